@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need on a Debian 12 machine and
+# prepares the test Wine prefix inside the build tree. Safe to run again: it only
+# does what is missing. Run as root (or through sudo).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELDRIN_BUILD:-$top/build}
+
+need_pkgs=(
+  wine wine32:i386 wine64 g++-mingw-w64-i686 libz-mingw-w64-dev
+  xvfb xauth fonts-wqy-microhei imagemagick locales cmake ninja-build
+  googletest zlib1g-dev libpng-dev libjpeg62-turbo-dev clang libclang-rt-14-dev
+  python3
+)
+
+missing=()
+for p in "${need_pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Wine takes its ANSI code page from the Unix locale only: zh_CN.UTF-8 gives 936.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then
+  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+fi
+
+"$top/scripts/wineprefix.sh" "$build/wineprefix"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Creates (once) the 32-bit Wine prefix the Windows tests run in: null display
+# driver, no crash dialog, Chinese code page, CJK fonts mapped, empty shell folders.
+# Usage: wineprefix.sh PREFIX
+set -euo pipefail
+prefix=$1
+stamp="$prefix/.veldrin-ready-3"
+export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+[ -f "$stamp" ] && exit 0
+echo "setup: creating Wine prefix $prefix"
+rm -rf "$prefix"
+mkdir -p "$(dirname "$prefix")"
+wineboot -i >/dev/null 2>&1 || true
+wineserver -w || true
+
+reg() { wine reg "$@" /f >/dev/null 2>&1; }
+reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null
+reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
+for face in SimSun 宋体 NSimSun 新宋体; do
+  reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei"
+done
+for face in "MS Shell Dlg" "MS Shell Dlg 2"; do
+  reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v "$face" /d Tahoma
+done
+fonts="$prefix/drive_c/windows/Fonts"
+mkdir -p "$fonts"
+cp -n /usr/share/wine/fonts/*.ttf "$fonts/" 2>/dev/null || true
+# Shell folders point into $HOME: make them plain empty folders.
+for d in "$prefix"/drive_c/users/*/; do
+  for sub in Desktop Documents Downloads Music Pictures Videos Templates; do
+    if [ -L "$d$sub" ]; then rm -f "$d$sub"; mkdir -p "$d$sub"; fi
+  done
+done
+wineserver -w || true
+touch "$stamp"
