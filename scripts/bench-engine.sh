@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the engine benchmark in an optimised native build and runs it on the demo movie,
+# the heavy reference movie (1280x720) and the slowest corpus movies.
+#   scripts/bench-engine.sh [extra movies...]
+# VELDRIN_BENCH_BUILD overrides the build folder (default build/bench).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELDRIN_BENCH_BUILD:-$top/build/bench}
+corpus=$top/../shared/corpus
+heavy_tool=$top/../shared/tools/mkheavy.py
+
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+targets=(engine_bench)
+if ninja -C "$build" -t targets all 2>/dev/null | grep -q '^mkdemo:'; then targets+=(mkdemo); fi
+ninja -C "$build" -j2 "${targets[@]}"
+
+movies=()
+if [ -x "$build/tests/support/mkdemo" ]; then
+  "$build/tests/support/mkdemo" "$build/demo.swf"
+  movies+=("$build/demo.swf")
+else
+  echo "bench-engine: mkdemo not built; the demo movie is left out" >&2
+fi
+args=()
+if [ -f "$heavy_tool" ]; then
+  python3 "$heavy_tool" -o "$build/heavy.swf" >/dev/null
+  args+=(--heavy "$build/heavy.swf")
+else
+  echo "bench-engine: $heavy_tool not found; the heavy movie is left out" >&2
+fi
+[ -d "$corpus" ] && args+=(--corpus "$corpus")
+
+exec "$build/bench/engine/engine_bench" "${args[@]}" "${movies[@]}" "$@"
