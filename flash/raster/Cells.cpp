@@ -1,0 +1,262 @@
+// Edge-to-cell conversion, clipping and the row sweep of the coverage accumulator.
+#include "flash/raster/Cells.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace flash::raster {
+
+namespace {
+constexpr int kShift = 8;  // sub-pixel bits of the exact mode
+constexpr int kOne = 1 << kShift;
+constexpr int kFullArea = 2 * kOne * kOne;  // cover * 2 * width of a fully covered cell
+// Coordinates beyond this are no picture anyone can see; clamping keeps the clip maths
+// inside double range instead of producing inf - inf.
+constexpr double kFar = 1e30;
+}  // namespace
+
+IRect IRect::intersect(const IRect& o) const {
+  return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+}
+
+IRect IRect::unite(const IRect& o) const {
+  if (empty()) return o;
+  if (o.empty()) return *this;
+  return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+}
+
+void Cells::reset(const IRect& clip, Sampling sampling) {
+  clip_ = clip;
+  sampling_ = sampling;
+  cells_.clear();
+  if (clip_.empty()) clip_ = {0, 0, 0, 0};
+  if (covRow_.size() < (size_t)(clip_.x1 - clip_.x0) + 1) covRow_.resize(clip_.x1 - clip_.x0 + 1);
+}
+
+void Cells::line(double x0, double y0, double x1, double y1) {
+  if (clip_.empty()) return;
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+    return;
+  x0 = std::clamp(x0, -kFar, kFar);
+  x1 = std::clamp(x1, -kFar, kFar);
+  y0 = std::clamp(y0, -kFar, kFar);
+  y1 = std::clamp(y1, -kFar, kFar);
+  const double cy0 = clip_.y0, cy1 = clip_.y1;
+  if (y0 == y1 || (y0 <= cy0 && y1 <= cy0) || (y0 >= cy1 && y1 >= cy1)) return;
+  const double dxdy = (x1 - x0) / (y1 - y0);
+  auto clipY = [&](double& x, double& y) {
+    double ty = std::clamp(y, cy0, cy1);
+    if (ty != y) {
+      x += (ty - y) * dxdy;
+      y = ty;
+    }
+  };
+  double ox0 = x0, oy0 = y0;
+  clipY(x0, y0);
+  // The far end moves along the same line, measured from the original start.
+  {
+    double ty = std::clamp(y1, cy0, cy1);
+    if (ty != y1) {
+      x1 = ox0 + (ty - oy0) * dxdy;
+      y1 = ty;
+    }
+  }
+  if (y0 == y1) return;
+
+  // Split where the edge leaves the clip horizontally; outside parts become vertical edges
+  // on the clip border, which keeps their winding for the pixels to their right.
+  const double cx0 = clip_.x0, cx1 = clip_.x1;
+  double ts[4];
+  int nt = 0;
+  ts[nt++] = 0;
+  if (x0 != x1) {
+    for (double cx : {cx0, cx1}) {
+      double t = (cx - x0) / (x1 - x0);
+      if (t > 0 && t < 1) ts[nt++] = t;
+    }
+  }
+  if (nt == 3 && ts[1] > ts[2]) std::swap(ts[1], ts[2]);
+  ts[nt++] = 1;
+  double px = x0, py = y0;
+  for (int i = 1; i < nt; ++i) {
+    double qx = ts[i] == 1 ? x1 : x0 + (x1 - x0) * ts[i];
+    double qy = ts[i] == 1 ? y1 : y0 + (y1 - y0) * ts[i];
+    clippedLine(std::clamp(px, cx0, cx1), py, std::clamp(qx, cx0, cx1), qy);
+    px = qx;
+    py = qy;
+  }
+}
+
+void Cells::clippedLine(double x0, double y0, double x1, double y1) {
+  if (sampling_ == Sampling::Exact) {
+    lineFixed((int)std::lround(x0 * kOne), (int)std::lround(y0 * kOne),
+              (int)std::lround(x1 * kOne), (int)std::lround(y1 * kOne));
+  } else {
+    sampledLine(x0, y0, x1, y1);
+  }
+}
+
+void Cells::lineFixed(int x0, int y0, int x1, int y1) {
+  if (y0 == y1) return;
+  int sign = 1;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    sign = -1;
+  }
+  const int r0 = y0 >> kShift, r1 = (y1 - 1) >> kShift;
+  if (r0 == r1) {
+    rowLine(r0, x0, y0 - (r0 << kShift), x1, y1 - (r0 << kShift), sign);
+    return;
+  }
+  const int64_t dx = x1 - x0, dy = y1 - y0;
+  int xa = x0, ya = y0;
+  for (int r = r0; r <= r1; ++r) {
+    int yb = std::min(y1, (r + 1) << kShift);
+    // Each row boundary is computed once from the original end points, so the pieces
+    // join exactly and the winding of the rows adds up.
+    int xb = yb == y1 ? x1 : x0 + (int)(dx * (yb - y0) / dy);
+    rowLine(r, xa, ya - (r << kShift), xb, yb - (r << kShift), sign);
+    xa = xb;
+    ya = yb;
+  }
+}
+
+void Cells::rowLine(int ey, int x0, int fy0, int x1, int fy1, int sign) {
+  if (fy0 == fy1) return;
+  const int ex0 = x0 >> kShift;
+  auto piece = [&](int c, int xa, int ya, int xb, int yb) {
+    int d = yb - ya;
+    if (d == 0) return;
+    int base = c << kShift;
+    add(c, ey, sign * d, sign * d * ((xa - base) + (xb - base)));
+  };
+  if (ex0 == (x1 >> kShift) || x0 == x1) {
+    piece(ex0, x0, fy0, x1, fy1);
+    return;
+  }
+  const int64_t dxi = x1 - x0, dyi = fy1 - fy0;
+  int xa = x0, ya = fy0, c = ex0;
+  if (dxi > 0) {
+    for (;;) {
+      int b = (c + 1) << kShift;
+      if (b >= x1) {
+        piece(c, xa, ya, x1, fy1);
+        return;
+      }
+      int yb = fy0 + (int)(dyi * (b - x0) / dxi);
+      piece(c, xa, ya, b, yb);
+      xa = b;
+      ya = yb;
+      ++c;
+    }
+  }
+  for (;;) {
+    int b = c << kShift;
+    if (b <= x1) {
+      piece(c, xa, ya, x1, fy1);
+      return;
+    }
+    int yb = fy0 + (int)(dyi * (x0 - b) / -dxi);
+    piece(c, xa, ya, b, yb);
+    xa = b;
+    ya = yb;
+    --c;
+  }
+}
+
+void Cells::sampledLine(double x0, double y0, double x1, double y1) {
+  int sign = 1;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+    sign = -1;
+  }
+  const bool centre = sampling_ == Sampling::Centre;
+  const int lines = centre ? 1 : 4;
+  const int cover = sign * (kOne / lines);
+  // Sample j sits at y = (j + 0.5) / lines; take those in [y0, y1).
+  const int j0 = (int)std::ceil(y0 * lines - 0.5), j1 = (int)std::ceil(y1 * lines - 0.5);
+  const double dxdy = (x1 - x0) / (y1 - y0);
+  for (int j = j0; j < j1; ++j) {
+    double x = x0 + ((j + 0.5) / lines - y0) * dxdy;
+    int row = j / lines;
+    if (centre) {
+      // A pixel is inside when its centre is at or right of the crossing.
+      add((int)std::ceil(x - 0.5), row, cover, 0);
+    } else {
+      double fl = std::floor(x);
+      int fx = (int)((x - fl) * kOne);
+      add((int)fl, row, cover, cover * 2 * fx);
+    }
+  }
+}
+
+void Cells::sortCells() {
+  int mn = cells_[0].y, mx = mn;
+  for (const Cell& c : cells_) {
+    mn = std::min(mn, c.y);
+    mx = std::max(mx, c.y);
+  }
+  minY_ = mn;
+  maxY_ = mx;
+  const size_t rows = (size_t)(mx - mn) + 2;
+  rowStart_.assign(rows, 0);
+  for (const Cell& c : cells_) ++rowStart_[c.y - mn + 1];
+  for (size_t i = 1; i < rows; ++i) rowStart_[i] += rowStart_[i - 1];
+  sorted_.resize(cells_.size());
+  // Scatter with a moving cursor per row, then restore the starts from the ends.
+  for (const Cell& c : cells_) sorted_[rowStart_[c.y - mn]++] = c;
+  for (size_t i = rows - 1; i > 0; --i) rowStart_[i] = rowStart_[i - 1];
+  rowStart_[0] = 0;
+  for (size_t r = 0; r + 1 < rows; ++r) {
+    Cell* b = sorted_.data() + rowStart_[r];
+    Cell* e = sorted_.data() + rowStart_[r + 1];
+    if (e - b > 24) {
+      std::sort(b, e, [](const Cell& p, const Cell& q) { return p.x < q.x; });
+      continue;
+    }
+    for (Cell* i = b + 1; i < e; ++i) {
+      Cell v = *i;
+      Cell* j = i;
+      while (j > b && (j - 1)->x > v.x) {
+        *j = *(j - 1);
+        --j;
+      }
+      *j = v;
+    }
+  }
+}
+
+int Cells::rowSpans(const Cell* c, int n) {
+  spans_.clear();
+  int acc = 0;
+  int i = 0;
+  uint8_t* row = covRow_.data() - clip_.x0;
+  while (i < n) {
+    const int x = c[i].x;
+    int cover = 0, area = 0;
+    for (; i < n && c[i].x == x; ++i) {
+      cover += c[i].cover;
+      area += c[i].area;
+    }
+    int v = std::min(std::abs(((acc + cover) << (kShift + 1)) - area), kFullArea);
+    int a = (v * 255 + kFullArea / 2) / kFullArea;
+    acc += cover;
+    if (!spans_.empty() && spans_.back().cov && spans_.back().x + spans_.back().len == x) {
+      ++spans_.back().len;
+    } else {
+      spans_.push_back({x, 1, 0, row + x});
+    }
+    row[x] = (uint8_t)a;
+    const int next = i < n ? c[i].x : clip_.x1;
+    if (acc != 0 && next > x + 1) {
+      int ra = std::min(std::abs(acc), kOne);
+      spans_.push_back({x + 1, next - x - 1, (ra * 255 + kOne / 2) >> kShift, nullptr});
+    }
+  }
+  return (int)spans_.size();
+}
+
+}  // namespace flash::raster

@@ -1,0 +1,269 @@
+// Gradient tables, gradient and bitmap sampling for spans.
+#include "flash/raster/Paint.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "flash/raster/Compose.h"
+
+namespace flash::raster {
+
+namespace {
+
+struct DMatrix {
+  double a, b, c, d, tx, ty;
+};
+
+DMatrix compose(const Matrix& outer, const Matrix& inner) {
+  const double a = outer.a, b = outer.b, c = outer.c, d = outer.d;
+  return {a * inner.a + c * inner.b,           b * inner.a + d * inner.b,
+          a * inner.c + c * inner.d,           b * inner.c + d * inner.d,
+          a * inner.tx + c * inner.ty + outer.tx, b * inner.tx + d * inner.ty + outer.ty};
+}
+
+// False when the matrix is singular or not finite: such a paint space has no inverse.
+bool invert(const DMatrix& m, DMatrix& out) {
+  double det = m.a * m.d - m.b * m.c;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+  double id = 1.0 / det;
+  out = {m.d * id, -m.b * id, -m.c * id, m.a * id, (m.c * m.ty - m.d * m.tx) * id,
+         (m.b * m.tx - m.a * m.ty) * id};
+  return std::isfinite(out.a) && std::isfinite(out.b) && std::isfinite(out.c) &&
+         std::isfinite(out.d) && std::isfinite(out.tx) && std::isfinite(out.ty);
+}
+
+const std::array<float, 256>& toLinearTable() {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      double c = i / 255.0;
+      t[i] = (float)(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return t;
+  }();
+  return table;
+}
+
+int fromLinear(float v) {
+  double c = std::clamp((double)v, 0.0, 1.0);
+  c = c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+  return (int)std::lround(c * 255);
+}
+
+// Float -> int that stays defined for NaN and huge values.
+inline int toIndex(float t) {
+  t = t > -1e8f ? t : -1e8f;
+  t = t < 1e8f ? t : 1e8f;
+  return (int)std::floor(t);
+}
+
+inline int spreadIndex(int i, SpreadMode s) {
+  switch (s) {
+    case SpreadMode::Repeat: return i & 255;
+    case SpreadMode::Reflect: {
+      int r = i & 511;
+      return r > 255 ? 511 - r : r;
+    }
+    default: return std::clamp(i, 0, 255);
+  }
+}
+
+inline int wrap(int i, int n, bool repeat) {
+  if (!repeat) return std::clamp(i, 0, n - 1);
+  int r = i % n;
+  return r < 0 ? r + n : r;
+}
+
+uint32_t transformPixel(uint32_t p, const CXForm& cx) {
+  int a = (int)(p >> 24);
+  RGBA s{0, 0, 0, (uint8_t)a};
+  if (a) {
+    s.r = (uint8_t)std::min(255, (int)((p >> 16 & 255) * 255 + a / 2) / a);
+    s.g = (uint8_t)std::min(255, (int)((p >> 8 & 255) * 255 + a / 2) / a);
+    s.b = (uint8_t)std::min(255, (int)((p & 255) * 255 + a / 2) / a);
+  }
+  return premultiply(cx.apply(s));
+}
+
+}  // namespace
+
+uint32_t premultiply(RGBA c) {
+  auto m = [&](int v) { return (uint32_t)((v * c.a + 127) / 255); };
+  return (uint32_t)c.a << 24 | m(c.r) << 16 | m(c.g) << 8 | m(c.b);
+}
+
+bool buildGradientTable(const FillStyle& fill, const CXForm& cx, uint32_t table[256]) {
+  const auto& stops = fill.stops;
+  if (stops.empty()) return false;
+  const bool linear = fill.interpolation == InterpolationMode::Linear;
+  const auto& lin = toLinearTable();
+  RGBA cols[16];
+  int ratios[16];
+  const size_t n = std::min<size_t>(stops.size(), 16);
+  for (size_t k = 0; k < n; ++k) {
+    cols[k] = cx.apply(stops[k].color);
+    // Ratios must not go down; a file that has them out of order gets them flattened.
+    ratios[k] = k ? std::max<int>(stops[k].ratio, ratios[k - 1]) : stops[k].ratio;
+  }
+  size_t k = 0;
+  for (int i = 0; i < 256; ++i) {
+    while (k < n && ratios[k] < i) ++k;
+    RGBA c;
+    if (k == 0) {
+      c = cols[0];
+    } else if (k == n) {
+      c = cols[n - 1];
+    } else {
+      const RGBA& p = cols[k - 1];
+      const RGBA& q = cols[k];
+      float t = (float)(i - ratios[k - 1]) / (float)(ratios[k] - ratios[k - 1]);
+      auto mix = [&](int x, int y) { return (uint8_t)std::lround(x + (y - x) * t); };
+      if (linear) {
+        auto mixl = [&](int x, int y) {
+          return (uint8_t)fromLinear(lin[x] + (lin[y] - lin[x]) * t);
+        };
+        c = {mixl(p.r, q.r), mixl(p.g, q.g), mixl(p.b, q.b), mix(p.a, q.a)};
+      } else {
+        c = {mix(p.r, q.r), mix(p.g, q.g), mix(p.b, q.b), mix(p.a, q.a)};
+      }
+    }
+    table[i] = premultiply(c);
+  }
+  return true;
+}
+
+void Paint::setSolid(uint32_t premultipliedColor) {
+  kind_ = Kind::Solid;
+  color_ = premultipliedColor;
+}
+
+void Paint::setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& cx,
+                  bool smoothing) {
+  kind_ = Kind::None;
+  DMatrix inv{};
+  const bool invertible = invert(compose(toDevice, fill.matrix), inv);
+  switch (fill.kind) {
+    case FillStyle::Kind::Solid:
+      setSolid(premultiply(cx.apply(fill.color)));
+      return;
+    case FillStyle::Kind::LinearGradient:
+    case FillStyle::Kind::RadialGradient:
+    case FillStyle::Kind::FocalGradient: {
+      if (!buildGradientTable(fill, cx, table_)) return;
+      if (!invertible) {
+        // A collapsed gradient square puts every pixel far outside it.
+        setSolid(table_[255]);
+        return;
+      }
+      spread_ = fill.spread;
+      if (fill.kind == FillStyle::Kind::LinearGradient) {
+        kind_ = Kind::Linear;
+        // Index 0..256 across the gradient square -16384..16384.
+        const double k = 256.0 / 32768.0;
+        ua_ = inv.a * k;
+        uc_ = inv.c * k;
+        ue_ = (inv.tx + 16384) * k;
+      } else {
+        kind_ = fill.kind == FillStyle::Kind::RadialGradient ? Kind::Radial : Kind::Focal;
+        const double k = 1.0 / 16384.0;
+        ua_ = inv.a * k, uc_ = inv.c * k, ue_ = inv.tx * k;
+        vb_ = inv.b * k, vd_ = inv.d * k, vf_ = inv.ty * k;
+        // A focal point on the rim makes the gradient degenerate; keep it just inside.
+        focal_ = std::isfinite(fill.focal) ? std::clamp(fill.focal, -0.98f, 0.98f) : 0.f;
+        if (kind_ == Kind::Focal && focal_ == 0) kind_ = Kind::Radial;
+      }
+      return;
+    }
+    case FillStyle::Kind::Bitmap: {
+      const Bitmap* bm = fill.bitmap.get();
+      if (!bm || bm->width <= 0 || bm->height <= 0 ||
+          bm->pixels.size() < (size_t)bm->width * (size_t)bm->height || !invertible)
+        return;
+      kind_ = Kind::Bitmap;
+      bitmap_ = bm;
+      repeat_ = fill.bitmapRepeat;
+      smooth_ = smoothing && fill.bitmapSmooth;
+      cx_ = cx;
+      cxIdentity_ = cx.identity();
+      ua_ = inv.a, uc_ = inv.c, ue_ = inv.tx;
+      vb_ = inv.b, vd_ = inv.d, vf_ = inv.ty;
+      return;
+    }
+  }
+}
+
+void Paint::gradientIndices(int x, int y, int len) {
+  if ((int)index_.size() < len) index_.resize(len);
+  int* idx = index_.data();
+  const double px = x + 0.5, py = y + 0.5;
+  const float u0 = (float)(ua_ * px + uc_ * py + ue_), du = (float)ua_;
+  if (kind_ == Kind::Linear) {
+    for (int i = 0; i < len; ++i) idx[i] = toIndex(u0 + du * (float)i);
+    return;
+  }
+  const float v0 = (float)(vb_ * px + vd_ * py + vf_), dv = (float)vb_;
+  if (kind_ == Kind::Radial) {
+    for (int i = 0; i < len; ++i) {
+      float u = u0 + du * (float)i, v = v0 + dv * (float)i;
+      idx[i] = toIndex(std::sqrt(u * u + v * v) * 256.f);
+    }
+    return;
+  }
+  // Focal: t is where the point lies on the ray from the focal point to the rim.
+  const float f = focal_, q = 1 - f * f;
+  for (int i = 0; i < len; ++i) {
+    float dx = u0 + du * (float)i - f, dy = v0 + dv * (float)i;
+    float d2 = dx * dx + dy * dy, fd = f * dx;
+    float den = -fd + std::sqrt(fd * fd + d2 * q);
+    float t = den > 0 ? d2 / den : 0.f;
+    idx[i] = toIndex(t * 256.f);
+  }
+}
+
+void Paint::fetch(int x, int y, int len, uint32_t* out) {
+  switch (kind_) {
+    case Kind::None: std::fill(out, out + len, 0u); return;
+    case Kind::Solid: std::fill(out, out + len, color_); return;
+    case Kind::Bitmap: fetchBitmap(x, y, len, out); return;
+    default: break;
+  }
+  gradientIndices(x, y, len);
+  const int* idx = index_.data();
+  if (spread_ == SpreadMode::Pad) {
+    for (int i = 0; i < len; ++i) out[i] = table_[std::clamp(idx[i], 0, 255)];
+  } else {
+    for (int i = 0; i < len; ++i) out[i] = table_[spreadIndex(idx[i], spread_)];
+  }
+}
+
+void Paint::fetchBitmap(int x, int y, int len, uint32_t* out) {
+  const Bitmap& bm = *bitmap_;
+  const int w = bm.width, h = bm.height;
+  const uint32_t* px = bm.pixels.data();
+  const double cxp = x + 0.5, cyp = y + 0.5;
+  const double u0 = ua_ * cxp + uc_ * cyp + ue_, v0 = vb_ * cxp + vd_ * cyp + vf_;
+  for (int i = 0; i < len; ++i) {
+    double u = u0 + ua_ * i, v = v0 + vb_ * i;
+    uint32_t c;
+    if (!smooth_) {
+      int iu = wrap(toIndex((float)u), w, repeat_), iv = wrap(toIndex((float)v), h, repeat_);
+      c = px[(size_t)iv * w + iu];
+    } else {
+      double fu = u - 0.5, fv = v - 0.5;
+      double bu = std::floor(std::clamp(fu, -1e8, 1e8)), bv = std::floor(std::clamp(fv, -1e8, 1e8));
+      uint32_t wx = (uint32_t)((fu - bu) * 256), wy = (uint32_t)((fv - bv) * 256);
+      wx = std::min(wx, 256u);
+      wy = std::min(wy, 256u);
+      int x0 = wrap((int)bu, w, repeat_), x1 = wrap((int)bu + 1, w, repeat_);
+      int y0 = wrap((int)bv, h, repeat_), y1 = wrap((int)bv + 1, h, repeat_);
+      const uint32_t* r0 = px + (size_t)y0 * w;
+      const uint32_t* r1 = px + (size_t)y1 * w;
+      c = scalePixel(r0[x0], (256 - wx) * (256 - wy) >> 8) + scalePixel(r0[x1], wx * (256 - wy) >> 8) +
+          scalePixel(r1[x0], (256 - wx) * wy >> 8) + scalePixel(r1[x1], wx * wy >> 8);
+    }
+    out[i] = cxIdentity_ ? c : transformPixel(c, cx_);
+  }
+}
+
+}  // namespace flash::raster

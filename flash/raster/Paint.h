@@ -1,0 +1,49 @@
+// Source colours of a fill: solid colour, gradients through a 256-entry premultiplied
+// lookup table, and bitmap sampling. A Paint is set up once per fill and then asked for
+// the colours of one span at a time.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "flash/Shape.h"
+#include "flash/Types.h"
+
+namespace flash::raster {
+
+uint32_t premultiply(RGBA c);
+
+// Builds the premultiplied colour table of a gradient after applying `cx` to its stops.
+// Returns false when there is nothing to draw (no stops).
+bool buildGradientTable(const FillStyle& fill, const CXForm& cx, uint32_t table[256]);
+
+class Paint {
+ public:
+  enum class Kind : uint8_t { None, Solid, Linear, Radial, Focal, Bitmap };
+
+  // `toDevice` maps shape twips to device pixels. `smoothing` allows bilinear bitmaps.
+  void setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& cx, bool smoothing);
+  void setSolid(uint32_t premultipliedColor);
+
+  Kind kind() const { return kind_; }
+  uint32_t solidColor() const { return color_; }
+  // Colours of pixels (x..x+len-1, y) into out.
+  void fetch(int x, int y, int len, uint32_t* out);
+
+ private:
+  void gradientIndices(int x, int y, int len);
+  void fetchBitmap(int x, int y, int len, uint32_t* out);
+
+  Kind kind_ = Kind::None;
+  uint32_t color_ = 0;
+  uint32_t table_[256] = {};
+  SpreadMode spread_ = SpreadMode::Pad;
+  // Device pixel -> paint space: u = ua*x + uc*y + ue, v = vb*x + vd*y + vf.
+  double ua_ = 0, uc_ = 0, ue_ = 0, vb_ = 0, vd_ = 0, vf_ = 0;
+  float focal_ = 0;
+  const Bitmap* bitmap_ = nullptr;
+  bool repeat_ = true, smooth_ = false;
+  CXForm cx_;
+  bool cxIdentity_ = true;
+  std::vector<int> index_;
+};
+
+}  // namespace flash::raster

@@ -1,0 +1,144 @@
+// Shape paths to per-style coverage.
+#include "flash/raster/ShapeRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace flash::raster {
+
+namespace {
+
+bool finite(const Matrix& m) {
+  return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
+         std::isfinite(m.tx) && std::isfinite(m.ty);
+}
+
+Sampling samplingFor(Quality q) {
+  switch (q) {
+    case Quality::Low: return Sampling::Centre;
+    case Quality::Medium: return Sampling::FourLines;
+    default: return Sampling::Exact;
+  }
+}
+
+}  // namespace
+
+float ShapeRaster::strokeWidth(const LineStyle& style, const Matrix& m) {
+  float scale;
+  const float sx = std::sqrt(m.a * m.a + m.b * m.b), sy = std::sqrt(m.c * m.c + m.d * m.d);
+  if (style.noHScale && style.noVScale) {
+    scale = 1.0f / 20;  // twips to pixels, whatever the transform says
+  } else if (style.noHScale) {
+    scale = sy;
+  } else if (style.noVScale) {
+    scale = sx;
+  } else {
+    scale = std::sqrt(std::fabs(m.det()));
+  }
+  float w = style.width * scale;
+  return std::isfinite(w) ? std::max(w, 1.0f) : 1.0f;
+}
+
+void ShapeRaster::flattenGroup(const ShapeDef& shape, uint32_t group, const Matrix& m,
+                               float tol, const RectF& cull) {
+  points_.clear();
+  contours_.clear();
+  for (const Path& p : shape.paths) {
+    if (p.styleGroup != group) continue;
+    Contour c{(int)points_.size(), 0, p.fill0, p.fill1, p.line};
+    PointF cur = m.apply({(float)p.startX, (float)p.startY});
+    points_.push_back(cur);
+    for (const Edge& e : p.edges) {
+      PointF end = m.apply({(float)e.x, (float)e.y});
+      if (e.curve) {
+        flattenQuad(cur, m.apply({(float)e.cx, (float)e.cy}), end, tol, cull, points_);
+      } else {
+        points_.push_back(end);
+      }
+      cur = end;
+    }
+    c.end = (int)points_.size();
+    contours_.push_back(c);
+  }
+}
+
+void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
+                       const IRect& clip, StyleSink& sink) {
+  if (clip.empty() || !finite(m)) return;
+  const Sampling sampling = samplingFor(quality);
+  const float tol = quality == Quality::High ? 0.2f : 0.3f;
+  // Widest stroke of the shape decides how far outside the clip a curve can still matter.
+  float margin = 2;
+  for (const StyleGroup& g : shape.groups)
+    for (const LineStyle& l : g.lines) margin = std::max(margin, strokeWidth(l, m));
+  const RectF cull{clip.x0 - margin, clip.y0 - margin, clip.x1 + margin, clip.y1 + margin};
+
+  for (uint32_t g = 0; g < shape.groups.size(); ++g) {
+    const StyleGroup& group = shape.groups[g];
+    flattenGroup(shape, g, m, tol, cull);
+    if (contours_.empty()) continue;
+
+    const size_t nf = group.fills.size();
+    used_.assign(nf + 1, 0);
+    for (const Contour& c : contours_) {
+      if (c.fill0 == c.fill1) continue;  // same style both sides: no boundary
+      if (c.fill0 <= nf) used_[c.fill0] = 1;
+      if (c.fill1 <= nf) used_[c.fill1] = 1;
+    }
+    for (size_t s = 1; s <= nf; ++s) {
+      if (!used_[s]) continue;
+      cells_.reset(clip, sampling);
+      for (const Contour& c : contours_) {
+        if (c.fill0 == c.fill1) continue;
+        const PointF* p = points_.data();
+        if (c.fill1 == s) {
+          for (int i = c.begin + 1; i < c.end; ++i)
+            cells_.line(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y);
+        }
+        if (c.fill0 == s) {
+          for (int i = c.begin + 1; i < c.end; ++i)
+            cells_.line(p[i].x, p[i].y, p[i - 1].x, p[i - 1].y);
+        }
+      }
+      if (!cells_.empty()) sink.fill(cells_, group.fills[s - 1]);
+    }
+
+    const size_t nl = group.lines.size();
+    for (size_t l = 1; l <= nl; ++l) {
+      const LineStyle& ls = group.lines[l - 1];
+      StrokeStyle st;
+      st.halfWidth = strokeWidth(ls, m) * 0.5f;
+      st.startCap = ls.startCap;
+      st.endCap = ls.endCap;
+      st.join = ls.join;
+      st.miterLimit = ls.miterLimit;
+      bool any = false;
+      cells_.reset(clip, sampling);
+      for (size_t i = 0; i < contours_.size();) {
+        if (contours_[i].line != l) {
+          ++i;
+          continue;
+        }
+        any = true;
+        // Paths that continue one another are one line: they get joins, not caps.
+        chain_.assign(points_.begin() + contours_[i].begin, points_.begin() + contours_[i].end);
+        size_t j = i + 1;
+        for (; j < contours_.size() && contours_[j].line == l; ++j) {
+          const PointF& a = chain_.back();
+          const PointF& b = points_[contours_[j].begin];
+          if (a.x != b.x || a.y != b.y) break;
+          chain_.insert(chain_.end(), points_.begin() + contours_[j].begin + 1,
+                        points_.begin() + contours_[j].end);
+        }
+        const bool closed = chain_.size() > 2 && !ls.noClose &&
+                            chain_.front().x == chain_.back().x &&
+                            chain_.front().y == chain_.back().y;
+        stroker_.stroke(chain_.data(), (int)chain_.size(), closed, st, cells_);
+        i = j;
+      }
+      if (any && !cells_.empty()) sink.line(cells_, ls);
+    }
+  }
+}
+
+}  // namespace flash::raster

@@ -1,0 +1,49 @@
+// Turns a shape's paths into coverage, style by style, following the SWF edge model: the
+// region of fill style i is bounded by the edges with fill1 == i (as drawn) and the edges
+// with fill0 == i (reversed), filled non-zero. Lines are stroked after the fills of their
+// style group.
+#pragma once
+#include <vector>
+#include "flash/Shape.h"
+#include "flash/Types.h"
+#include "flash/raster/Cells.h"
+#include "flash/raster/Stroke.h"
+
+namespace flash::raster {
+
+// Receives each style's coverage, in drawing order, ready to sweep.
+class StyleSink {
+ public:
+  virtual void fill(Cells& cells, const FillStyle& style) = 0;
+  virtual void line(Cells& cells, const LineStyle& style) = 0;
+
+ protected:
+  ~StyleSink() = default;
+};
+
+class ShapeRaster {
+ public:
+  // `clip` is the device area worth drawing; nothing outside it is produced.
+  void draw(const ShapeDef& shape, const Matrix& toDevice, Quality quality, const IRect& clip,
+            StyleSink& sink);
+
+  // Device width of a stroke under `toDevice`, at least one pixel.
+  static float strokeWidth(const LineStyle& style, const Matrix& toDevice);
+
+ private:
+  struct Contour {
+    int begin, end;  // in points_
+    uint32_t fill0, fill1, line;
+  };
+  void flattenGroup(const ShapeDef& shape, uint32_t group, const Matrix& m, float tol,
+                    const RectF& cull);
+
+  Cells cells_;
+  Stroker stroker_;
+  std::vector<PointF> points_;
+  std::vector<Contour> contours_;
+  std::vector<PointF> chain_;
+  std::vector<uint8_t> used_;
+};
+
+}  // namespace flash::raster

@@ -1,0 +1,247 @@
+// The software canvas: shapes through the coverage rasterizer, paints composited
+// source-over into the current layer, 8-bit masks and blend-mode layers kept in pooled
+// full-size buffers so a frame allocates nothing once warmed up.
+#include "flash/render/Canvas.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "flash/raster/Cells.h"
+#include "flash/raster/Compose.h"
+#include "flash/raster/Paint.h"
+#include "flash/raster/ShapeRaster.h"
+
+namespace flash {
+
+using raster::IRect;
+using raster::Span;
+
+namespace {
+
+struct Layer {
+  std::vector<uint32_t> buffer;  // empty for the target itself
+  uint32_t* pixels = nullptr;
+  int stride = 0;
+  BlendMode mode = BlendMode::Normal;
+  IRect dirty;
+};
+
+struct Mask {
+  std::vector<uint8_t> coverage;
+  bool building = true;
+  IRect bounds;  // where coverage can be non-zero
+};
+
+}  // namespace
+
+struct Canvas::Impl final : raster::StyleSink {
+  Surface target;
+  Quality quality;
+  IRect full;
+  raster::ShapeRaster shapes;
+  raster::Paint paint;
+  CXForm cx;
+  Matrix toDevice;
+  std::vector<uint32_t> colors;
+  std::vector<uint8_t> covTmp;
+  std::vector<Layer> layers;
+  std::vector<Mask> masks;
+  std::vector<std::vector<uint32_t>> freeLayers;  // kept zeroed
+  std::vector<std::vector<uint8_t>> freeMasks;    // kept zeroed
+
+  Impl(Surface t, Quality q) : target(t), quality(q) {
+    if (!t.pixels || t.width <= 0 || t.height <= 0 || t.stride < t.width) {
+      target = {};
+    }
+    full = {0, 0, target.width, target.height};
+    Layer base;
+    base.pixels = target.pixels;
+    base.stride = target.stride;
+    layers.push_back(std::move(base));
+    colors.resize(std::max(target.width, 1));
+    covTmp.resize(std::max(target.width, 1));
+  }
+
+  size_t area() const { return (size_t)target.width * (size_t)target.height; }
+
+  Mask* building() { return !masks.empty() && masks.back().building ? &masks.back() : nullptr; }
+  const Mask* active() const {
+    return !masks.empty() && !masks.back().building ? &masks.back() : nullptr;
+  }
+
+  IRect drawClip() const {
+    const Mask* m = active();
+    return m ? full.intersect(m->bounds) : full;
+  }
+
+  void paintRows(raster::Cells& cells) {
+    if (Mask* m = building()) {
+      IRect touched = m->bounds;
+      cells.sweep([&](int y, const Span* sp, int n) {
+        uint8_t* row = m->coverage.data() + (size_t)y * target.width;
+        for (int i = 0; i < n; ++i) raster::unionCoverage(row + sp[i].x, sp[i].len, sp[i].alpha, sp[i].cov);
+        touched = touched.unite({sp[0].x, y, sp[n - 1].x + sp[n - 1].len, y + 1});
+      });
+      m->bounds = touched;
+      return;
+    }
+    Layer& layer = layers.back();
+    const Mask* mask = active();
+    const bool solid = paint.kind() == raster::Paint::Kind::Solid;
+    const uint32_t color = paint.solidColor();
+    IRect touched = layer.dirty;
+    cells.sweep([&](int y, const Span* sp, int n) {
+      uint32_t* row = layer.pixels + (size_t)y * layer.stride;
+      const uint8_t* mrow = mask ? mask->coverage.data() + (size_t)y * target.width : nullptr;
+      for (int i = 0; i < n;) {
+        // Fetch paint once per run of touching spans.
+        int j = i + 1;
+        while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
+        const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+        if (!solid) paint.fetch(x0, y, x1 - x0, colors.data());
+        for (int k = i; k < j; ++k) {
+          const Span& s = sp[k];
+          const uint8_t* cov = s.cov;
+          if (mrow) {
+            raster::maskCoverage(covTmp.data(), s.len, s.alpha, cov, mrow + s.x);
+            cov = covTmp.data();
+          }
+          if (solid) raster::blendSolid(row + s.x, s.len, color, s.alpha, cov);
+          else raster::blendColors(row + s.x, s.len, colors.data() + (s.x - x0), s.alpha, cov);
+        }
+        i = j;
+      }
+      touched = touched.unite({sp[0].x, y, sp[n - 1].x + sp[n - 1].len, y + 1});
+    });
+    layer.dirty = touched;
+  }
+
+  void fill(raster::Cells& cells, const FillStyle& style) override {
+    paint.setup(style, toDevice, cx, quality == Quality::High);
+    if (!building() && paint.kind() == raster::Paint::Kind::None) return;
+    // A mask takes the shape's coverage whatever its colour.
+    if (building()) paint.setSolid(0xFF000000u);
+    if (paint.kind() == raster::Paint::Kind::Solid && paint.solidColor() == 0 && !building())
+      return;
+    paintRows(cells);
+  }
+
+  void line(raster::Cells& cells, const LineStyle& style) override {
+    if (style.hasFill) {
+      fill(cells, style.fill);
+      return;
+    }
+    paint.setSolid(building() ? 0xFF000000u : raster::premultiply(cx.apply(style.color)));
+    if (paint.solidColor() == 0) return;
+    paintRows(cells);
+  }
+
+  void popLayerBuffer(Layer& l) {
+    for (int y = l.dirty.y0; y < l.dirty.y1; ++y)
+      std::fill_n(l.buffer.data() + (size_t)y * target.width + l.dirty.x0, l.dirty.x1 - l.dirty.x0, 0u);
+    freeLayers.push_back(std::move(l.buffer));
+  }
+
+  void releaseMask(Mask& m) {
+    const IRect b = m.bounds.intersect(full);
+    for (int y = b.y0; y < b.y1; ++y)
+      std::memset(m.coverage.data() + (size_t)y * target.width + b.x0, 0, b.x1 - b.x0);
+    freeMasks.push_back(std::move(m.coverage));
+  }
+};
+
+Canvas::Canvas(Surface target, Quality quality) : impl_(std::make_unique<Impl>(target, quality)) {}
+Canvas::~Canvas() = default;
+
+Quality Canvas::quality() const { return impl_->quality; }
+
+void Canvas::clear(RGBA color) {
+  Impl& d = *impl_;
+  color.a = 255;
+  const uint32_t c = raster::premultiply(color);
+  for (int y = 0; y < d.target.height; ++y)
+    std::fill_n(d.target.pixels + (size_t)y * d.target.stride, d.target.width, c);
+}
+
+void Canvas::drawShape(const ShapeDef& shape, const Matrix& toDevice, const CXForm& cx) {
+  Impl& d = *impl_;
+  const IRect clip = d.building() ? d.full : d.drawClip();
+  if (clip.empty()) return;
+  d.toDevice = toDevice;
+  d.cx = cx;
+  d.shapes.draw(shape, toDevice, d.quality, clip, d);
+}
+
+void Canvas::beginMask() {
+  Impl& d = *impl_;
+  Mask m;
+  if (!d.freeMasks.empty()) {
+    m.coverage = std::move(d.freeMasks.back());
+    d.freeMasks.pop_back();
+  } else {
+    m.coverage.assign(d.area(), 0);
+  }
+  d.masks.push_back(std::move(m));
+}
+
+void Canvas::endMask() {
+  Impl& d = *impl_;
+  Mask* m = d.building();
+  if (!m) return;
+  m->building = false;
+  // Nested masks clip each other: keep only what the enclosing mask lets through.
+  const Mask* outer = nullptr;
+  for (size_t i = d.masks.size() - 1; i-- > 0;)
+    if (!d.masks[i].building) {
+      outer = &d.masks[i];
+      break;
+    }
+  if (!outer) return;
+  const IRect b = m->bounds.intersect(d.full);
+  const int w = d.target.width;
+  for (int y = b.y0; y < b.y1; ++y) {
+    uint8_t* row = m->coverage.data() + (size_t)y * w;
+    raster::maskCoverage(row + b.x0, b.x1 - b.x0, 0, row + b.x0, outer->coverage.data() + (size_t)y * w + b.x0);
+  }
+  m->bounds = b.intersect(outer->bounds);
+}
+
+void Canvas::popMask() {
+  Impl& d = *impl_;
+  if (d.masks.empty()) return;
+  d.releaseMask(d.masks.back());
+  d.masks.pop_back();
+}
+
+void Canvas::pushLayer(BlendMode mode) {
+  Impl& d = *impl_;
+  Layer l;
+  if (!d.freeLayers.empty()) {
+    l.buffer = std::move(d.freeLayers.back());
+    d.freeLayers.pop_back();
+  } else {
+    l.buffer.assign(d.area(), 0u);
+  }
+  l.pixels = l.buffer.data();
+  l.stride = d.target.width;
+  l.mode = mode;
+  d.layers.push_back(std::move(l));
+}
+
+void Canvas::popLayer() {
+  Impl& d = *impl_;
+  if (d.layers.size() < 2) return;
+  Layer l = std::move(d.layers.back());
+  d.layers.pop_back();
+  Layer& parent = d.layers.back();
+  const IRect b = l.dirty.intersect(d.full);
+  for (int y = b.y0; y < b.y1; ++y) {
+    raster::blendRow(parent.pixels + (size_t)y * parent.stride + b.x0,
+                     l.pixels + (size_t)y * l.stride + b.x0, b.x1 - b.x0, l.mode);
+  }
+  parent.dirty = parent.dirty.unite(b);
+  d.popLayerBuffer(l);
+}
+
+}  // namespace flash

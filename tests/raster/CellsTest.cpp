@@ -1,0 +1,234 @@
+// Coverage produced by the accumulator and by the shape edge model, before any colour.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "RasterFixtures.h"
+#include "flash/raster/ShapeRaster.h"
+
+using namespace flash;
+using namespace flash::raster;
+using namespace rastertest;
+
+namespace {
+
+const Sampling kAllSamplings[] = {Sampling::Exact, Sampling::FourLines, Sampling::Centre};
+
+TEST(Cells, RectangleInteriorIsFullAndHalfPixelEdgesAreHalf) {
+  struct Case {
+    Sampling s;
+    int edgeLo, edgeHi;  // expected coverage of the column half covered by x = 5.5
+  } cases[] = {{Sampling::Exact, 126, 129}, {Sampling::FourLines, 120, 136}, {Sampling::Centre, 0, 0}};
+  for (const Case& c : cases) {
+    Cells cells;
+    cells.reset({0, 0, 8, 6}, c.s);
+    polygon(cells, {{1, 1}, {5.5, 1}, {5.5, 4}, {1, 4}});
+    auto g = coverage(cells, 8, 6);
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        int v = g[y * 8 + x];
+        bool inRows = y >= 1 && y < 4;
+        if (inRows && x >= 1 && x < 5) EXPECT_EQ(v, 255) << x << "," << y;
+        else if (inRows && x == 5) EXPECT_TRUE(v >= c.edgeLo && v <= c.edgeHi) << v;
+        else EXPECT_EQ(v, 0) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(Cells, TriangleCoverageSumsToItsArea) {
+  const double area = 0.5 * std::fabs((7.7 - 0.3) * (6.6 - 0.2) - (2.5 - 0.3) * (1.1 - 0.2));
+  const double tolerance[] = {0.05, 0.3, 3.0};
+  int i = 0;
+  for (Sampling s : kAllSamplings) {
+    for (bool reversed : {false, true}) {
+      Cells cells;
+      cells.reset({0, 0, 8, 8}, s);
+      if (reversed) polygon(cells, {{2.5, 6.6}, {7.7, 1.1}, {0.3, 0.2}});
+      else polygon(cells, {{0.3, 0.2}, {7.7, 1.1}, {2.5, 6.6}});
+      EXPECT_NEAR(sum(coverage(cells, 8, 8)), area, tolerance[i]) << i;
+    }
+    ++i;
+  }
+}
+
+TEST(Cells, ClippedPolygonKeepsItsInsideExact) {
+  // A square far larger than the clip, from -1e6 to 1e6, must cover every clip pixel.
+  Cells cells;
+  cells.reset({2, 3, 10, 9}, Sampling::Exact);
+  polygon(cells, {{-1e6, -1e6}, {1e6, -1e6}, {1e6, 1e6}, {-1e6, 1e6}});
+  auto g = coverage(cells, 12, 12);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x)
+      EXPECT_EQ(g[y * 12 + x], (x >= 2 && x < 10 && y >= 3 && y < 9) ? 255 : 0) << x << "," << y;
+}
+
+TEST(Cells, OverlappingContoursFillNonZero) {
+  // Two squares wound the same way overlap: non-zero fills the overlap once, fully.
+  Cells cells;
+  cells.reset({0, 0, 10, 10}, Sampling::Exact);
+  polygon(cells, {{1, 1}, {6, 1}, {6, 6}, {1, 6}});
+  polygon(cells, {{3, 3}, {8, 3}, {8, 8}, {3, 8}});
+  auto g = coverage(cells, 10, 10);
+  EXPECT_EQ(g[4 * 10 + 4], 255);
+  EXPECT_NEAR(sum(g), 25 + 25 - 9, 0.01);
+}
+
+TEST(Cells, BadEdgesAreIgnored) {
+  const double nan = std::nan(""), inf = INFINITY;
+  Cells cells;
+  cells.reset({0, 0, 4, 4}, Sampling::Exact);
+  cells.line(nan, 0, 1, 1);
+  cells.line(0, inf, 1, 1);
+  cells.line(1e300, -1e300, -1e300, 1e300);  // crosses everything; must not overflow
+  cells.line(1, 1, 1, 1);
+  coverage(cells, 4, 4);
+  Cells empty;
+  empty.reset({0, 0, 0, 0}, Sampling::Exact);
+  empty.line(0, 0, 5, 5);
+  EXPECT_TRUE(empty.empty());
+}
+
+// Collects the coverage of every fill style of a shape.
+struct Grids final : StyleSink {
+  int w, h;
+  std::map<const FillStyle*, std::vector<int>> fills;
+  std::vector<std::vector<int>> lines;
+  Grids(int width, int height) : w(width), h(height) {}
+  void fill(Cells& c, const FillStyle& s) override { fills[&s] = coverage(c, w, h); }
+  void line(Cells& c, const LineStyle&) override { lines.push_back(coverage(c, w, h)); }
+};
+
+TEST(ShapeEdges, OppositeSidesMakeAHole) {
+  // Outer square with fill1 = 1, inner square drawn the same way with fill0 = 1: a frame.
+  ShapeDef s = shapeOf({solid({255, 0, 0, 255})},
+                       {closedPx({{1, 1}, {9, 1}, {9, 9}, {1, 9}}, 0, 1),
+                        closedPx({{3, 3}, {7, 3}, {7, 7}, {3, 7}}, 1, 0)});
+  ShapeRaster r;
+  Grids g(10, 10);
+  r.draw(s, pxMatrix(), Quality::High, {0, 0, 10, 10}, g);
+  ASSERT_EQ(g.fills.size(), 1u);
+  const auto& cov = g.fills.begin()->second;
+  EXPECT_EQ(cov[5 * 10 + 5], 0);
+  EXPECT_EQ(cov[2 * 10 + 2], 255);
+  EXPECT_NEAR(sum(cov), 64 - 16, 0.01);
+}
+
+TEST(ShapeEdges, SharedEdgeBetweenTwoStylesLeavesNoSeam) {
+  // Two regions split by a slanted edge with fill0 = 1 on one side and fill1 = 2 on the
+  // other; each outer boundary carries its own style.
+  ShapeDef s = shapeOf({solid({255, 0, 0, 255}), solid({0, 0, 255, 255})},
+                       {pathPx({{1.3, 1}, {7.6, 9}}, 1, 2),
+                        pathPx({{7.6, 9}, {1, 9}, {1, 1}, {1.3, 1}}, 0, 2),
+                        pathPx({{1.3, 1}, {9, 1}, {9, 9}, {7.6, 9}}, 0, 1)});
+  for (Quality q : {Quality::High, Quality::Medium, Quality::Low}) {
+    ShapeRaster r;
+    Grids g(10, 10);
+    r.draw(s, pxMatrix(), q, {0, 0, 10, 10}, g);
+    ASSERT_EQ(g.fills.size(), 2u);
+    const auto& a = g.fills[&s.groups[0].fills[0]];
+    const auto& b = g.fills[&s.groups[0].fills[1]];
+    for (int y = 1; y < 9; ++y)
+      for (int x = 1; x < 9; ++x) EXPECT_NEAR(a[y * 10 + x] + b[y * 10 + x], 255, 1) << x << "," << y;
+  }
+}
+
+TEST(ShapeEdges, CurvedCircleHasTheRightArea) {
+  // Eight quadratic arcs approximating a circle of radius 40 px around (50, 50).
+  const double r = 40;
+  Path p;
+  p.fill1 = 1;
+  p.startX = (int32_t)((50 + r) * 20);
+  p.startY = 50 * 20;
+  double area = 0, px = r, py = 0;
+  for (int i = 1; i <= 8; ++i) {
+    double a0 = (i - 1) * M_PI / 4, a1 = i * M_PI / 4, am = (a0 + a1) / 2;
+    double cx = r / std::cos(M_PI / 8) * std::cos(am), cy = r / std::cos(M_PI / 8) * std::sin(am);
+    double ex = r * std::cos(a1), ey = r * std::sin(a1);
+    p.edges.push_back({true, (int32_t)std::lround((50 + cx) * 20), (int32_t)std::lround((50 + cy) * 20),
+                       (int32_t)std::lround((50 + ex) * 20), (int32_t)std::lround((50 + ey) * 20)});
+    // Exact area of the quadratic arcs: chord triangle plus 2/3 of the control triangle.
+    area += 0.5 * (px * ey - py * ex) + 2.0 / 3.0 * 0.5 * std::fabs((cx - px) * (ey - py) - (cy - py) * (ex - px));
+    px = ex;
+    py = ey;
+  }
+  ShapeDef s = shapeOf({solid({0, 0, 0, 255})}, {p});
+  ShapeRaster sr;
+  Grids g(100, 100);
+  sr.draw(s, pxMatrix(), Quality::High, {0, 0, 100, 100}, g);
+  // The polyline lies inside the curve by at most the flattening tolerance.
+  const double perimeter = 2 * M_PI * r;
+  EXPECT_LE(sum(g.fills.begin()->second), area + 0.05);
+  EXPECT_GE(sum(g.fills.begin()->second), area - 0.25 * perimeter);
+  EXPECT_NEAR(area, M_PI * r * r, M_PI * r * r * 0.01);
+}
+
+TEST(Strokes, WidthAndCapsOfASegment) {
+  // 2 px wide horizontal line from (3, 5) to (11, 5): rows 4 and 5.
+  struct Case {
+    CapStyle cap;
+    int firstFull, lastFull;  // columns fully covered on row 4
+    double area;
+  } cases[] = {{CapStyle::None, 3, 10, 16}, {CapStyle::Square, 2, 11, 20}, {CapStyle::Round, 3, 10, 16 + M_PI}};
+  for (const Case& c : cases) {
+    LineStyle ls;
+    ls.width = 40;
+    ls.startCap = ls.endCap = c.cap;
+    ShapeDef s = shapeOf({}, {pathPx({{3, 5}, {11, 5}}, 0, 0, 1)}, {ls});
+    ShapeRaster sr;
+    Grids g(16, 10);
+    sr.draw(s, pxMatrix(), Quality::High, {0, 0, 16, 10}, g);
+    ASSERT_EQ(g.lines.size(), 1u);
+    const auto& cov = g.lines[0];
+    for (int x = c.firstFull; x <= c.lastFull; ++x) {
+      EXPECT_EQ(cov[4 * 16 + x], 255) << x;
+      EXPECT_EQ(cov[5 * 16 + x], 255) << x;
+    }
+    EXPECT_EQ(cov[3 * 16 + 7], 0);
+    EXPECT_EQ(cov[6 * 16 + 7], 0);
+    EXPECT_NEAR(sum(cov), c.area, 0.1 + c.area * 0.01) << (int)c.cap;
+  }
+}
+
+TEST(Strokes, WidthFollowsTheMatrixAndHairlinesStayOnePixel) {
+  struct Case {
+    uint16_t width;
+    bool noH, noV;
+    Matrix m;
+    float expect;
+  } cases[] = {
+      {40, false, false, Matrix::scale(0.1f, 0.1f), 4},
+      {0, false, false, Matrix::scale(0.1f, 0.1f), 1},
+      {4, false, false, Matrix::scale(0.05f, 0.05f), 1},  // thinner than a pixel
+      {40, true, true, Matrix::scale(0.5f, 0.5f), 2},
+      {40, true, false, Matrix::scale(0.5f, 0.1f), 4},
+      {40, false, true, Matrix::scale(0.5f, 0.1f), 20},
+  };
+  for (const Case& c : cases) {
+    LineStyle ls;
+    ls.width = c.width;
+    ls.noHScale = c.noH;
+    ls.noVScale = c.noV;
+    EXPECT_NEAR(ShapeRaster::strokeWidth(ls, c.m), c.expect, 1e-4);
+  }
+}
+
+TEST(Strokes, ClosedPathIsJoinedNotCapped) {
+  // A closed square outline with miter joins covers its corners fully and nothing beyond.
+  LineStyle ls;
+  ls.width = 40;
+  ls.join = JoinStyle::Miter;
+  ls.startCap = ls.endCap = CapStyle::None;
+  ShapeDef s = shapeOf({}, {closedPx({{4, 4}, {12, 4}, {12, 12}, {4, 12}}, 0, 0, 1)}, {ls});
+  ShapeRaster sr;
+  Grids g(16, 16);
+  sr.draw(s, pxMatrix(), Quality::High, {0, 0, 16, 16}, g);
+  const auto& cov = g.lines.at(0);
+  EXPECT_EQ(cov[3 * 16 + 3], 255);  // corner pixel (3..4, 3..4)
+  EXPECT_EQ(cov[2 * 16 + 2], 0);
+  EXPECT_EQ(cov[8 * 16 + 8], 0);    // inside stays empty
+  EXPECT_NEAR(sum(cov), 10 * 10 - 6 * 6, 0.05);
+}
+
+}  // namespace

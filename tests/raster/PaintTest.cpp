@@ -1,0 +1,176 @@
+// Paints seen through the canvas: gradient geometry and spread, colour tables, bitmap
+// sampling and colour transforms.
+#include <gtest/gtest.h>
+
+#include "RasterFixtures.h"
+#include "flash/raster/Paint.h"
+
+using namespace flash;
+using namespace rastertest;
+
+namespace {
+
+FillStyle blackToWhite(FillStyle::Kind kind, SpreadMode spread, Matrix m) {
+  FillStyle f;
+  f.kind = kind;
+  f.spread = spread;
+  f.matrix = m;
+  f.stops = {{0, {0, 0, 0, 255}}, {255, {255, 255, 255, 255}}};
+  return f;
+}
+
+TEST(Gradients, LinearEndpointsAndSpreadModes) {
+  // The gradient square spans x = 0..32 px; the rectangle goes on to 64 px.
+  const Matrix g{640.f / 32768, 0, 0, 640.f / 32768, 320, 0};
+  struct Case {
+    SpreadMode spread;
+    int at40;  // x = 40.5 is 1.266 gradients along
+  } cases[] = {{SpreadMode::Pad, 255}, {SpreadMode::Repeat, 68}, {SpreadMode::Reflect, 187}};
+  for (const Case& c : cases) {
+    Image img(64, 4);
+    Canvas cv(img.surface(), Quality::High);
+    cv.drawShape(rectPx(0, 0, 64, 4, blackToWhite(FillStyle::Kind::LinearGradient, c.spread, g)),
+                 pxMatrix(), {});
+    EXPECT_LE(img.red(0, 1), 6);
+    EXPECT_GE(img.red(31, 1), 249);
+    EXPECT_NEAR(img.red(16, 1), 132, 2);
+    EXPECT_NEAR(img.red(40, 1), c.at40, 2) << (int)c.spread;
+    EXPECT_EQ(img.alpha(40, 1), 255);
+  }
+}
+
+TEST(Gradients, RadialAndFocalDistances) {
+  // Radius 32 px around (32, 32).
+  const Matrix g{640.f / 16384, 0, 0, 640.f / 16384, 640, 640};
+  struct Case {
+    FillStyle::Kind kind;
+    float focal;
+    int x, y, red;
+  } cases[] = {
+      {FillStyle::Kind::RadialGradient, 0, 31, 31, 6},
+      {FillStyle::Kind::RadialGradient, 0, 62, 31, 244},
+      {FillStyle::Kind::RadialGradient, 0, 0, 0, 255},
+      {FillStyle::Kind::FocalGradient, 0.5f, 47, 31, 4},
+      {FillStyle::Kind::FocalGradient, 0.5f, 15, 31, 173},
+      {FillStyle::Kind::FocalGradient, 0.5f, 55, 31, 120},
+  };
+  for (const Case& c : cases) {
+    FillStyle f = blackToWhite(c.kind, SpreadMode::Pad, g);
+    f.focal = c.focal;
+    Image img(64, 64);
+    Canvas cv(img.surface(), Quality::High);
+    cv.drawShape(rectPx(0, 0, 64, 64, f), pxMatrix(), {});
+    EXPECT_NEAR(img.red(c.x, c.y), c.red, 6) << c.x << "," << c.y << " focal " << c.focal;
+  }
+}
+
+TEST(Gradients, ColourTableInterpolationAndTransform) {
+  struct Case {
+    InterpolationMode mode;
+    CXForm cx;
+    uint32_t at0, at128, at255;
+  } cases[] = {
+      {InterpolationMode::Normal, {}, 0xFF000000, 0xFF808080, 0xFFFFFFFF},
+      {InterpolationMode::Linear, {}, 0xFF000000, 0xFFBCBCBC, 0xFFFFFFFF},
+      // Half alpha: premultiplied white becomes 0x80808080.
+      {InterpolationMode::Normal, {256, 256, 256, 128, 0, 0, 0, 0}, 0x7F000000, 0x7F404040, 0x7F7F7F7F},
+  };
+  for (const Case& c : cases) {
+    FillStyle f = blackToWhite(FillStyle::Kind::LinearGradient, SpreadMode::Pad, {});
+    f.interpolation = c.mode;
+    uint32_t t[256];
+    ASSERT_TRUE(raster::buildGradientTable(f, c.cx, t));
+    EXPECT_EQ(t[0], c.at0);
+    EXPECT_NEAR((int)(t[128] & 255), (int)(c.at128 & 255), 1);
+    EXPECT_EQ(t[128] >> 24, c.at128 >> 24);
+    EXPECT_EQ(t[255], c.at255);
+  }
+  FillStyle none = blackToWhite(FillStyle::Kind::LinearGradient, SpreadMode::Pad, {});
+  none.stops.clear();
+  uint32_t t[256];
+  EXPECT_FALSE(raster::buildGradientTable(none, {}, t));
+}
+
+std::shared_ptr<Bitmap> twoByTwo() {
+  auto b = std::make_shared<Bitmap>();
+  b->width = b->height = 2;
+  b->pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  return b;
+}
+
+TEST(Bitmaps, RepeatClampAndSmoothing) {
+  struct Case {
+    bool repeat, smooth;
+    float scale;  // twips per bitmap pixel
+    int x, y;
+    uint32_t expect;
+  } cases[] = {
+      {true, false, 20, 0, 0, 0xFFFF0000}, {true, false, 20, 2, 0, 0xFFFF0000},
+      {true, false, 20, 3, 1, 0xFFFFFFFF}, {true, false, 20, 2, 3, 0xFF0000FF},
+      {false, false, 20, 2, 0, 0xFF00FF00}, {false, false, 20, 5, 5, 0xFFFFFFFF},
+      {false, false, 20, 0, 5, 0xFF0000FF},
+      // Bilinear at 2x: pixel 1 samples a quarter of the way from red to green.
+      {false, true, 40, 1, 0, 0xFFBF3F00}, {false, true, 40, 0, 0, 0xFFFF0000},
+  };
+  for (const Case& c : cases) {
+    FillStyle f;
+    f.kind = FillStyle::Kind::Bitmap;
+    f.bitmap = twoByTwo();
+    f.bitmapRepeat = c.repeat;
+    f.bitmapSmooth = c.smooth;
+    f.matrix = Matrix::scale(c.scale, c.scale);
+    Image img(6, 6);
+    Canvas cv(img.surface(), Quality::High);
+    cv.drawShape(rectPx(0, 0, 6, 6, f), pxMatrix(), {});
+    uint32_t got = img.at(c.x, c.y);
+    for (int sh : {0, 8, 16, 24})
+      EXPECT_NEAR((int)(got >> sh & 255), (int)(c.expect >> sh & 255), 2)
+          << c.x << "," << c.y << " repeat " << c.repeat << " smooth " << c.smooth;
+  }
+}
+
+TEST(Bitmaps, MissingOrDegenerateBitmapDrawsNothing) {
+  FillStyle f;
+  f.kind = FillStyle::Kind::Bitmap;
+  f.matrix = Matrix::scale(20, 20);
+  Image img(4, 4, 0xFF123456);
+  Canvas cv(img.surface(), Quality::High);
+  cv.drawShape(rectPx(0, 0, 4, 4, f), pxMatrix(), {});
+  f.bitmap = std::make_shared<Bitmap>();  // 0 x 0
+  cv.drawShape(rectPx(0, 0, 4, 4, f), pxMatrix(), {});
+  auto shortData = std::make_shared<Bitmap>();
+  shortData->width = shortData->height = 8;  // claims more pixels than it has
+  f.bitmap = shortData;
+  cv.drawShape(rectPx(0, 0, 4, 4, f), pxMatrix(), {});
+  for (uint32_t p : img.px) EXPECT_EQ(p, 0xFF123456u);
+}
+
+TEST(ColourTransforms, AppliedToSolidAndBitmapPaints) {
+  struct Case {
+    bool bitmap;
+    CXForm cx;
+    uint32_t expect;  // over transparent black
+  } cases[] = {
+      {false, {}, 0xFFFF0000},
+      {false, {256, 256, 256, 128, 0, 0, 0, 0}, 0x80800000},
+      {false, {0, 256, 256, 256, 0, 100, 0, 0}, 0xFF006400},
+      {false, {256, 256, 256, 0, 0, 0, 0, 0}, 0x00000000},
+      {true, {0, 256, 256, 256, 0, 0, 0, 0}, 0xFF000000},
+      {true, {256, 256, 256, 128, 0, 0, 0, 0}, 0x80800000},
+  };
+  for (const Case& c : cases) {
+    FillStyle f = solid({255, 0, 0, 255});
+    if (c.bitmap) {
+      f.kind = FillStyle::Kind::Bitmap;
+      f.bitmap = twoByTwo();
+      f.matrix = Matrix::scale(20, 20);
+    }
+    Image img(2, 2);
+    Canvas cv(img.surface(), Quality::High);
+    cv.drawShape(rectPx(0, 0, 2, 2, f), pxMatrix(), c.cx);
+    for (int sh : {0, 8, 16, 24})
+      EXPECT_NEAR((int)(img.at(0, 0) >> sh & 255), (int)(c.expect >> sh & 255), 1) << c.bitmap;
+  }
+}
+
+}  // namespace
