@@ -169,12 +169,13 @@ Bytes PngHeaderOnly(uint32_t w, uint32_t h) {
 }
 
 TEST(PngIO, RejectsBadFilesWithAReason) {
+  const Bytes header = PngHeaderOnly(4, 4);
   const struct {
     const char* name;
     Bytes data;
   } cases[] = {
       {"not a PNG", Bytes(32, 1)},
-      {"signature only", Bytes(PngHeaderOnly(4, 4).begin(), PngHeaderOnly(4, 4).begin() + 8)},
+      {"signature only", Bytes(header.begin(), header.begin() + 8)},
       {"no picture data", PngHeaderOnly(4, 4)},
       {"huge header", PngHeaderOnly(100000, 100000)},
   };
