@@ -161,10 +161,13 @@ TEST(PngIO, EmbeddedPngBecomesPremultipliedBitmap) {
 // Minimal PNG with the given header size and no picture data.
 Bytes PngHeaderOnly(uint32_t w, uint32_t h) {
   Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  for (uint32_t v : {w, h}) b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-  b.insert(b.end(), {8, 6, 0, 0, 0});
-  uint32_t crc = crc32(0, b.data() + 12, 17);
-  b.insert(b.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  auto be32 = [&b](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+  };
+  be32(w);
+  be32(h);
+  for (uint8_t v : {8, 6, 0, 0, 0}) b.push_back(v);
+  be32(uint32_t(crc32(0, b.data() + 12, 17)));
   return b;
 }
 
