@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include "flash/Limits.h"
 #include "flash/Shape.h"
 #include "flash/Types.h"
 #include "flash/render/Canvas.h"
@@ -77,6 +78,16 @@ class Player {
 
   // Draws the current frame into `target`.
   void Render(Surface target, const View& view) const;
+
+  // Resource budget for the next load() (defaults suit real movies; tests lower them).
+  void setLimits(const Limits& limits);
+
+  // Inspection for tests and debugging: one line per display-list instance (depth,
+  // character, matrix, colour transform, ratio, clip depth, blend, sprite frame), `levels`
+  // deep into sprites (1 = the root's list only).
+  std::string DisplayListForTest(int levels = 1) const;
+  // Live display objects in the whole tree.
+  size_t DisplayObjectCount() const;
 
  private:
   struct Impl;

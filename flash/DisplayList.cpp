@@ -1,0 +1,255 @@
+#include "flash/DisplayList.h"
+#include <cstdio>
+#include <variant>
+
+namespace flash {
+
+Instance::~Instance() {
+  clip.reset();
+  if (liveCounter) --*liveCounter;
+}
+
+namespace {
+
+// The placement a PlaceObject tag leaves at its depth, given what is there (`cur`, or
+// null). Returns false when the tag changes nothing; `fresh` is set when a new instance
+// must be made (a new character, or a character replaced).
+bool nextPlacement(const Placement* cur, const PlaceCmd& c, Placement& out, bool& fresh) {
+  fresh = false;
+  if (c.move && cur) {
+    out = *cur;
+    if (c.hasCharacter && c.characterId != cur->characterId) {
+      out.characterId = c.characterId;
+      fresh = true;
+    }
+  } else {
+    if (!c.hasCharacter) return false;  // moving nothing
+    out = Placement{};
+    out.characterId = c.characterId;
+    fresh = true;
+  }
+  if (c.hasMatrix) out.matrix = c.matrix;
+  if (c.hasCxform) out.cxform = c.cxform;
+  if (c.hasRatio) out.ratio = c.ratio;
+  if (c.hasName) out.name = c.name;
+  if (c.hasClipDepth) out.clipDepth = c.clipDepth;
+  if (c.hasBlend) out.blend = c.blend;
+  if (c.hasCache) out.cacheAsBitmap = c.cacheAsBitmap;
+  if (c.hasVisible) out.visible = c.visible;
+  if (!c.clipActions.empty()) out.clipActions = c.clipActions;
+  return true;
+}
+
+}  // namespace
+
+TimelineEngine::TimelineEngine(const Movie& movie, std::function<void(const std::string&)> warn)
+    : movie_(movie), warn_(std::move(warn)) {}
+
+void TimelineEngine::warnOnce(const std::string& s) {
+  if (warned_.size() > 200 || !warned_.insert(s).second) return;
+  if (warn_) warn_(s);
+}
+
+void TimelineEngine::beginWork() {
+  work_ = 0;
+  overBudget_ = false;
+}
+
+bool TimelineEngine::spend() {
+  if (overBudget_) return false;
+  if (++work_ > movie_.limits.maxTagsPerTick) {
+    overBudget_ = true;
+    warnOnce("too much timeline work in one frame: the rest of this frame is skipped");
+    return false;
+  }
+  return true;
+}
+
+void TimelineEngine::start(Clip& root) {
+  beginWork();
+  root.timeline = &movie_.root;
+  root.frame = 0;
+  root.list.clear();
+  executeFrame(root, 0, 0, true);
+}
+
+void TimelineEngine::tick(Clip& root, bool advanceRoot) {
+  beginWork();
+  ++tick_;
+  if (advanceRoot) advance(root, 0);
+  tickChildren(root, 0);
+}
+
+std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, int nesting) {
+  const Character* ch = movie_.find(p.characterId);
+  if (!ch) {
+    warnOnce("character " + std::to_string(p.characterId) + " is not defined; not placed");
+    return nullptr;
+  }
+  if (ch->kind == CharKind::Font) return nullptr;
+  if (nesting > movie_.limits.maxNesting) {
+    warnOnce("display tree nested deeper than the budget; character " +
+             std::to_string(p.characterId) + " not placed");
+    return nullptr;
+  }
+  if (live_ >= movie_.limits.maxDisplayObjects) {
+    warnOnce("more display objects than the budget; character " +
+             std::to_string(p.characterId) + " not placed");
+    return nullptr;
+  }
+  auto inst = std::make_unique<Instance>(&live_);
+  inst->depth = depth;
+  inst->place = p;
+  inst->character = ch;
+  inst->bornTick = tick_;
+  if (ch->kind == CharKind::Sprite) {
+    inst->clip = std::make_unique<Clip>();
+    inst->clip->timeline = &static_cast<const SpriteChar*>(ch)->timeline;
+    executeFrame(*inst->clip, 0, nesting, true);
+  } else if (ch->kind == CharKind::Button) {
+    const auto* b = static_cast<const ButtonChar*>(ch);
+    inst->clip = std::make_unique<Clip>();
+    for (const ButtonRecord& r : b->records) {
+      if (!(r.states & 1)) continue;  // up state only
+      if (!spend()) break;
+      Placement cp;
+      cp.characterId = r.characterId;
+      cp.matrix = r.matrix;
+      cp.cxform = b->cxform.identity() ? r.cxform : b->cxform;
+      cp.blend = r.blend;
+      auto child = create(cp, r.depth, nesting + 1);
+      if (child) inst->clip->list[r.depth] = std::move(child);
+    }
+  }
+  return inst;
+}
+
+void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c, int nesting) {
+  auto it = clip.list.find(c.depth);
+  Instance* cur = it != clip.list.end() ? it->second.get() : nullptr;
+  Placement next;
+  bool fresh = false;
+  if (!nextPlacement(cur ? &cur->place : nullptr, c, next, fresh)) return;
+  if (!fresh) {
+    cur->place = next;
+    return;
+  }
+  if (it != clip.list.end()) clip.list.erase(it);
+  auto inst = create(next, c.depth, nesting + 1);
+  if (inst) clip.list[c.depth] = std::move(inst);
+}
+
+void TimelineEngine::executeFrame(Clip& clip, int frame, int nesting, bool runActions) {
+  const Timeline* tl = clip.timeline;
+  if (!tl || frame < 0 || frame >= (int)tl->frames.size()) return;
+  clip.frame = frame;
+  const Frame& f = tl->frames[frame];
+  for (const ControlCmd& cmd : f.commands) {
+    if (!spend()) return;
+    if (const auto* p = std::get_if<PlaceCmd>(&cmd)) {
+      applyPlace(clip, *p, nesting);
+    } else {
+      clip.list.erase(std::get<RemoveCmd>(cmd).depth);
+    }
+  }
+  if (runActions)
+    for (auto a : f.actions)
+      if (actions_.size() < 10000) actions_.push_back({&clip, a});
+}
+
+void TimelineEngine::rebuild(Clip& clip, int target, int nesting) {
+  // Replay frames 0..target on placements alone, then bring the live list in line: an
+  // instance whose depth still holds the same character keeps its state (a sprite keeps
+  // playing where it was); everything else is removed or made anew.
+  std::map<int, Placement> ghost;
+  const Timeline& tl = *clip.timeline;
+  for (int f = 0; f <= target; ++f) {
+    for (const ControlCmd& cmd : tl.frames[f].commands) {
+      if (!spend()) break;
+      if (const auto* p = std::get_if<PlaceCmd>(&cmd)) {
+        auto it = ghost.find(p->depth);
+        Placement next;
+        bool fresh;
+        if (!nextPlacement(it != ghost.end() ? &it->second : nullptr, *p, next, fresh)) continue;
+        if (fresh && !movie_.find(next.characterId)) {
+          ghost.erase(p->depth);
+          continue;
+        }
+        ghost[p->depth] = next;
+      } else {
+        ghost.erase(std::get<RemoveCmd>(cmd).depth);
+      }
+    }
+  }
+  for (auto it = clip.list.begin(); it != clip.list.end();) {
+    auto g = ghost.find(it->first);
+    if (g == ghost.end() || g->second.characterId != it->second->place.characterId)
+      it = clip.list.erase(it);
+    else
+      ++it;
+  }
+  for (auto& [depth, p] : ghost) {
+    auto it = clip.list.find(depth);
+    if (it != clip.list.end()) {
+      it->second->place = p;
+      continue;
+    }
+    auto inst = create(p, depth, nesting + 1);
+    if (inst) clip.list[depth] = std::move(inst);
+  }
+  clip.frame = target;
+  for (auto a : tl.frames[target].actions)
+    if (actions_.size() < 10000) actions_.push_back({&clip, a});
+}
+
+void TimelineEngine::gotoFrame(Clip& clip, int frame, int nesting) {
+  if (!clip.timeline) return;
+  int n = (int)clip.timeline->frames.size();
+  frame = std::clamp(frame, 0, n - 1);
+  if (frame == clip.frame) return;
+  if (frame > clip.frame) {
+    for (int f = clip.frame + 1; f <= frame && !overBudget_; ++f)
+      executeFrame(clip, f, nesting, f == frame);
+  } else {
+    rebuild(clip, frame, nesting);
+  }
+}
+
+void TimelineEngine::advance(Clip& clip, int nesting) {
+  if (!clip.timeline || !clip.playing) return;
+  int n = (int)clip.timeline->frames.size();
+  if (n <= 1) return;
+  gotoFrame(clip, clip.frame + 1 < n ? clip.frame + 1 : 0, nesting);
+}
+
+void TimelineEngine::tickChildren(Clip& clip, int nesting) {
+  for (auto& [depth, inst] : clip.list) {
+    if (!inst->clip || overBudget_) continue;
+    if (inst->bornTick < tick_) advance(*inst->clip, nesting + 1);
+    tickChildren(*inst->clip, nesting + 1);
+  }
+}
+
+std::string dumpDisplayList(const DisplayList& list, int levels, int indent) {
+  std::string out;
+  char buf[512];
+  for (const auto& [depth, inst] : list) {
+    const Placement& p = inst->place;
+    const CXForm& c = p.cxform;
+    std::snprintf(buf, sizeof buf,
+                  "%*sdepth=%d char=%u m=[%g %g %g %g %g %g] cx=[%d %d %d %d %d %d %d %d] "
+                  "ratio=%u clip=%u blend=%d cache=%d",
+                  indent, "", depth, p.characterId, p.matrix.a, p.matrix.b, p.matrix.c,
+                  p.matrix.d, p.matrix.tx, p.matrix.ty, c.rMul, c.gMul, c.bMul, c.aMul, c.rAdd,
+                  c.gAdd, c.bAdd, c.aAdd, p.ratio, p.clipDepth, (int)p.blend,
+                  (int)p.cacheAsBitmap);
+    out += buf;
+    if (!p.name.empty()) out += " name=" + p.name;
+    if (inst->clip && inst->clip->timeline) out += " frame=" + std::to_string(inst->clip->frame);
+    out += "\n";
+    if (inst->clip && levels > 1) out += dumpDisplayList(inst->clip->list, levels - 1, indent + 2);
+  }
+  return out;
+}
+
+}  // namespace flash

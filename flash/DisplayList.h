@@ -1,0 +1,111 @@
+// The display list and timelines: instances placed by PlaceObject tags, sprites playing
+// their own timelines, buttons showing their up state, and the goto logic that rebuilds a
+// timeline's display list exactly as playing to a frame would have left it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+#include "flash/Movie.h"
+
+namespace flash {
+
+// What a PlaceObject tag leaves at a depth.
+struct Placement {
+  uint16_t characterId = 0;
+  Matrix matrix;
+  CXForm cxform;
+  uint16_t ratio = 0;
+  std::string name;
+  uint16_t clipDepth = 0;
+  BlendMode blend = BlendMode::Normal;
+  bool cacheAsBitmap = false;
+  bool visible = true;
+  std::span<const uint8_t> clipActions;
+  friend bool operator==(const Placement& a, const Placement& b) {
+    return a.characterId == b.characterId && a.matrix == b.matrix && a.cxform == b.cxform &&
+           a.ratio == b.ratio && a.name == b.name && a.clipDepth == b.clipDepth &&
+           a.blend == b.blend && a.cacheAsBitmap == b.cacheAsBitmap && a.visible == b.visible;
+  }
+};
+
+struct Clip;
+
+struct Instance {
+  explicit Instance(size_t* counter) : liveCounter(counter) {
+    if (liveCounter) ++*liveCounter;
+  }
+  ~Instance();
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  int depth = 0;
+  Placement place;
+  const Character* character = nullptr;
+  std::unique_ptr<Clip> clip;  // sprites (own timeline) and buttons (their up state)
+  uint64_t bornTick = 0;
+  size_t* liveCounter = nullptr;
+};
+
+using DisplayList = std::map<int, std::unique_ptr<Instance>>;
+
+// A timeline being played: the root movie or a sprite instance. Buttons use a Clip with no
+// timeline to hold their state's children.
+struct Clip {
+  const Timeline* timeline = nullptr;
+  int frame = 0;
+  bool playing = true;
+  DisplayList list;
+};
+
+// Actions a frame asks to run; kept for the action runner (a later issue).
+struct PendingAction {
+  Clip* clip = nullptr;
+  std::span<const uint8_t> actions;
+};
+
+class TimelineEngine {
+ public:
+  TimelineEngine(const Movie& movie, std::function<void(const std::string&)> warn);
+
+  // Shows frame 0 of `clip`'s timeline (a fresh root).
+  void start(Clip& root);
+  // One tick: the root advances when playing, then every sprite that existed before.
+  void tick(Clip& root, bool advanceRoot);
+  // Moves `clip` to `frame` with the display list as playing there would have left it.
+  void gotoFrame(Clip& clip, int frame, int nesting);
+
+  size_t liveObjects() const { return live_; }
+  size_t* liveCounter() { return &live_; }
+  std::vector<PendingAction>& pendingActions() { return actions_; }
+
+ private:
+  void beginWork();
+  bool spend();
+  void executeFrame(Clip& clip, int frame, int nesting, bool runActions);
+  void applyPlace(Clip& clip, const PlaceCmd& c, int nesting);
+  void advance(Clip& clip, int nesting);
+  void tickChildren(Clip& clip, int nesting);
+  void rebuild(Clip& clip, int target, int nesting);
+  std::unique_ptr<Instance> create(const Placement& p, int depth, int nesting);
+  void warnOnce(const std::string& s);
+
+  const Movie& movie_;
+  std::function<void(const std::string&)> warn_;
+  std::set<std::string> warned_;
+  size_t live_ = 0;
+  uint64_t tick_ = 0;
+  uint64_t work_ = 0;
+  bool overBudget_ = false;
+  std::vector<PendingAction> actions_;
+};
+
+// Readable dump of a display list, `levels` deep (1 = this list only), for tests and
+// debugging: one line per instance with depth, character, placement and sprite frame.
+std::string dumpDisplayList(const DisplayList& list, int levels, int indent = 0);
+
+}  // namespace flash

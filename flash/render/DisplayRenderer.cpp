@@ -1,0 +1,187 @@
+#include "flash/render/DisplayRenderer.h"
+#include <algorithm>
+#include <vector>
+#include "flash/ShapeParser.h"
+#include "flash/TextParser.h"
+
+namespace flash {
+
+Matrix viewMatrix(const RectTw& stage, int width, int height, int zoomPercent) {
+  float sw = (stage.xmax - stage.xmin) / 20.0f;
+  float sh = (stage.ymax - stage.ymin) / 20.0f;
+  float s = 1;
+  if (sw > 0 && sh > 0 && width > 0 && height > 0) s = std::min(width / sw, height / sh);
+  if (zoomPercent > 0) s *= 100.0f / zoomPercent;
+  float cx = (stage.xmin + stage.xmax) / 2.0f;
+  float cy = (stage.ymin + stage.ymax) / 2.0f;
+  return Matrix::translate(width / 2.0f, height / 2.0f) * Matrix::scale(s / 20, s / 20) *
+         Matrix::translate(-cx, -cy);
+}
+
+namespace {
+
+std::shared_ptr<const ShapeDef> bitmapShape(const BitmapChar& b) {
+  if (b.asShape) return b.asShape;
+  auto def = std::make_shared<ShapeDef>();
+  int w = b.bitmap ? b.bitmap->width * 20 : 0;
+  int h = b.bitmap ? b.bitmap->height * 20 : 0;
+  def->bounds = def->edgeBounds = RectTw{0, w, 0, h};
+  StyleGroup g;
+  FillStyle f;
+  f.kind = FillStyle::Kind::Bitmap;
+  f.bitmapId = b.id;
+  f.bitmap = b.bitmap;
+  f.matrix = Matrix::scale(20, 20);
+  f.bitmapRepeat = false;
+  f.bitmapSmooth = false;
+  g.fills.push_back(f);
+  def->groups.push_back(g);
+  Path p;
+  p.fill1 = 1;
+  p.edges = {Edge{false, 0, 0, w, 0}, Edge{false, 0, 0, w, h}, Edge{false, 0, 0, 0, h},
+             Edge{false, 0, 0, 0, 0}};
+  def->paths.push_back(p);
+  b.asShape = def;
+  return def;
+}
+
+// Edit-text border: white background, black hairline frame, as Flash draws it.
+std::shared_ptr<ShapeDef> borderShape(const RectTw& r) {
+  auto def = std::make_shared<ShapeDef>();
+  def->bounds = def->edgeBounds = r;
+  StyleGroup g;
+  FillStyle f;
+  f.color = RGBA{255, 255, 255, 255};
+  g.fills.push_back(f);
+  LineStyle l;
+  l.width = 0;
+  l.color = RGBA{0, 0, 0, 255};
+  g.lines.push_back(l);
+  def->groups.push_back(g);
+  Path p;
+  p.startX = r.xmin;
+  p.startY = r.ymin;
+  p.fill1 = 1;
+  p.line = 1;
+  p.edges = {Edge{false, 0, 0, r.xmax, r.ymin}, Edge{false, 0, 0, r.xmax, r.ymax},
+             Edge{false, 0, 0, r.xmin, r.ymax}, Edge{false, 0, 0, r.xmin, r.ymin}};
+  def->paths.push_back(p);
+  return def;
+}
+
+}  // namespace
+
+std::shared_ptr<const ShapeDef> DisplayRenderer::glyphShape(uint16_t fontId, uint16_t index,
+                                                            RGBA color) {
+  uint32_t c = (uint32_t)color.r << 24 | color.g << 16 | color.b << 8 | color.a;
+  auto key = std::make_tuple(fontId, index, c);
+  auto it = cache_.glyphs.find(key);
+  if (it != cache_.glyphs.end()) return it->second;
+  const FontChar* font = movie_.findAs<FontChar>(fontId, CharKind::Font);
+  if (!font || index >= font->glyphs.size() || !font->glyphs[index]) return nullptr;
+  auto def = std::make_shared<ShapeDef>(*font->glyphs[index]);
+  for (auto& g : def->groups)
+    for (auto& f : g.fills) {
+      f.kind = FillStyle::Kind::Solid;
+      f.color = color;
+    }
+  if (cache_.glyphs.size() > 20000) cache_.glyphs.clear();
+  cache_.glyphs.emplace(key, def);
+  return def;
+}
+
+void DisplayRenderer::renderGlyphs(const std::vector<GlyphRun>& runs, const Matrix& m,
+                                   const CXForm& cx) {
+  for (const GlyphRun& run : runs) {
+    const FontChar* font = movie_.findAs<FontChar>(run.fontId, CharKind::Font);
+    if (!font) continue;
+    float s = run.height / font->emSize;
+    for (const GlyphRun::Glyph& g : run.glyphs) {
+      auto shape = glyphShape(run.fontId, g.index, run.color);
+      if (!shape || shape->paths.empty()) continue;
+      Matrix gm = m * Matrix::translate(g.x, g.y) * Matrix::scale(s, s);
+      sink_.drawShape(*shape, gm, cx);
+    }
+  }
+}
+
+void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM,
+                                     const CXForm& parentCx, int nesting, bool inMask) {
+  const Placement& p = inst.place;
+  Matrix m = parentM * p.matrix;
+  CXForm cx = parentCx * p.cxform;
+  const Character* ch = inst.character;
+  if (!ch) return;
+  switch (ch->kind) {
+    case CharKind::Shape:
+      sink_.drawShape(*static_cast<const ShapeChar*>(ch)->shape, m, cx);
+      break;
+    case CharKind::Morph: {
+      auto shape = morphShapeAt(*static_cast<const MorphChar*>(ch), p.ratio,
+                                movie_.limits.maxMorphCacheEntries);
+      sink_.drawShape(*shape, m, cx);
+      break;
+    }
+    case CharKind::Bitmap: {
+      const auto* b = static_cast<const BitmapChar*>(ch);
+      if (b->bitmap) sink_.drawShape(*bitmapShape(*b), m, cx);
+      break;
+    }
+    case CharKind::Text: {
+      const auto* t = static_cast<const TextChar*>(ch);
+      renderGlyphs(t->runs, m * t->matrix, cx);
+      break;
+    }
+    case CharKind::EditText: {
+      const auto* t = static_cast<const EditTextChar*>(ch);
+      if (t->border) {
+        auto& b = cache_.borders[t->id];
+        if (!b) b = borderShape(t->bounds);
+        sink_.drawShape(*b, m, cx);
+      }
+      if (!t->layout) t->layout = layoutEditText(*t, movie_);
+      renderGlyphs(*t->layout, m, cx);
+      break;
+    }
+    case CharKind::Sprite:
+    case CharKind::Button:
+      if (inst.clip) renderList(inst.clip->list, m, cx, nesting + 1, inMask);
+      break;
+    case CharKind::Font:
+    case CharKind::Video:
+      break;
+  }
+}
+
+void DisplayRenderer::renderList(const DisplayList& list, const Matrix& m, const CXForm& cx,
+                                 int nesting, bool inMask) {
+  if (nesting > movie_.limits.maxNesting) return;
+  std::vector<int> masks;  // clip depths of the masks in force, innermost last
+  for (const auto& [depth, inst] : list) {
+    while (!masks.empty() && depth > masks.back()) {
+      sink_.popMask();
+      masks.pop_back();
+    }
+    const Placement& p = inst->place;
+    if (p.clipDepth > 0 && !inMask) {
+      if (p.clipDepth <= depth) continue;  // masks nothing
+      sink_.beginMask();
+      renderInstance(*inst, m, cx, nesting, true);
+      sink_.endMask();
+      masks.push_back(p.clipDepth);
+      continue;
+    }
+    if (p.clipDepth > 0) continue;  // a mask inside a mask adds nothing to the coverage
+    if (!p.visible) continue;
+    bool layer = !inMask && p.blend != BlendMode::Normal;
+    if (layer) sink_.pushLayer(p.blend);
+    renderInstance(*inst, m, cx, nesting, inMask);
+    if (layer) sink_.popLayer();
+  }
+  while (!masks.empty()) {
+    sink_.popMask();
+    masks.pop_back();
+  }
+}
+
+}  // namespace flash

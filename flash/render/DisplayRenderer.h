@@ -1,0 +1,74 @@
+// The display-list traversal: walks instances in depth order, composing matrices and colour
+// transforms down the sprite tree, and turns them into drawing calls: shapes, morphs at
+// their ratio, bitmaps, text glyphs, masks (clip depths) and blend-mode layers.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <tuple>
+#include "flash/DisplayList.h"
+#include "flash/Movie.h"
+#include "flash/Player.h"
+#include "flash/render/Canvas.h"
+
+namespace flash {
+
+// What the traversal draws onto. CanvasSink forwards to the rasterizer; tests record.
+class RenderSink {
+ public:
+  virtual ~RenderSink() = default;
+  virtual void drawShape(const ShapeDef& shape, const Matrix& toDevice, const CXForm& cx) = 0;
+  virtual void beginMask() = 0;
+  virtual void endMask() = 0;
+  virtual void popMask() = 0;
+  virtual void pushLayer(BlendMode mode) = 0;
+  virtual void popLayer() = 0;
+};
+
+class CanvasSink : public RenderSink {
+ public:
+  explicit CanvasSink(Canvas& c) : canvas_(c) {}
+  void drawShape(const ShapeDef& s, const Matrix& m, const CXForm& cx) override {
+    canvas_.drawShape(s, m, cx);
+  }
+  void beginMask() override { canvas_.beginMask(); }
+  void endMask() override { canvas_.endMask(); }
+  void popMask() override { canvas_.popMask(); }
+  void pushLayer(BlendMode mode) override { canvas_.pushLayer(mode); }
+  void popLayer() override { canvas_.popLayer(); }
+
+ private:
+  Canvas& canvas_;
+};
+
+// Shapes the renderer derives from characters, kept between frames: coloured glyphs
+// (one solid fill of the text colour) and edit-text borders.
+struct RenderCache {
+  std::map<std::tuple<uint16_t, uint16_t, uint32_t>, std::shared_ptr<const ShapeDef>> glyphs;
+  std::map<uint16_t, std::shared_ptr<const ShapeDef>> borders;
+};
+
+// Stage (twips) to surface (pixels): the whole stage, aspect kept and centred; a zoom of
+// p percent shows p% of the stage around its centre (50 = twice as large).
+Matrix viewMatrix(const RectTw& stage, int width, int height, int zoomPercent);
+
+class DisplayRenderer {
+ public:
+  DisplayRenderer(const Movie& movie, RenderCache& cache, RenderSink& sink)
+      : movie_(movie), cache_(cache), sink_(sink) {}
+
+  void renderList(const DisplayList& list, const Matrix& m, const CXForm& cx, int nesting = 0,
+                  bool inMask = false);
+
+ private:
+  void renderInstance(const Instance& inst, const Matrix& m, const CXForm& cx, int nesting,
+                      bool inMask);
+  void renderGlyphs(const std::vector<GlyphRun>& runs, const Matrix& m, const CXForm& cx);
+  std::shared_ptr<const ShapeDef> glyphShape(uint16_t fontId, uint16_t index, RGBA color);
+
+  const Movie& movie_;
+  RenderCache& cache_;
+  RenderSink& sink_;
+};
+
+}  // namespace flash
