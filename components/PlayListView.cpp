@@ -47,7 +47,7 @@ long long ParseCount(const std::string& text) {
 }
 
 std::string ReadValue(const char* section, const std::string& key, const std::string& file) {
-  char buf[kMaxValueChars + 1];
+  char buf[kMaxValueChars + 1] = {};  // the cut may leave bytes unwritten
   const DWORD n = GetPrivateProfileStringA(section, key.c_str(), "", buf, sizeof buf, file.c_str());
   std::string value(buf, strnlen(buf, std::min<DWORD>(n, kMaxValueChars)));
   // The cut at 2047 bytes may fall inside a double-byte character: drop its lead byte.
