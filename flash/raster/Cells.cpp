@@ -2,6 +2,7 @@
 #include "flash/raster/Cells.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 
@@ -27,11 +28,17 @@ IRect IRect::unite(const IRect& o) const {
 }
 
 void Cells::reset(const IRect& clip, Sampling sampling) {
+  // A previous polygon that was never swept must not leak into this one.
+  if (!empty()) sweep([](int, const Span*, int) {});
   clip_ = clip;
   sampling_ = sampling;
-  cells_.clear();
   if (clip_.empty()) clip_ = {0, 0, 0, 0};
-  if (covRow_.size() < (size_t)(clip_.x1 - clip_.x0) + 1) covRow_.resize(clip_.x1 - clip_.x0 + 1);
+  const size_t w = (size_t)(clip_.x1 - clip_.x0), h = (size_t)(clip_.y1 - clip_.y0);
+  stride_ = w + 2;
+  words_ = (w + 2 + 63) / 64;
+  if (acc_.size() < stride_ * h) acc_.resize(stride_ * h, 0);
+  if (bits_.size() < words_ * h) bits_.resize(words_ * h, 0);
+  if (covRow_.size() < w + 2) covRow_.resize(w + 2);
 }
 
 void Cells::line(double x0, double y0, double x1, double y1) {
@@ -193,68 +200,49 @@ void Cells::sampledLine(double x0, double y0, double x1, double y1) {
   }
 }
 
-void Cells::sortCells() {
-  int mn = cells_[0].y, mx = mn;
-  for (const Cell& c : cells_) {
-    mn = std::min(mn, c.y);
-    mx = std::max(mx, c.y);
-  }
-  minY_ = mn;
-  maxY_ = mx;
-  const size_t rows = (size_t)(mx - mn) + 2;
-  rowStart_.assign(rows, 0);
-  for (const Cell& c : cells_) ++rowStart_[c.y - mn + 1];
-  for (size_t i = 1; i < rows; ++i) rowStart_[i] += rowStart_[i - 1];
-  sorted_.resize(cells_.size());
-  // Scatter with a moving cursor per row, then restore the starts from the ends.
-  for (const Cell& c : cells_) sorted_[rowStart_[c.y - mn]++] = c;
-  for (size_t i = rows - 1; i > 0; --i) rowStart_[i] = rowStart_[i - 1];
-  rowStart_[0] = 0;
-  for (size_t r = 0; r + 1 < rows; ++r) {
-    Cell* b = sorted_.data() + rowStart_[r];
-    Cell* e = sorted_.data() + rowStart_[r + 1];
-    if (e - b > 24) {
-      std::sort(b, e, [](const Cell& p, const Cell& q) { return p.x < q.x; });
-      continue;
-    }
-    for (Cell* i = b + 1; i < e; ++i) {
-      Cell v = *i;
-      Cell* j = i;
-      while (j > b && (j - 1)->x > v.x) {
-        *j = *(j - 1);
-        --j;
-      }
-      *j = v;
-    }
-  }
-}
-
-int Cells::rowSpans(const Cell* c, int n) {
+int Cells::rowSpans(int y) {
   spans_.clear();
-  int acc = 0;
-  int i = 0;
-  uint8_t* row = covRow_.data() - clip_.x0;
-  while (i < n) {
-    const int x = c[i].x;
-    int cover = 0, area = 0;
-    for (; i < n && c[i].x == x; ++i) {
-      cover += c[i].cover;
-      area += c[i].area;
-    }
-    int v = std::min(std::abs(((acc + cover) << (kShift + 1)) - area), kFullArea);
-    int a = (v * 255 + kFullArea / 2) / kFullArea;
-    acc += cover;
-    if (!spans_.empty() && spans_.back().cov && spans_.back().x + spans_.back().len == x) {
-      ++spans_.back().len;
-    } else {
-      spans_.push_back({x, 1, 0, row + x});
-    }
-    row[x] = (uint8_t)a;
-    const int next = i < n ? c[i].x : clip_.x1;
-    if (acc != 0 && next > x + 1) {
-      int ra = std::min(std::abs(acc), kOne);
-      spans_.push_back({x + 1, next - x - 1, (ra * 255 + kOne / 2) >> kShift, nullptr});
-    }
+  const size_t r = (size_t)(y - clip_.y0);
+  uint64_t* bits = bits_.data() + r * words_;
+  int32_t* acc = acc_.data() + r * stride_;
+  uint8_t* row = covRow_.data();
+  const int width = clip_.x1 - clip_.x0;
+  int sum = 0, next = 0;  // running coverage and the first cell not yet emitted
+  auto alphaOf = [](int v) {
+    v = std::min(std::abs(v), kFullArea);
+    return (v * 255 + kFullArea / 2) / kFullArea;
+  };
+  for (size_t w = 0; w < words_; ++w) {
+    uint64_t b = bits[w];
+    if (!b) continue;
+    bits[w] = 0;
+    do {
+      const int c = (int)(w * 64) + std::countr_zero(b);
+      b &= b - 1;
+      if (c >= width) {
+        acc[c] = 0;  // the right neighbour of the last column only carries area
+        continue;
+      }
+      if (c > next && sum != 0) {
+        int a = alphaOf(sum);
+        if (a) spans_.push_back({clip_.x0 + next, c - next, a, nullptr});
+      }
+      sum += acc[c];
+      acc[c] = 0;
+      const int x = clip_.x0 + c;
+      row[c] = (uint8_t)alphaOf(sum);
+      if (!spans_.empty() && spans_.back().cov && spans_.back().x + spans_.back().len == x) {
+        ++spans_.back().len;
+      } else {
+        spans_.push_back({x, 1, 0, row + c});
+      }
+      next = c + 1;
+    } while (b);
+  }
+  if (sum != 0 && next < width) {
+    // Edges clamped onto the right border end the row with coverage still open.
+    int a = alphaOf(sum);
+    if (a) spans_.push_back({clip_.x0 + next, width - next, a, nullptr});
   }
   return (int)spans_.size();
 }

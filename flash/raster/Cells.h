@@ -1,8 +1,10 @@
-// Scanline coverage accumulation: polygon edges are turned into signed cover/area cells,
-// sorted per row and swept into runs of coverage. Only cells on edges are stored, so the
-// cost follows the outline length, and interiors come out as constant-coverage runs that
-// the compositor can fill quickly.
+// Scanline coverage accumulation: polygon edges are turned into signed cover/area cells
+// in a dense buffer with a bit per cell marking the ones touched, then swept row by row.
+// The sweep visits only marked cells (no sorting), and interiors between edges come out as
+// constant-coverage runs that the compositor can fill quickly.
 #pragma once
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -29,58 +31,57 @@ struct Span {
 
 class Cells {
  public:
-  // Starts a new polygon clipped to `clip`; keeps the buffers of earlier ones.
+  // Starts a new polygon clipped to `clip`; keeps the buffers of earlier ones. A tight
+  // clip (the polygon's bounds) keeps the accumulation buffer small and cache-resident.
   void reset(const IRect& clip, Sampling sampling);
   // One directed edge in device pixels. Non-finite or clipped-away edges are ignored.
   void line(double x0, double y0, double x1, double y1);
-  bool empty() const { return cells_.empty(); }
-  // Sorts the cells and hands every row with coverage to `out(y, spans, count)` under the
-  // non-zero rule.
+  bool empty() const { return maxY_ < minY_; }
+  // Hands every row with coverage to `out(y, spans, count)` under the non-zero rule and
+  // leaves the buffers cleared for the next polygon.
   template <class Out>
   void sweep(Out&& out);
 
  private:
-  struct Cell {
-    int x, y, cover, area;
-  };
   void lineFixed(int x0, int y0, int x1, int y1);
   void rowLine(int ey, int x0, int fy0, int x1, int fy1, int sign);
   void sampledLine(double x0, double y0, double x1, double y1);
   void clippedLine(double x0, double y0, double x1, double y1);
+  // A cell's cover and area go into one running-sum buffer: the cell gets
+  // cover * 2 * one - area and its right neighbour the area, so a prefix sum along the row
+  // yields each pixel's coverage. Bits mark the cells that hold anything.
   void add(int x, int y, int cover, int area) {
     if (x >= clip_.x1) return;
-    if (!cells_.empty()) {
-      Cell& c = cells_.back();
-      if (c.x == x && c.y == y) {
-        c.cover += cover;
-        c.area += area;
-        return;
-      }
-    }
-    cells_.push_back({x, y, cover, area});
+    x = std::max(x, clip_.x0);  // rounding can land a hair left of the clamped border
+    const size_t i = (size_t)(y - clip_.y0) * stride_ + (size_t)(x - clip_.x0);
+    acc_[i] += cover * 512 - area;
+    acc_[i + 1] += area;
+    const size_t bi = (size_t)(y - clip_.y0) * words_ * 64 + (size_t)(x - clip_.x0);
+    bits_[bi >> 6] |= uint64_t(1) << (bi & 63);
+    bits_[(bi + 1) >> 6] |= uint64_t(1) << ((bi + 1) & 63);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
   }
-  void sortCells();
-  int rowSpans(const Cell* c, int n);
+  int rowSpans(int y);
 
   IRect clip_;
   Sampling sampling_ = Sampling::Exact;
-  std::vector<Cell> cells_, sorted_;
-  std::vector<int> rowStart_;
+  size_t stride_ = 0, words_ = 0;
+  std::vector<int32_t> acc_;
+  std::vector<uint64_t> bits_;
   std::vector<Span> spans_;
   std::vector<uint8_t> covRow_;
-  int minY_ = 0, maxY_ = -1;
+  int minY_ = INT_MAX, maxY_ = INT_MIN;  // rows touched since the last sweep
 };
 
 template <class Out>
 void Cells::sweep(Out&& out) {
-  if (cells_.empty()) return;
-  sortCells();
   for (int y = minY_; y <= maxY_; ++y) {
-    int b = rowStart_[y - minY_], e = rowStart_[y - minY_ + 1];
-    if (b == e) continue;
-    int n = rowSpans(sorted_.data() + b, e - b);
+    int n = rowSpans(y);
     if (n) out(y, spans_.data(), n);
   }
+  minY_ = INT_MAX;
+  maxY_ = INT_MIN;
 }
 
 }  // namespace flash::raster

@@ -228,6 +228,7 @@ void Paint::fetch(int x, int y, int len, uint32_t* out) {
     case Kind::Bitmap: fetchBitmap(x, y, len, out); return;
     default: break;
   }
+  if (spread_ == SpreadMode::Pad && fetchPadded(x, y, len, out)) return;
   gradientIndices(x, y, len);
   const int* idx = index_.data();
   if (spread_ == SpreadMode::Pad) {
@@ -235,6 +236,38 @@ void Paint::fetch(int x, int y, int len, uint32_t* out) {
   } else {
     for (int i = 0; i < len; ++i) out[i] = table_[spreadIndex(idx[i], spread_)];
   }
+}
+
+bool Paint::fetchPadded(int x, int y, int len, uint32_t* out) {
+  // The common case, kept free of float rounding calls: padded indices only need
+  // truncation once clamped to the table.
+  const double px = x + 0.5, py = y + 0.5;
+  const double u0 = ua_ * px + uc_ * py + ue_;
+  const uint32_t* table = table_;
+  if (kind_ == Kind::Linear) {
+    const double u1 = u0 + ua_ * len;
+    // Fixed point 16.16 while both ends stay well inside int range.
+    if (std::fabs(u0) < 16384 && std::fabs(u1) < 16384) {
+      int32_t t = (int32_t)(u0 * 65536), dt = (int32_t)(ua_ * 65536);
+      for (int i = 0; i < len; ++i, t += dt) {
+        int k = t >> 16;
+        k = k < 0 ? 0 : (k > 255 ? 255 : k);
+        out[i] = table[k];
+      }
+      return true;
+    }
+    return false;
+  }
+  if (kind_ != Kind::Radial) return false;
+  const float fu0 = (float)u0, du = (float)ua_;
+  const float v0 = (float)(vb_ * px + vd_ * py + vf_), dv = (float)vb_;
+  for (int i = 0; i < len; ++i) {
+    float u = fu0 + du * (float)i, v = v0 + dv * (float)i;
+    float r = std::sqrt(u * u + v * v) * 256.f;
+    int k = r < 255.f ? (int)r : 255;  // NaN falls to the rim colour too
+    out[i] = table[k];
+  }
+  return true;
 }
 
 void Paint::fetchBitmap(int x, int y, int len, uint32_t* out) {

@@ -30,6 +30,7 @@ class Paint {
 
  private:
   void gradientIndices(int x, int y, int len);
+  bool fetchPadded(int x, int y, int len, uint32_t* out);
   void fetchBitmap(int x, int y, int len, uint32_t* out);
 
   Kind kind_ = Kind::None;

@@ -39,13 +39,22 @@ float ShapeRaster::strokeWidth(const LineStyle& style, const Matrix& m) {
   return std::isfinite(w) ? std::max(w, 1.0f) : 1.0f;
 }
 
+IRect ShapeRaster::cover(const RectF& b, float margin, const IRect& clip) {
+  // Comparisons written so that NaN bounds give the whole clip rather than garbage.
+  auto lo = [](float v, int limit) { return v > (float)limit ? (int)std::floor(v) : limit; };
+  auto hi = [](float v, int limit) { return v < (float)limit ? (int)std::ceil(v) : limit; };
+  IRect r{lo(b.xmin - margin, clip.x0), lo(b.ymin - margin, clip.y0), hi(b.xmax + margin, clip.x1),
+          hi(b.ymax + margin, clip.y1)};
+  return r.intersect(clip);
+}
+
 void ShapeRaster::flattenGroup(const ShapeDef& shape, uint32_t group, const Matrix& m,
                                float tol, const RectF& cull) {
   points_.clear();
   contours_.clear();
   for (const Path& p : shape.paths) {
     if (p.styleGroup != group) continue;
-    Contour c{(int)points_.size(), 0, p.fill0, p.fill1, p.line};
+    Contour c{(int)points_.size(), 0, p.fill0, p.fill1, p.line, {}};
     PointF cur = m.apply({(float)p.startX, (float)p.startY});
     points_.push_back(cur);
     for (const Edge& e : p.edges) {
@@ -58,6 +67,14 @@ void ShapeRaster::flattenGroup(const ShapeDef& shape, uint32_t group, const Matr
       cur = end;
     }
     c.end = (int)points_.size();
+    c.box = {points_[c.begin].x, points_[c.begin].y, points_[c.begin].x, points_[c.begin].y};
+    for (int i = c.begin + 1; i < c.end; ++i) {
+      const PointF& q = points_[i];
+      c.box.xmin = std::min(c.box.xmin, q.x);
+      c.box.xmax = std::max(c.box.xmax, q.x);
+      c.box.ymin = std::min(c.box.ymin, q.y);
+      c.box.ymax = std::max(c.box.ymax, q.y);
+    }
     contours_.push_back(c);
   }
 }
@@ -87,7 +104,15 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
     }
     for (size_t s = 1; s <= nf; ++s) {
       if (!used_[s]) continue;
-      cells_.reset(clip, sampling);
+      RectF box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+      for (const Contour& c : contours_) {
+        if (c.fill0 == c.fill1 || (c.fill0 != s && c.fill1 != s)) continue;
+        box = {std::min(box.xmin, c.box.xmin), std::min(box.ymin, c.box.ymin),
+               std::max(box.xmax, c.box.xmax), std::max(box.ymax, c.box.ymax)};
+      }
+      const IRect area = cover(box, 1, clip);
+      if (area.empty()) continue;
+      cells_.reset(area, sampling);
       for (const Contour& c : contours_) {
         if (c.fill0 == c.fill1) continue;
         const PointF* p = points_.data();
@@ -112,8 +137,18 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
       st.endCap = ls.endCap;
       st.join = ls.join;
       st.miterLimit = ls.miterLimit;
+      RectF box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+      for (const Contour& c : contours_) {
+        if (c.line != l) continue;
+        box = {std::min(box.xmin, c.box.xmin), std::min(box.ymin, c.box.ymin),
+               std::max(box.xmax, c.box.xmax), std::max(box.ymax, c.box.ymax)};
+      }
+      const float reach = st.halfWidth * (ls.join == JoinStyle::Miter && ls.miterLimit > 1
+                                              ? std::min(ls.miterLimit, 1000.f) : 1.5f);
+      const IRect area = cover(box, reach + 1, clip);
+      if (area.empty()) continue;
       bool any = false;
-      cells_.reset(clip, sampling);
+      cells_.reset(area, sampling);
       for (size_t i = 0; i < contours_.size();) {
         if (contours_[i].line != l) {
           ++i;

@@ -34,7 +34,10 @@ class ShapeRaster {
   struct Contour {
     int begin, end;  // in points_
     uint32_t fill0, fill1, line;
+    RectF box;  // of its points
   };
+  // Device pixels of `box` grown by `margin`, within `clip`.
+  static IRect cover(const RectF& box, float margin, const IRect& clip);
   void flattenGroup(const ShapeDef& shape, uint32_t group, const Matrix& m, float tol,
                     const RectF& cull);
 

@@ -1,10 +1,10 @@
 // Throughput of the canvas on two scenes built in code: the "heavy" scene (300 instances
 // of 60 gradient-filled flower shapes, 1 in 4 stroked, 5-7x overdraw at 1280x720) and a
 // light animated scene at 1920x1080. Prints milliseconds per frame.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -96,13 +96,15 @@ Matrix placement(const Instance& p, int frame, int frames) {
                 (float)(y * 20)};
 }
 
+// Processor time per frame: the build machine is shared, and wall time would mostly
+// measure the neighbours.
 template <class F>
 double timeFrames(int frames, F&& frame) {
   frame(0);  // warm the buffers
-  auto t0 = std::chrono::steady_clock::now();
+  std::clock_t c0 = std::clock();
   for (int f = 0; f < frames; ++f) frame(f);
-  auto t1 = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::milli>(t1 - t0).count() / frames;
+  std::clock_t c1 = std::clock();
+  return 1000.0 * (double)(c1 - c0) / CLOCKS_PER_SEC / frames;
 }
 
 double heavy(Quality q, int frames) {
@@ -171,9 +173,11 @@ double simple(Quality q, int frames) {
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
   const char* names[] = {"low", "medium", "high"};
+  const int only = argc > 2 ? std::atoi(argv[2]) : -1;  // 0 low, 1 medium, 2 high
   for (Quality q : {Quality::High, Quality::Medium, Quality::Low}) {
-    std::printf("heavy 1280x720 (300 gradient shapes), %-6s: %7.2f ms/frame\n", names[(int)q], heavy(q, frames));
-    std::printf("simple 1920x1080 (12 shapes),         %-6s: %7.2f ms/frame\n", names[(int)q], simple(q, frames));
+    if (only >= 0 && only != (int)q) continue;
+    std::printf("heavy 1280x720 (300 gradient shapes), %-6s: %7.2f ms/frame (cpu)\n", names[(int)q], heavy(q, frames));
+    std::printf("simple 1920x1080 (12 shapes),         %-6s: %7.2f ms/frame (cpu)\n", names[(int)q], simple(q, frames));
   }
   return 0;
 }
