@@ -16,7 +16,9 @@ constexpr int kCommandRange = 256;
 
 std::wstring ValueName(int n) { return L"File" + std::to_wstring(n); }
 
-bool SameEntry(const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
+bool SameEntry(const std::wstring& a, const std::wstring& b) {
+  return lstrcmpiW(a.c_str(), b.c_str()) == 0;
+}
 
 // The file-name part: what follows the last backslash or colon.
 std::wstring NamePart(const std::wstring& entry) {
@@ -36,8 +38,9 @@ std::wstring MenuText(const std::wstring& text) {
 
 [[noreturn]] void RegistryFailure(const std::string& what, const std::wstring& key, LONG code) {
   wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring reason = text ? text : L"";
   LocalFree(text);
   while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r')) reason.pop_back();
@@ -142,7 +145,8 @@ void TMRUFiles::RebuildMenu() {
   if (anchor < 0) return;
   auto insert = [this, anchor](MENUITEMINFOW& info) {
     info.cbSize = sizeof info;
-    if (!InsertMenuItemW(FMenu, anchor + 1, TRUE, &info)) throw EVeldrinError("Cannot add a recent file to the menu");
+    if (!InsertMenuItemW(FMenu, anchor + 1, TRUE, &info))
+      throw EVeldrinError("Cannot add a recent file to the menu");
     ++FMenuCount;
   };
   for (int i = static_cast<int>(FItems.size()) - 1; i >= 0; --i) {
@@ -190,7 +194,8 @@ void TMRUFiles::DoMenuItem(int Index, TMRUMenuItem& MenuItem) {
 
 void TMRUFiles::Loaded() {
   if (!RegKey.empty()) LoadFromRegistry(RegKey);
-  if (!IniFileName.empty() && !IniSection.empty()) LoadFromIni(ProgramFolder() + IniFileName, IniSection);
+  if (!IniFileName.empty() && !IniSection.empty())
+    LoadFromIni(ProgramFolder() + IniFileName, IniSection);
   if (!FileName.empty()) {
     // On the first run there is nothing to load yet; that is not worth an error box.
     const std::wstring path = ProgramFolder() + FileName;
@@ -200,14 +205,16 @@ void TMRUFiles::Loaded() {
 
 void TMRUFiles::OwnerFormDestroy() {
   if (!RegKey.empty()) SaveToRegistry(RegKey);
-  if (!IniFileName.empty() && !IniSection.empty()) SaveToIni(ProgramFolder() + IniFileName, IniSection);
+  if (!IniFileName.empty() && !IniSection.empty())
+    SaveToIni(ProgramFolder() + IniFileName, IniSection);
   if (!FileName.empty()) SaveToFile(ProgramFolder() + FileName);
 }
 
 void TMRUFiles::LoadFromRegistry(const std::wstring& Key) {
   FItems.clear();
   RegKeyHandle key;
-  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, Key.c_str(), 0, nullptr, 0, KEY_READ, nullptr, &key.h, nullptr);
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, Key.c_str(), 0, nullptr, 0, KEY_READ, nullptr,
+                            &key.h, nullptr);
   if (rc != ERROR_SUCCESS) {
     RebuildMenu();
     RegistryFailure("Cannot open", Key, rc);
@@ -224,7 +231,8 @@ void TMRUFiles::LoadFromRegistry(const std::wstring& Key) {
     std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
     size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
     if (rc == ERROR_SUCCESS)
-      rc = RegQueryValueExW(key.h, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
+      rc = RegQueryValueExW(key.h, name.c_str(), nullptr, &type,
+                            reinterpret_cast<BYTE*>(value.data()), &size);
     if (rc != ERROR_SUCCESS) {
       RebuildMenu();
       RegistryFailure("Cannot read " + ToUtf8(name) + " of", Key, rc);
@@ -237,8 +245,8 @@ void TMRUFiles::LoadFromRegistry(const std::wstring& Key) {
 
 void TMRUFiles::SaveToRegistry(const std::wstring& Key) {
   RegKeyHandle key;
-  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, Key.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key.h,
-                            nullptr);
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, Key.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                            nullptr, &key.h, nullptr);
   if (rc != ERROR_SUCCESS) RegistryFailure("Cannot create", Key, rc);
   // New values first, stale ones after: an interrupted save leaves a usable list.
   for (std::size_t i = 0; i < FItems.size(); ++i) {
@@ -262,7 +270,8 @@ void TMRUFiles::SaveToRegistry(const std::wstring& Key) {
   }
   for (const std::wstring& value : stale) {
     rc = RegDeleteValueW(key.h, value.c_str());
-    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) RegistryFailure("Cannot write to", Key, rc);
+    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+      RegistryFailure("Cannot write to", Key, rc);
   }
 }
 
@@ -270,8 +279,9 @@ void TMRUFiles::LoadFromIni(const std::wstring& IniFile, const std::wstring& Sec
   FItems.clear();
   std::vector<wchar_t> buf(32768);
   for (int n = 1; n <= FMaxEntries; ++n) {
-    const DWORD length = GetPrivateProfileStringW(Section.c_str(), ValueName(n).c_str(), L"", buf.data(),
-                                                  static_cast<DWORD>(buf.size()), IniFile.c_str());
+    const DWORD length =
+        GetPrivateProfileStringW(Section.c_str(), ValueName(n).c_str(), L"", buf.data(),
+                                 static_cast<DWORD>(buf.size()), IniFile.c_str());
     if (length == 0) break;
     const std::wstring value(buf.data(), length);
     if (IndexOf(value) < 0) FItems.push_back(value);
@@ -281,10 +291,11 @@ void TMRUFiles::LoadFromIni(const std::wstring& IniFile, const std::wstring& Sec
 
 void TMRUFiles::SaveToIni(const std::wstring& IniFile, const std::wstring& Section) {
   TProfileEdit edit(IniFile);
-  if (!WritePrivateProfileStringW(Section.c_str(), nullptr, nullptr, edit.WideName().c_str())) edit.Fail();
+  if (!WritePrivateProfileStringW(Section.c_str(), nullptr, nullptr, edit.WideName().c_str()))
+    edit.Fail();
   for (std::size_t i = 0; i < FItems.size(); ++i)
-    if (!WritePrivateProfileStringW(Section.c_str(), ValueName(static_cast<int>(i + 1)).c_str(), FItems[i].c_str(),
-                                    edit.WideName().c_str()))
+    if (!WritePrivateProfileStringW(Section.c_str(), ValueName(static_cast<int>(i + 1)).c_str(),
+                                    FItems[i].c_str(), edit.WideName().c_str()))
       edit.Fail();
   edit.Commit();
 }

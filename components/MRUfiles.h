@@ -25,7 +25,8 @@ class TMRUFiles {
     std::wstring Hint;
   };
   using TMRUClickEvent = std::function<void(TMRUFiles* Sender, const std::wstring& FileName)>;
-  using TMRUMenuItemEvent = std::function<void(TMRUFiles* Sender, int Index, TMRUMenuItem& MenuItem)>;
+  using TMRUMenuItemEvent =
+      std::function<void(TMRUFiles* Sender, int Index, TMRUMenuItem& MenuItem)>;
 
   static constexpr UINT kDefaultFirstCommandId = 0xC000;
 
@@ -51,7 +52,7 @@ class TMRUFiles {
   std::wstring RegKey;       // relative to HKEY_CURRENT_USER
   std::wstring IniFileName;  // relative to the program folder
   std::wstring IniSection;
-  std::wstring FileName;     // text file, relative to the program folder
+  std::wstring FileName;  // text file, relative to the program folder
 
   TMRUClickEvent OnClick;
   TMRUMenuItemEvent OnMenuItem;

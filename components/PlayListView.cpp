@@ -18,7 +18,8 @@ constexpr int kFileColumn = 1;  // the file name's sub-item when there is a titl
 constexpr DWORD kMaxValueChars = 2047;
 
 bool EndsWithSwf(const std::wstring& name) {
-  return name.size() >= 4 && CompareStringOrdinal(name.c_str() + name.size() - 4, 4, L".swf", 4, TRUE) == CSTR_EQUAL;
+  return name.size() >= 4 &&
+         CompareStringOrdinal(name.c_str() + name.size() - 4, 4, L".swf", 4, TRUE) == CSTR_EQUAL;
 }
 
 bool IsWebAddress(const std::wstring& name) { return name.find(L"://") != std::wstring::npos; }
@@ -65,7 +66,8 @@ long long HighestFileIndex(const std::string& file) {
   std::vector<char> buf(4096);
   DWORD n;
   for (;;) {
-    n = GetPrivateProfileStringA("playlist", nullptr, "", buf.data(), static_cast<DWORD>(buf.size()), file.c_str());
+    n = GetPrivateProfileStringA("playlist", nullptr, "", buf.data(),
+                                 static_cast<DWORD>(buf.size()), file.c_str());
     if (n + 2 < buf.size() || buf.size() >= (1u << 28)) break;
     buf.resize(buf.size() * 4);
   }
@@ -73,7 +75,8 @@ long long HighestFileIndex(const std::string& file) {
   for (std::size_t pos = 0; pos < n && buf[pos] != '\0';) {
     const std::string key(buf.data() + pos);
     pos += key.size() + 1;
-    if (key.size() < 5 || CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, key.c_str(), 4, "File", 4) != CSTR_EQUAL)
+    if (key.size() < 5 ||
+        CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, key.c_str(), 4, "File", 4) != CSTR_EQUAL)
       continue;
     const std::string digits = key.substr(4);
     if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -91,7 +94,8 @@ std::string Protected(std::string value) {
   std::replace(value.begin(), value.end(), '\n', ' ');
   if (value.empty()) return value;
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                      value.back() == value.front();
   if (blank(value.front()) || blank(value.back()) || quoted) return '"' + value + '"';
   return value;
 }
@@ -181,7 +185,8 @@ std::wstring TPlayListView::ItemText(int Index, int SubItem) const {
     item.iSubItem = SubItem;
     item.pszText = text.data();
     item.cchTextMax = static_cast<int>(text.size());
-    const int n = static_cast<int>(SendMessageW(FListView, LVM_GETITEMTEXTW, Index, reinterpret_cast<LPARAM>(&item)));
+    const int n = static_cast<int>(
+        SendMessageW(FListView, LVM_GETITEMTEXTW, Index, reinterpret_cast<LPARAM>(&item)));
     if (n < static_cast<int>(text.size()) - 1) {
       text.resize(n);
       return text;
@@ -223,7 +228,8 @@ void TPlayListView::AddEntry(const std::wstring& Title, const std::wstring& File
   item.mask = LVIF_TEXT;
   item.iItem = Count();
   item.pszText = caption.data();
-  const int index = static_cast<int>(SendMessageW(FListView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  const int index = static_cast<int>(
+      SendMessageW(FListView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   if (index < 0) throw EVeldrinError("Cannot add " + ToUtf8(FileName) + " to the list");
   if (HasTitleColumn()) SetItemText(index, kFileColumn, FileName);
 }
@@ -341,7 +347,8 @@ void TPlayListView::Reverse() {
 
 void TPlayListView::Shuffle() {
   const int n = Count();
-  for (int i = 0; i < n; ++i) SwapEntries(i, static_cast<int>(Random(static_cast<std::uint32_t>(n))));
+  for (int i = 0; i < n; ++i)
+    SwapEntries(i, static_cast<int>(Random(static_cast<std::uint32_t>(n))));
 }
 
 void TPlayListView::MoveUp() {

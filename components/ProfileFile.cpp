@@ -14,11 +14,11 @@ std::string Narrow(UINT codePage, std::wstring_view text, bool* lossy) {
   if (text.empty()) return {};
   BOOL usedDefault = FALSE;
   const bool flagged = lossy != nullptr;
-  const int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                    nullptr, flagged ? &usedDefault : nullptr);
+  const int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                    nullptr, 0, nullptr, flagged ? &usedDefault : nullptr);
   std::string out(n, '\0');
-  WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                      flagged ? &usedDefault : nullptr);
+  WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, flagged ? &usedDefault : nullptr);
   if (lossy) *lossy = usedDefault != FALSE;
   return out;
 }
@@ -26,7 +26,8 @@ std::string Narrow(UINT codePage, std::wstring_view text, bool* lossy) {
 std::string Narrow(std::wstring_view text, bool* lossy) { return Narrow(CP_ACP, text, lossy); }
 
 void FlushToDisk(const std::wstring& name) {
-  HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;  // the rename below reports a file we cannot reach
   FlushFileBuffers(h);
   CloseHandle(h);
@@ -40,7 +41,8 @@ std::string ToUtf8(std::wstring_view text) { return Narrow(CP_UTF8, text, nullpt
 
 std::wstring FromAnsi(std::string_view text) {
   if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(n, L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;
@@ -77,13 +79,18 @@ std::wstring ProgramFolder() {
   }
 }
 
-TProfileEdit::TProfileEdit(const std::wstring& target) : target_(target), side_(target + L".~vdnew") {
-  const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+TProfileEdit::TProfileEdit(const std::wstring& target)
+    : target_(target), side_(target + L".~vdnew") {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  // Windows refuses to rename over a read-only file, Wine does not: check it here.
+  if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) Fail();
   if (exists) {
     if (!CopyFileW(target.c_str(), side_.c_str(), FALSE)) Fail();
     SetFileAttributesW(side_.c_str(), FILE_ATTRIBUTE_NORMAL);
   } else {
-    HANDLE h = CreateFileW(side_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(side_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) Fail();
     CloseHandle(h);
   }
@@ -106,7 +113,9 @@ void TProfileEdit::Commit() {
   // The profile functions may cache a file; this call writes the cache out.
   WritePrivateProfileStringW(nullptr, nullptr, nullptr, side_.c_str());
   FlushToDisk(side_);
-  if (!MoveFileExW(side_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) Fail();
+  if (!MoveFileExW(side_.c_str(), target_.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    Fail();
   committed_ = true;
 }
 

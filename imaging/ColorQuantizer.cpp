@@ -48,7 +48,8 @@ std::uint32_t Mean(const std::vector<ColourCount>& colours, const Box& box) {
   for (std::size_t i = box.Begin; i < box.End; ++i)
     for (int c = 0; c < 3; ++c) sum[c] += Channel(colours[i].Rgb, c) * colours[i].Count;
   std::uint32_t rgb = 0;
-  for (int c = 0; c < 3; ++c) rgb = (rgb << 8) | static_cast<std::uint32_t>((sum[c] + box.Count / 2) / box.Count);
+  for (int c = 0; c < 3; ++c)
+    rgb = (rgb << 8) | static_cast<std::uint32_t>((sum[c] + box.Count / 2) / box.Count);
   return rgb;
 }
 
@@ -63,13 +64,16 @@ std::vector<std::uint32_t> MedianCut(std::vector<ColourCount> colours, std::size
     std::uint64_t bestScore = 0;
     for (auto it = boxes.begin(); it != boxes.end(); ++it) {
       const std::uint64_t score = static_cast<std::uint64_t>(it->Range) * it->Range * it->Count;
-      if (it->End - it->Begin > 1 && it->Range > 0 && score > bestScore) best = it, bestScore = score;
+      if (it->End - it->Begin > 1 && it->Range > 0 && score > bestScore)
+        best = it, bestScore = score;
     }
     if (best == boxes.end()) break;
     const Box box = *best;
     const int c = box.LongestChannel;
     std::sort(colours.begin() + box.Begin, colours.begin() + box.End,
-              [c](const ColourCount& a, const ColourCount& b) { return Channel(a.Rgb, c) < Channel(b.Rgb, c); });
+              [c](const ColourCount& a, const ColourCount& b) {
+                return Channel(a.Rgb, c) < Channel(b.Rgb, c);
+              });
     std::size_t split = box.Begin + 1;
     std::uint64_t below = colours[box.Begin].Count;
     while (split < box.End - 1 && below * 2 < box.Count) below += colours[split++].Count;
@@ -101,7 +105,8 @@ IndexedImage QuantizeColors(const BgraImage& image) {
     throw std::invalid_argument("image size out of range: " + std::to_string(image.Width) + "x" +
                                 std::to_string(image.Height));
   if (image.Pixels == nullptr) throw std::invalid_argument("image has no pixels");
-  const std::size_t stride = image.Stride ? image.Stride : static_cast<std::size_t>(image.Width) * 4;
+  const std::size_t stride =
+      image.Stride ? image.Stride : static_cast<std::size_t>(image.Width) * 4;
   if (stride < static_cast<std::size_t>(image.Width) * 4)
     throw std::invalid_argument("image stride is shorter than a row");
 

@@ -60,7 +60,9 @@ class CodeTable {
  private:
   static constexpr std::size_t kSize = 2 * kTableLimit;
   static constexpr std::size_t kMask = kSize - 1;
-  static std::size_t Hash(int key) { return (static_cast<std::uint32_t>(key) * 2654435761u >> 19) & kMask; }
+  static std::size_t Hash(int key) {
+    return (static_cast<std::uint32_t>(key) * 2654435761u >> 19) & kMask;
+  }
   std::array<std::int32_t, kSize> keys_;
   std::array<std::int16_t, kSize> codes_{};
 };
@@ -130,7 +132,8 @@ std::vector<std::uint8_t> LzwEncode(const std::vector<std::uint8_t>& indices, in
 std::vector<std::uint8_t> EncodeIndexedGif(const IndexedImage& image) {
   CheckSize(image.Width, image.Height);
   const std::size_t colours = image.Palette.size();
-  if (colours < 1 || colours > 256) throw std::invalid_argument("GIF palette must have 1..256 colours");
+  if (colours < 1 || colours > 256)
+    throw std::invalid_argument("GIF palette must have 1..256 colours");
   if (image.Indices.size() != static_cast<std::size_t>(image.Width) * image.Height)
     throw std::invalid_argument("GIF index buffer does not match the image size");
   int tableBits = 1;

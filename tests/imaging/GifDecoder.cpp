@@ -19,8 +19,7 @@ std::vector<std::uint8_t> LzwDecode(const std::vector<std::uint8_t>& data, int m
   for (;;) {
     if (bitPos + size > data.size() * 8) throw std::runtime_error("LZW data ends without end code");
     int code = 0;
-    for (int b = 0; b < size; ++b, ++bitPos)
-      code |= ((data[bitPos / 8] >> (bitPos % 8)) & 1) << b;
+    for (int b = 0; b < size; ++b, ++bitPos) code |= ((data[bitPos / 8] >> (bitPos % 8)) & 1) << b;
     if (code == clear) {
       reset();
       size = minCodeSize + 1;
@@ -61,7 +60,10 @@ DecodedGif DecodeGif(const std::vector<std::uint8_t>& f) {
     if (pos >= f.size()) throw std::runtime_error("GIF truncated");
     return f[pos++];
   };
-  auto le16 = [&] { int lo = byte(); return lo | (byte() << 8); };
+  auto le16 = [&] {
+    int lo = byte();
+    return lo | (byte() << 8);
+  };
   DecodedGif gif;
   for (int i = 0; i < 6; ++i) gif.Signature.push_back(static_cast<char>(byte()));
   gif.Width = le16();

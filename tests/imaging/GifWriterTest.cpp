@@ -26,7 +26,8 @@ struct Pixels {
   int Width, Height;
   std::size_t Stride;
   std::vector<std::uint8_t> Bytes;
-  Pixels(int w, int h, int pad = 0) : Width(w), Height(h), Stride(w * 4 + pad), Bytes(Stride * h, 0xCD) {}
+  Pixels(int w, int h, int pad = 0)
+      : Width(w), Height(h), Stride(w * 4 + pad), Bytes(Stride * h, 0xCD) {}
   template <typename F>
   Pixels& Fill(F rgbAt) {
     for (int y = 0; y < Height; ++y)
@@ -64,7 +65,8 @@ TEST(LzwEncode, RoundTripsThroughAnIndependentDecoder) {
       noisy.indices.push_back(static_cast<std::uint8_t>((rng.Next() >> 16) % (1u << minCodeSize)));
     cases.push_back(noisy);
     Case ramp{"repeating ramp", minCodeSize, {}};
-    for (int i = 0; i < 70000; ++i) ramp.indices.push_back(static_cast<std::uint8_t>(i % (1 << minCodeSize)));
+    for (int i = 0; i < 70000; ++i)
+      ramp.indices.push_back(static_cast<std::uint8_t>(i % (1 << minCodeSize)));
     cases.push_back(ramp);
   }
   for (const Case& c : cases) {
@@ -94,12 +96,22 @@ TEST(EncodeGif, ImagesWithFewColoursRoundTripExactly) {
   };
   const Case cases[] = {
       {"single pixel", Pixels(1, 1).Fill([](int, int) { return 0x123456u; }), 2},
-      {"two colours, padded rows", Pixels(7, 5, 12).Fill([](int x, int y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; }), 2},
-      {"three colours", Pixels(9, 4).Fill([](int x, int) { return 0x00FF00u * (x % 3 == 1) + 0xFF * (x % 3 == 2); }), 4},
-      {"256 distinct colours", Pixels(16, 16).Fill([](int x, int y) { return std::uint32_t(x * 16 + y) * 0x010101u ^ 0x800000u; }), 256},
+      {"two colours, padded rows",
+       Pixels(7, 5, 12).Fill([](int x, int y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; }), 2},
+      {"three colours",
+       Pixels(9, 4).Fill([](int x, int) { return 0x00FF00u * (x % 3 == 1) + 0xFF * (x % 3 == 2); }),
+       4},
+      {"256 distinct colours", Pixels(16, 16).Fill([](int x, int y) {
+         return std::uint32_t(x * 16 + y) * 0x010101u ^ 0x800000u;
+       }),
+       256},
       {"flat art", Pixels(300, 200).Fill([](int x, int y) {
-         return x < 100 ? 0xFF0000u : (y < 50 ? 0x0000FFu : (x + y) % 17 == 0 ? 0x00FF00u : 0xFFFFFFu);
-       }), 4},
+         return x < 100 ? 0xFF0000u
+                        : (y < 50              ? 0x0000FFu
+                           : (x + y) % 17 == 0 ? 0x00FF00u
+                                               : 0xFFFFFFu);
+       }),
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,7 +124,8 @@ TEST(EncodeGif, ImagesWithFewColoursRoundTripExactly) {
     ASSERT_EQ(rgb.size(), std::size_t(c.pixels.Width) * c.pixels.Height);
     int wrong = 0;
     for (int y = 0; y < c.pixels.Height; ++y)
-      for (int x = 0; x < c.pixels.Width; ++x) wrong += rgb[y * c.pixels.Width + x] != c.pixels.At(x, y);
+      for (int x = 0; x < c.pixels.Width; ++x)
+        wrong += rgb[y * c.pixels.Width + x] != c.pixels.At(x, y);
     EXPECT_EQ(wrong, 0);
   }
 }
@@ -130,7 +143,8 @@ TEST(EncodeGif, FlatVectorArtWithAntialiasedEdgesKeepsItsFills) {
   const std::uint32_t fills[] = {0xFF0000, 0x00A000, 0x2040FF, 0xFFFF00, 0x804020, 0xF0F0F0};
   Pixels art(320, 240);
   art.Fill([&](int x, int y) -> std::uint32_t {
-    if (y >= 220) return std::uint32_t(x * 255 / 319) << 16 | std::uint32_t(y - 220) * 12 << 8 | (x * 7 % 256);
+    if (y >= 220)
+      return std::uint32_t(x * 255 / 319) << 16 | std::uint32_t(y - 220) * 12 << 8 | (x * 7 % 256);
     const int band = x / 54, within = x % 54;
     if (within >= 4 || band == 0) return fills[band];
     std::uint32_t rgb = 0;  // blend of the neighbouring fills, different on every row
@@ -165,7 +179,8 @@ TEST(EncodeGif, FlatVectorArtWithAntialiasedEdgesKeepsItsFills) {
 
 TEST(EncodeGif, SmoothGradientStaysClose) {
   Pixels gradient(256, 256);
-  gradient.Fill([](int x, int y) { return std::uint32_t(x) << 16 | std::uint32_t(y) << 8 | ((x + y) / 2); });
+  gradient.Fill(
+      [](int x, int y) { return std::uint32_t(x) << 16 | std::uint32_t(y) << 8 | ((x + y) / 2); });
   const std::vector<std::uint32_t> rgb = DecodeGif(EncodeGif(gradient.View())).Rgb();
   long long total = 0;
   for (int y = 0; y < 256; ++y)
@@ -177,7 +192,7 @@ TEST(EncodeGif, RejectsImpossibleInput) {
   Pixels one(1, 1);
   const std::uint8_t* bytes = one.Bytes.data();
   const BgraImage bad[] = {
-      {nullptr, 1, 1, 0}, {bytes, 0, 1, 0}, {bytes, 1, 0, 0}, {bytes, -5, 1, 0},
+      {nullptr, 1, 1, 0},   {bytes, 0, 1, 0},     {bytes, 1, 0, 0}, {bytes, -5, 1, 0},
       {bytes, 65536, 1, 0}, {bytes, 1, 70000, 0}, {bytes, 2, 1, 4},
   };
   for (const BgraImage& image : bad) EXPECT_THROW(EncodeGif(image), std::invalid_argument);

@@ -55,10 +55,21 @@ TEST_F(MRUTest, MenuShowsNewestFirstBehindTheAnchor) {
   Names files;
   for (int i = 1; i <= 12; ++i) files.push_back(L"C:\\m\\f" + std::to_wstring(i) + L".swf");
   AddAll(files);
-  const Names expected = {L"清除(&C)", L"-", L"&1 C:\\m\\f12.swf", L"&2 C:\\m\\f11.swf", L"&3 C:\\m\\f10.swf",
-                          L"&4 C:\\m\\f9.swf", L"&5 C:\\m\\f8.swf", L"&6 C:\\m\\f7.swf", L"&7 C:\\m\\f6.swf",
-                          L"&8 C:\\m\\f5.swf", L"&9 C:\\m\\f4.swf", L"&10 C:\\m\\f3.swf", L"  C:\\m\\f2.swf",
-                          L"  C:\\m\\f1.swf", L"Other"};
+  const Names expected = {L"清除(&C)",
+                          L"-",
+                          L"&1 C:\\m\\f12.swf",
+                          L"&2 C:\\m\\f11.swf",
+                          L"&3 C:\\m\\f10.swf",
+                          L"&4 C:\\m\\f9.swf",
+                          L"&5 C:\\m\\f8.swf",
+                          L"&6 C:\\m\\f7.swf",
+                          L"&7 C:\\m\\f6.swf",
+                          L"&8 C:\\m\\f5.swf",
+                          L"&9 C:\\m\\f4.swf",
+                          L"&10 C:\\m\\f3.swf",
+                          L"  C:\\m\\f2.swf",
+                          L"  C:\\m\\f1.swf",
+                          L"Other"};
   EXPECT_EQ(Captions(), expected);
   EXPECT_EQ(mru.MenuCount(), 13);
 
@@ -136,7 +147,9 @@ class MRURegistryTest : public MRUTest {
   }
   void SetValue(const wchar_t* name, DWORD type, const std::wstring& text) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), 0);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &key, nullptr),
+              0);
     RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
@@ -144,7 +157,8 @@ class MRURegistryTest : public MRUTest {
   Names ValueNames() {
     Names out;
     HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyName.c_str(), 0, KEY_READ, &key) != 0) return {L"<no key>"};
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyName.c_str(), 0, KEY_READ, &key) != 0)
+      return {L"<no key>"};
     wchar_t name[64];
     for (DWORD i = 0;; ++i) {
       DWORD length = 64;
@@ -157,7 +171,8 @@ class MRURegistryTest : public MRUTest {
   }
 
   static constexpr const wchar_t* kRoot = L"Software\\VeldrinTests";
-  const std::wstring keyName = std::wstring(kRoot) + L"\\MRU" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring keyName =
+      std::wstring(kRoot) + L"\\MRU" + std::to_wstring(GetCurrentProcessId());
 };
 
 TEST_F(MRURegistryTest, RoundTripAndGaps) {
@@ -193,7 +208,8 @@ TEST_F(MRURegistryTest, MissingKeyIsCreatedAndNonStringValuesAreErrors) {
   HKEY key;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, keyName.c_str(), 0, KEY_WRITE, &key), 0);
   const DWORD number = 7;
-  RegSetValueExW(key, L"File2", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  RegSetValueExW(key, L"File2", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                 sizeof number);
   RegCloseKey(key);
   SetValue(L"File1", REG_SZ, L"C:\\a.swf");
   EXPECT_THROW(mru.LoadFromRegistry(keyName), EVeldrinError);
@@ -202,7 +218,8 @@ TEST_F(MRURegistryTest, MissingKeyIsCreatedAndNonStringValuesAreErrors) {
 
 TEST_F(MRUTest, IniAndTextFileStorage) {
   TempDir dir;
-  WriteBytes(dir / L"mru.ini", "[keep]\r\nx=1\r\n[Recent]\r\nFile1=C:\\one.swf\r\nFile3=C:\\three.swf\r\n");
+  WriteBytes(dir / L"mru.ini",
+             "[keep]\r\nx=1\r\n[Recent]\r\nFile1=C:\\one.swf\r\nFile3=C:\\three.swf\r\n");
   mru.LoadFromIni(dir / L"mru.ini", L"recent");
   EXPECT_EQ(mru.Items(), (Names{L"C:\\one.swf"})) << "reading stops at the first gap";
 
@@ -217,7 +234,8 @@ TEST_F(MRUTest, IniAndTextFileStorage) {
 
   mru.AddFile(L"C:\\中文.swf");
   mru.SaveToFile(dir / L"mru.txt");
-  EXPECT_EQ(ReadBytes(dir / L"mru.txt"), "C:\\\xD6\xD0\xCE\xC4.swf\r\nC:\\two.swf\r\nC:\\one.swf\r\n");
+  EXPECT_EQ(ReadBytes(dir / L"mru.txt"),
+            "C:\\\xD6\xD0\xCE\xC4.swf\r\nC:\\two.swf\r\nC:\\one.swf\r\n");
   EXPECT_FALSE(Exists(dir / L"mru.txt.~vdnew"));
   TMRUFiles fromText;
   fromText.LoadFromFile(dir / L"mru.txt");

@@ -62,8 +62,16 @@ TEST_F(PlayListTest, OnChangeFiresExactlyWhenTheCountChanges) {
   } cases[] = {
       {"AddFile", [](TPlayListView& p) { p.AddFile(L"C:\\x.swf"); }, 1, 4},
       {"AddFile of nothing", [](TPlayListView& p) { p.AddFile(L""); }, 0, 3},
-      {"AddFiles", [](TPlayListView& p) { p.AddFiles({L"C:\\x.swf", L"", L"C:\\y.swf"}); }, 1, 5},
-      {"AddFiles of nothing", [](TPlayListView& p) { p.AddFiles({L"", L""}); }, 0, 3},
+      {"AddFiles",
+       [](TPlayListView& p) {
+         p.AddFiles({L"C:\\x.swf", L"", L"C:\\y.swf"});
+       },
+       1, 5},
+      {"AddFiles of nothing",
+       [](TPlayListView& p) {
+         p.AddFiles({L"", L""});
+       },
+       0, 3},
       {"DeleteSelected", [](TPlayListView& p) { p.DeleteSelected(); }, 1, 2},
       {"Crop", [](TPlayListView& p) { p.Crop(); }, 1, 1},
       {"Clear", [](TPlayListView& p) { p.Clear(); }, 1, 0},
@@ -128,7 +136,8 @@ TEST_F(PlayListTest, OperationsWithoutAListViewDoNothing) {
 
 TEST_F(PlayListTest, AddFolderSearchesSubfoldersForMovies) {
   TempDir dir;
-  for (const wchar_t* name : {L"A.SWF", L"b.swf", L"b.txt", L"c.swf.bak"}) WriteBytes(dir / name, "x");
+  for (const wchar_t* name : {L"A.SWF", L"b.swf", L"b.txt", L"c.swf.bak"})
+    WriteBytes(dir / name, "x");
   MakeDir(dir / L"sub");
   WriteBytes(dir / L"sub\\c.swf", "x");
   MakeDir(dir / L"empty");
@@ -138,8 +147,8 @@ TEST_F(PlayListTest, AddFolderSearchesSubfoldersForMovies) {
   plv.AddFolder(dir.Path().substr(0, dir.Path().size() - 1));  // without the trailing backslash
   Names files = Files();
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (Names{dir / L"A.SWF", dir / L"b.swf", dir / L"folder.swf", dir / L"folder.swf\\e.swf",
-                          dir / L"sub\\c.swf"}));
+  EXPECT_EQ(files, (Names{dir / L"A.SWF", dir / L"b.swf", dir / L"folder.swf",
+                          dir / L"folder.swf\\e.swf", dir / L"sub\\c.swf"}));
   EXPECT_EQ(changes, 3) << "the outer call, sub and folder.swf each added something";
 
   changes = 0;
@@ -192,7 +201,10 @@ TEST_F(PlayListTest, SwapAndReverseMoveDataButNotSelection) {
   const struct {
     Names before, after;
   } reverses[] = {
-      {{}, {}}, {{L"A"}, {L"A"}}, {{L"A", L"B"}, {L"B", L"A"}}, {{L"A", L"B", L"C", L"D"}, {L"D", L"C", L"B", L"A"}},
+      {{}, {}},
+      {{L"A"}, {L"A"}},
+      {{L"A", L"B"}, {L"B", L"A"}},
+      {{L"A", L"B", L"C", L"D"}, {L"D", L"C", L"B", L"A"}},
       {{L"A", L"B", L"C", L"D", L"E"}, {L"E", L"D", L"C", L"B", L"A"}},
   };
   for (const auto& r : reverses) {
