@@ -185,26 +185,29 @@ std::unique_ptr<BitmapChar> parseBitmapTag(uint16_t code, Reader& r, BitmapConte
     image = r.bytes(alphaOffset);
     alphaData = r.rest();
   }
-  if (isPng(image) || isGif(image)) {
-    if (note) *note = isPng(image) ? "PNG bitmap data is not supported yet"
-                                   : "GIF bitmap data is not supported yet";
-    return nullptr;
-  }
-  int w = 0, h = 0;
-  std::vector<uint8_t> jpeg =
-      cleanJpeg(code == 6 ? ctx.jpegTables : std::span<const uint8_t>{}, image, &w, &h);
-  if (w > 0 && h > 0) {
-    checkBudget(ctx, w, h);
-    ctx.pixelsUsed -= (uint64_t)w * h;  // counted again below on the decoded size
-  }
   if (!ctx.decoder) {
-    if (note) *note = "no JPEG decoder";
+    if (note) *note = "no image decoder";
     return nullptr;
   }
-  std::optional<Bitmap> decoded = ctx.decoder->decodeJpeg(jpeg);
+  // SWF 8 allows PNG and GIF data in these tags: handed to the decoder as they are (the
+  // host's decoder may know them; the JPEG cleanup would damage them).
+  bool other = isPng(image) || isGif(image);
+  std::vector<uint8_t> jpeg;
+  if (!other) {
+    int w = 0, h = 0;
+    jpeg = cleanJpeg(code == 6 ? ctx.jpegTables : std::span<const uint8_t>{}, image, &w, &h);
+    if (w > 0 && h > 0) {
+      checkBudget(ctx, w, h);
+      ctx.pixelsUsed -= (uint64_t)w * h;  // counted again below on the decoded size
+    }
+  }
+  std::optional<Bitmap> decoded =
+      ctx.decoder->decodeJpeg(other ? image : std::span<const uint8_t>(jpeg));
   if (!decoded || decoded->width <= 0 || decoded->height <= 0 ||
       decoded->pixels.size() < (size_t)decoded->width * decoded->height)
-    Reader::fail("JPEG data could not be decoded");
+    Reader::fail(isPng(image)   ? "PNG data could not be decoded"
+                 : isGif(image) ? "GIF data could not be decoded"
+                                : "JPEG data could not be decoded");
   checkBudget(ctx, decoded->width, decoded->height);
   auto bmp = std::make_shared<Bitmap>(std::move(*decoded));
   if (!alphaData.empty()) {
@@ -216,8 +219,8 @@ std::unique_ptr<BitmapChar> parseBitmapTag(uint16_t code, Reader& r, BitmapConte
       bool opaque = true;
       for (size_t i = 0; i < a.size() && i < n; ++i) {
         uint32_t p = bmp->pixels[i];
-        // The JPEG is opaque; premultiply by the plane's alpha.
-        bmp->pixels[i] = premul(a[i], (p >> 16) & 255, (p >> 8) & 255, p & 255);
+        // The JPEG's colours are stored premultiplied by the plane's alpha already.
+        bmp->pixels[i] = clampPremul(a[i], (p >> 16) & 255, (p >> 8) & 255, p & 255);
         if (a[i] != 255) opaque = false;
       }
       bmp->opaque = opaque;

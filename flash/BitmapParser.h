@@ -19,8 +19,9 @@ struct BitmapContext {
   uint64_t pixelsUsed = 0;  // across the movie, against Limits::maxBitmapPixelsTotal
 };
 
-// Throws ReadError when the tag is damaged or over budget. Returns null (no throw) when the
-// bitmap is valid but cannot be decoded here (no JPEG decoder, PNG/GIF data); `note` says why.
+// Throws ReadError when the tag is damaged, undecodable or over budget. Returns null (no
+// throw) when there is no image decoder for JPEG/PNG/GIF data; `note` says why. A `note`
+// with a non-null result reports partial data.
 std::unique_ptr<BitmapChar> parseBitmapTag(uint16_t code, Reader& r, BitmapContext& ctx,
                                            std::string* note);
 

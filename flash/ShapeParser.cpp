@@ -76,6 +76,10 @@ FillStyle readFillStyle(Reader& r, int shapeVersion) {
       f.matrix = r.matrix();
       readGradient(r, shapeVersion, f);
       if (type == 0x13) f.focal = std::clamp(r.fixed8(), -1.0f, 1.0f);
+      if (f.stops.empty()) {  // Flash fills a gradient without stops with solid black
+        f = FillStyle{};
+        f.color = RGBA{0, 0, 0, 255};
+      }
       break;
     case 0x40:
     case 0x41:

@@ -239,7 +239,7 @@ inline Bytes sprite(uint16_t id, uint16_t frames, const std::vector<Bytes>& tags
   return tag(39, w.b);
 }
 
-struct Movie {
+struct MovieW {
   int version = 8;
   flash::RectTw stage{0, 11000, 0, 8000};
   uint16_t rate = 24 << 8;
@@ -247,11 +247,11 @@ struct Movie {
   int shown = 0;
   Bytes tags;
 
-  Movie& add(const Bytes& t) {
+  MovieW& add(const Bytes& t) {
     tags.insert(tags.end(), t.begin(), t.end());
     return *this;
   }
-  Movie& frame() {
+  MovieW& frame() {
     ++shown;
     return add(showFrame());
   }
