@@ -117,13 +117,13 @@ void Cells::lineFixed(int x0, int y0, int x1, int y1) {
     rowLine(r0, x0, y0 - (r0 << kShift), x1, y1 - (r0 << kShift), sign);
     return;
   }
-  const int64_t dx = x1 - x0, dy = y1 - y0;
+  // Each row boundary is computed once from the original end points, so the pieces join
+  // exactly and the winding of the rows adds up.
+  const double dxdy = (double)(x1 - x0) / (double)(y1 - y0);
   int xa = x0, ya = y0;
   for (int r = r0; r <= r1; ++r) {
     int yb = std::min(y1, (r + 1) << kShift);
-    // Each row boundary is computed once from the original end points, so the pieces
-    // join exactly and the winding of the rows adds up.
-    int xb = yb == y1 ? x1 : x0 + (int)(dx * (yb - y0) / dy);
+    int xb = yb == y1 ? x1 : x0 + (int)((yb - y0) * dxdy);
     rowLine(r, xa, ya - (r << kShift), xb, yb - (r << kShift), sign);
     xa = xb;
     ya = yb;
@@ -143,34 +143,33 @@ void Cells::rowLine(int ey, int x0, int fy0, int x1, int fy1, int sign) {
     piece(ex0, x0, fy0, x1, fy1);
     return;
   }
-  const int64_t dxi = x1 - x0, dyi = fy1 - fy0;
+  // Walk the cells the piece crosses; each boundary's y is computed once and shared by the
+  // two cells it separates, and kept within the piece so no part runs backwards.
+  const double dydx = (double)(fy1 - fy0) / (double)(x1 - x0);
+  const int lo = fy0, hi = fy1;
   int xa = x0, ya = fy0, c = ex0;
-  if (dxi > 0) {
+  if (x1 > x0) {
     for (;;) {
-      int b = (c + 1) << kShift;
-      if (b >= x1) {
-        piece(c, xa, ya, x1, fy1);
-        return;
-      }
-      int yb = fy0 + (int)(dyi * (b - x0) / dxi);
+      const int b = (c + 1) << kShift;
+      if (b >= x1) break;
+      const int yb = std::clamp(fy0 + (int)((b - x0) * dydx), lo, hi);
       piece(c, xa, ya, b, yb);
       xa = b;
       ya = yb;
       ++c;
     }
-  }
-  for (;;) {
-    int b = c << kShift;
-    if (b <= x1) {
-      piece(c, xa, ya, x1, fy1);
-      return;
+  } else {
+    for (;;) {
+      const int b = c << kShift;
+      if (b <= x1) break;
+      const int yb = std::clamp(fy0 + (int)((b - x0) * dydx), lo, hi);
+      piece(c, xa, ya, b, yb);
+      xa = b;
+      ya = yb;
+      --c;
     }
-    int yb = fy0 + (int)(dyi * (x0 - b) / -dxi);
-    piece(c, xa, ya, b, yb);
-    xa = b;
-    ya = yb;
-    --c;
   }
+  piece(c, xa, ya, x1, fy1);
 }
 
 void Cells::sampledLine(double x0, double y0, double x1, double y1) {

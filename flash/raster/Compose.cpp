@@ -3,9 +3,59 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace flash::raster {
 
 namespace {
+
+#if defined(__SSE2__)
+// Four pixels of premultiplied source-over at once, 16 bits per channel. Same rounding as
+// scalePixel, so both paths give identical pixels.
+inline __m128i over4(__m128i d, __m128i s) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a = _mm_srli_epi32(s, 24);
+  a = _mm_add_epi32(a, _mm_srli_epi32(a, 7));
+  __m128i inv = _mm_sub_epi32(_mm_set1_epi32(256), a);
+  inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+  const __m128i invLo = _mm_unpacklo_epi32(inv, inv), invHi = _mm_unpackhi_epi32(inv, inv);
+  const __m128i half = _mm_set1_epi16(128);
+  __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+  lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, invLo), half), 8);
+  hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, invHi), half), 8);
+  return _mm_add_epi8(s, _mm_packus_epi16(lo, hi));
+}
+
+// Four pixels scaled by the same w/256.
+inline __m128i scale4(__m128i s, __m128i w16) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+  __m128i lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
+  lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, w16), half), 8);
+  hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, w16), half), 8);
+  return _mm_packus_epi16(lo, hi);
+}
+#endif
+
+// Source-over of per-pixel colours, optionally all scaled by w/256 first.
+void overSpan(uint32_t* dst, int len, const uint32_t* src, uint32_t w) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i w16 = _mm_set1_epi16((short)w);
+  for (; i + 4 <= len; i += 4) {
+    __m128i sv = _mm_loadu_si128((const __m128i*)(src + i));
+    if (w < 256) sv = scale4(sv, w16);
+    __m128i dv = _mm_loadu_si128((const __m128i*)(dst + i));
+    _mm_storeu_si128((__m128i*)(dst + i), over4(dv, sv));
+  }
+#endif
+  if (w >= 256) {
+    for (; i < len; ++i) dst[i] = over(dst[i], src[i]);
+  } else {
+    for (; i < len; ++i) dst[i] = over(dst[i], scalePixel(src[i], w));
+  }
+}
 
 inline int mul255(int a, int b) {
   int t = a * b + 128;
@@ -59,8 +109,16 @@ void blendSolid(uint32_t* dst, int len, uint32_t src, int alpha, const uint8_t* 
     std::fill(dst, dst + len, s);
     return;
   }
-  uint32_t inv = 256 - widen(s >> 24);
-  for (int i = 0; i < len; ++i) dst[i] = s + scalePixel(dst[i], inv);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i sv = _mm_set1_epi32((int)s);
+  for (; i + 4 <= len; i += 4) {
+    __m128i dv = _mm_loadu_si128((const __m128i*)(dst + i));
+    _mm_storeu_si128((__m128i*)(dst + i), over4(dv, sv));
+  }
+#endif
+  const uint32_t inv = 256 - widen(s >> 24);
+  for (; i < len; ++i) dst[i] = s + scalePixel(dst[i], inv);
 }
 
 void blendColors(uint32_t* dst, int len, const uint32_t* src, int alpha, const uint8_t* cov) {
@@ -73,12 +131,7 @@ void blendColors(uint32_t* dst, int len, const uint32_t* src, int alpha, const u
     return;
   }
   if (alpha <= 0) return;
-  if (alpha >= 255) {
-    for (int i = 0; i < len; ++i) dst[i] = over(dst[i], src[i]);
-    return;
-  }
-  uint32_t w = widen(alpha);
-  for (int i = 0; i < len; ++i) dst[i] = over(dst[i], scalePixel(src[i], w));
+  overSpan(dst, len, src, alpha >= 255 ? 256 : widen(alpha));
 }
 
 void unionCoverage(uint8_t* mask, int len, int alpha, const uint8_t* cov) {

@@ -7,6 +7,10 @@
 
 #include "flash/raster/Compose.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace flash::raster {
 
 namespace {
@@ -261,7 +265,28 @@ bool Paint::fetchPadded(int x, int y, int len, uint32_t* out) {
   if (kind_ != Kind::Radial) return false;
   const float fu0 = (float)u0, du = (float)ua_;
   const float v0 = (float)(vb_ * px + vd_ * py + vf_), dv = (float)vb_;
-  for (int i = 0; i < len; ++i) {
+  int i = 0;
+#if defined(__SSE2__)
+  {
+    const __m128 step = _mm_set_ps(3, 2, 1, 0);
+    const __m128 vdu = _mm_set1_ps(du), vdv = _mm_set1_ps(dv), k = _mm_set1_ps(256.f);
+    const __m128 top = _mm_set1_ps(255.f);
+    alignas(16) int32_t idx[4];
+    for (; i + 4 <= len; i += 4) {
+      const __m128 fi = _mm_add_ps(_mm_set1_ps((float)i), step);
+      const __m128 u = _mm_add_ps(_mm_set1_ps(fu0), _mm_mul_ps(vdu, fi));
+      const __m128 v = _mm_add_ps(_mm_set1_ps(v0), _mm_mul_ps(vdv, fi));
+      __m128 r = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v))), k);
+      r = _mm_min_ps(r, top);  // NaN takes the second operand: the rim colour
+      _mm_store_si128((__m128i*)idx, _mm_cvttps_epi32(r));
+      out[i] = table[idx[0]];
+      out[i + 1] = table[idx[1]];
+      out[i + 2] = table[idx[2]];
+      out[i + 3] = table[idx[3]];
+    }
+  }
+#endif
+  for (; i < len; ++i) {
     float u = fu0 + du * (float)i, v = v0 + dv * (float)i;
     float r = std::sqrt(u * u + v * v) * 256.f;
     int k = r < 255.f ? (int)r : 255;  // NaN falls to the rim colour too
