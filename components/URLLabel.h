@@ -16,7 +16,7 @@ class TURLLabel : public ui::TLabel {
   TURLLabel(ui::TComponent* Owner, const TURLLabelArgs& args);
   ~TURLLabel() override;
 
-  std::wstring URL;
+  std::wstring URL{};
   ui::TColor LinkColor;
   bool Decoration;
   ui::TNotifyEvent OnMouseEnter, OnMouseLeave;

@@ -59,8 +59,8 @@ class TXXTrackBar : public ui::TControl {
   int SelEnd() const { return FArgs.SelEnd; }
   void SetSelEnd(int v);
 
-  ui::TNotifyEvent OnChange;
-  ui::TNotifyEvent OnScroll;
+  ui::TNotifyEvent OnChange{};
+  ui::TNotifyEvent OnScroll{};
 
  protected:
   void CreateParams(ui::TCreateParams& p) override;

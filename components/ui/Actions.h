@@ -25,8 +25,8 @@ TShortCut ShortCutFromKey(unsigned short virtualKey);
 
 // What an action shares with the items that show it.
 struct TActionState {
-  std::wstring Caption;
-  std::wstring Hint;
+  std::wstring Caption{};
+  std::wstring Hint{};
   TShortCut ShortCut = 0;
   bool Enabled = true;
   bool Checked = false;
@@ -56,11 +56,11 @@ class TActionClient {
 };
 
 struct TActionArgs {
-  std::wstring Name;
-  std::wstring Caption;
-  std::wstring Category;
-  std::wstring Hint;  // "short|long"
-  std::wstring ShortCut;
+  std::wstring Name{};
+  std::wstring Caption{};
+  std::wstring Category{};
+  std::wstring Hint{};  // "short|long"
+  std::wstring ShortCut{};
   bool Enabled = true;
   bool Checked = false;
   bool Visible = true;
@@ -68,7 +68,7 @@ struct TActionArgs {
   int GroupIndex = 0;      // checked actions of one group exclude each other
   int ImageIndex = -1;
   int Tag = 0;
-  TNotifyEvent OnExecute;
+  TNotifyEvent OnExecute{};
 };
 
 class TActionList;
@@ -94,10 +94,10 @@ class TAction : public TComponent {
   void SetImageIndex(int v) { Change(&TActionState::ImageIndex, v); }
   const TActionState& State() const { return FState; }
 
-  std::wstring Category;
+  std::wstring Category{};
   bool AutoCheck = false;
   int GroupIndex = 0;
-  TNotifyEvent OnExecute;
+  TNotifyEvent OnExecute{};
   TActionList* ActionList() const;
 
   // Runs the command for Source (a menu item, a tool button, or none); false when disabled.
@@ -114,7 +114,7 @@ class TAction : public TComponent {
   template <class T>
   void Change(T TActionState::*field, const T& value);
   TActionState FState;
-  std::vector<TActionClient*> FClients;
+  std::vector<TActionClient*> FClients{};
   TComponent* FActionComponent = nullptr;
 };
 
@@ -144,7 +144,7 @@ class TActionList : public TComponent {
 
  private:
   friend class TAction;
-  std::vector<TAction*> FActions;
+  std::vector<TAction*> FActions{};
 };
 
 template <class T>

@@ -18,7 +18,7 @@ namespace ui {
 
 class TApplication {
  public:
-  std::wstring Title;
+  std::wstring Title{};
   // Sees every queued message before it is dispatched; setting Handled drops the message.
   std::function<void(MSG& Msg, bool& Handled)> OnMessage;
   // Shows the standard error box; tests replace it to see the message instead of a box.
@@ -70,7 +70,7 @@ class TApplication {
   std::vector<TFormPtr<TForm>> FForms;
   TForm* FMainForm = nullptr;
   bool FTerminated = false;
-  std::wstring FHint;
+  std::wstring FHint{};
   std::map<const void*, std::function<void(const std::wstring&)>> FHintSinks;
   HWND FToolTip = nullptr;
   std::map<HWND, std::wstring> FToolTexts;

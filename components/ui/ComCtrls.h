@@ -91,7 +91,7 @@ class TProgressBar : public TControl {
 
 struct TStatusBarArgs : TControlArgs {
   bool SimplePanel = true;
-  std::vector<int> PanelWidths;  // the last panel takes the rest
+  std::vector<int> PanelWidths{};  // the last panel takes the rest
   bool AutoHint = false;         // show the application's long hints
   TStatusBarArgs() { Align = TAlign::alBottom; Height = 19; }
 };
@@ -113,7 +113,7 @@ class TStatusBar : public TControl {
  private:
   void SetParts();
   TStatusBarArgs FArgs;
-  std::wstring FSimpleText;
+  std::wstring FSimpleText{};
 };
 
 class TPageControl;
@@ -142,7 +142,7 @@ class TPageControl : public TControl {
   // Changing the page from code does not fire OnChange, as in the class library.
   void SetActivePageIndex(int index);
   void SetActivePage(TTabSheet* page);
-  TNotifyEvent OnChange;
+  TNotifyEvent OnChange{};
 
  protected:
   TRectI AlignRect() override;
@@ -154,7 +154,7 @@ class TPageControl : public TControl {
   void ShowActive();
   TPageControlArgs FArgs;
   HWND FTabs = nullptr;
-  std::vector<TTabSheet*> FPages;
+  std::vector<TTabSheet*> FPages{};
   int FActive = -1;
 };
 
@@ -163,7 +163,7 @@ class TSplitter : public TControl {
  public:
   TSplitter(TComponent* Owner, const TControlArgs& args);
   int MinSize = 30;
-  TNotifyEvent OnMoved;
+  TNotifyEvent OnMoved{};
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -200,7 +200,7 @@ class TTrackBar : public TControl {
   int PageSize() const { return FArgs.PageSize; }
   void SetPageSize(int v);
   TTrackBarOrientation Orientation() const { return FArgs.Orientation; }
-  TNotifyEvent OnChange;
+  TNotifyEvent OnChange{};
 
  protected:
   void CreateParams(TCreateParams& p) override;
@@ -221,7 +221,7 @@ class TTimer : public TComponent {
   void SetEnabled(bool v);
   unsigned Interval() const { return FInterval; }
   void SetInterval(unsigned ms);
-  TNotifyEvent OnTimer;
+  TNotifyEvent OnTimer{};
 
  private:
   friend void CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD);

@@ -22,7 +22,7 @@ class TComponent {
   TComponent& operator=(const TComponent&) = delete;
 
   TComponent* Owner() const { return FOwner; }
-  std::wstring Name;
+  std::wstring Name{};
   int Tag = 0;
 
   // Second construction phase: runs once the most derived constructor has finished, so

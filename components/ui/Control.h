@@ -35,8 +35,8 @@ HFONT SuiteFont();
 struct TControlArgs {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   TAlign Align = TAlign::alNone;
-  std::wstring Caption;
-  std::wstring Hint;
+  std::wstring Caption{};
+  std::wstring Hint{};
   int Tag = 0;
   bool Visible = true;
   bool Enabled = true;
@@ -44,7 +44,7 @@ struct TControlArgs {
 };
 
 struct TCreateParams {
-  std::wstring ClassName;
+  std::wstring ClassName{};
   DWORD Style = WS_CHILD | WS_CLIPSIBLINGS;
   DWORD ExStyle = 0;
   HWND WndParent = nullptr;
@@ -99,7 +99,7 @@ class TControl : public TComponent {
   TCursor Cursor() const { return FCursor; }
 
   TPopupMenu* PopupMenu = nullptr;
-  TNotifyEvent OnResize;
+  TNotifyEvent OnResize{};
 
   void SetFocus();
   void Invalidate();
@@ -128,7 +128,7 @@ class TControl : public TComponent {
   // The part of the client area aligned children share (a group box keeps its frame).
   virtual TRectI AlignRect();
   void CreateHandle();
-  std::wstring FCaption;
+  std::wstring FCaption{};
 
  private:
   friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
@@ -143,7 +143,7 @@ class TControl : public TComponent {
   TRectI FBounds;
   TAlign FAlign;
   bool FVisible, FEnabled, FTabStop;
-  std::wstring FHint;
+  std::wstring FHint{};
   unsigned FFontStyle = 0;
   HFONT FFont = nullptr;  // own font when styled; the suite font otherwise
   TColor FFontColor = clDefault, FColor = clDefault;

@@ -9,13 +9,13 @@
 namespace ui {
 
 struct TOpenDialogArgs {
-  std::wstring Title;
+  std::wstring Title{};
   // "description|mask|description|mask", as the class library writes filters.
-  std::wstring Filter;
+  std::wstring Filter{};
   int FilterIndex = 1;
-  std::wstring DefaultExt;
-  std::wstring InitialDir;
-  std::wstring FileName;
+  std::wstring DefaultExt{};
+  std::wstring InitialDir{};
+  std::wstring FileName{};
   bool MultiSelect = false;
   bool FileMustExist = true;
   bool HideReadOnly = true;
@@ -31,8 +31,8 @@ class TOpenDialog {
   // True when the user chose; FileName and Files hold the choice (Files has one entry
   // per chosen file, also for a single choice).
   bool Execute(HWND owner = nullptr);
-  std::wstring FileName;
-  std::vector<std::wstring> Files;
+  std::wstring FileName{};
+  std::vector<std::wstring> Files{};
   int FilterIndex = 1;
 
  protected:

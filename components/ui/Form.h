@@ -32,7 +32,7 @@ enum class TBorderStyle { bsSizeable, bsDialog, bsSingle, bsToolWindow, bsNone }
 enum class TPosition { poDefault, poDesigned, poScreenCenter, poOwnerFormCenter };
 
 struct TFormArgs {
-  std::wstring Caption;
+  std::wstring Caption{};
   int Left = CW_USEDEFAULT, Top = CW_USEDEFAULT;
   // Outer size, or the client size when ClientWidth/ClientHeight are given.
   int Width = 400, Height = 300;
@@ -97,7 +97,7 @@ class TForm : public TControl {
   bool FModal = false;
   bool FShown = false;
   TMainMenu* FMenu = nullptr;
-  std::vector<TActionList*> FActionLists;
+  std::vector<TActionList*> FActionLists{};
 };
 
 // Runs FormDestroy while the form is still whole, then frees it.

@@ -16,12 +16,12 @@ namespace ui {
 class TImageList;
 
 struct TMenuItemArgs {
-  std::wstring Caption;  // "-" makes a separator
-  std::wstring Name;
-  std::wstring ShortCut;
-  std::wstring Hint;
+  std::wstring Caption{};  // "-" makes a separator
+  std::wstring Name{};
+  std::wstring ShortCut{};
+  std::wstring Hint{};
   TAction* Action = nullptr;
-  TNotifyEvent OnClick;
+  TNotifyEvent OnClick{};
   int Tag = 0;
   bool Checked = false;
   bool Enabled = true;
@@ -64,7 +64,7 @@ class TMenuItem : public TComponent, public TActionClient {
   bool AutoCheck;
   bool RadioItem;
   int GroupIndex;
-  TNotifyEvent OnClick;
+  TNotifyEvent OnClick{};
 
   // What a user's click does: the check mark (AutoCheck), then OnClick or else the action.
   void Click();
@@ -86,9 +86,9 @@ class TMenuItem : public TComponent, public TActionClient {
  private:
   void UncheckGroup();
   TMenuItem* FParentItem;
-  std::vector<TMenuItem*> FItems;
+  std::vector<TMenuItem*> FItems{};
   UINT FCommand;
-  std::vector<std::wstring> FTexts;  // caption plus shortcut, kept while the menu shows them
+  std::vector<std::wstring> FTexts{};  // caption plus shortcut, kept while the menu shows them
 };
 
 class TMainMenu : public TMenuItem {
@@ -109,7 +109,7 @@ class TPopupMenu : public TMenuItem {
  public:
   explicit TPopupMenu(TComponent* Owner);
   TImageList* Images = nullptr;
-  TNotifyEvent OnPopup;
+  TNotifyEvent OnPopup{};
   // Shows the menu at a screen position and runs the chosen item.
   void Popup(int x, int y);
 };

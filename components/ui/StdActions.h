@@ -36,8 +36,8 @@ class TBrowseURL : public TAction {
  public:
   TBrowseURL(TComponent* Owner, const TActionArgs& args, std::wstring url = {})
       : TAction(Owner, args), URL(std::move(url)) {}
-  std::wstring URL;
-  TNotifyEvent BeforeBrowse;
+  std::wstring URL{};
+  TNotifyEvent BeforeBrowse{};
 
  protected:
   void ExecuteTarget() override;

@@ -41,7 +41,7 @@ struct TLabelArgs : TControlArgs {
 class TLabel : public TControl {
  public:
   TLabel(TComponent* Owner, const TLabelArgs& args);
-  TNotifyEvent OnClick;
+  TNotifyEvent OnClick{};
 
  protected:
   void CreateParams(TCreateParams& p) override;
@@ -75,7 +75,7 @@ class TEdit : public TControl {
   TEdit(TComponent* Owner, const TEditArgs& args);
   std::wstring Text() const { return Caption(); }
   void SetText(const std::wstring& s) { SetCaption(s); }
-  TNotifyEvent OnChange;
+  TNotifyEvent OnChange{};
 
  protected:
   void CreateParams(TCreateParams& p) override;
@@ -89,7 +89,7 @@ class TEdit : public TControl {
 enum class TLabelPosition { lpAbove, lpLeft };
 
 struct TLabeledEditArgs : TEditArgs {
-  std::wstring LabelCaption;
+  std::wstring LabelCaption{};
   TLabelPosition LabelPosition = TLabelPosition::lpAbove;
   int LabelSpacing = 3;
 };
@@ -122,7 +122,7 @@ class TButton : public TControl {
  public:
   TButton(TComponent* Owner, const TButtonArgs& args);
   void Loaded() override;
-  TNotifyEvent OnClick;
+  TNotifyEvent OnClick{};
   int ModalResult;
   // What a user's click does: OnClick, then the button's ModalResult on its form.
   void Click();
@@ -145,7 +145,7 @@ class TCheckBox : public TControl {
   TCheckBox(TComponent* Owner, const TCheckBoxArgs& args);
   bool Checked() const;
   void SetChecked(bool v);
-  TNotifyEvent OnClick;
+  TNotifyEvent OnClick{};
 
  protected:
   void CreateParams(TCreateParams& p) override;
@@ -172,7 +172,7 @@ class TGroupBox : public TControl {
 };
 
 struct TRadioGroupArgs : TControlArgs {
-  std::vector<std::wstring> Items;
+  std::vector<std::wstring> Items{};
   int Columns = 1;
   int ItemIndex = -1;
 };
@@ -185,7 +185,7 @@ class TRadioGroup : public TGroupBox {
   // A change fires OnClick, as a user's click on another button does.
   void SetItemIndex(int index);
   int Count() const { return static_cast<int>(FButtons.size()); }
-  TNotifyEvent OnClick;
+  TNotifyEvent OnClick{};
 
  protected:
   void Resized() override;
@@ -193,12 +193,12 @@ class TRadioGroup : public TGroupBox {
  private:
   void ArrangeButtons();
   TRadioGroupArgs FArgs;
-  std::vector<TRadioButton*> FButtons;
+  std::vector<TRadioButton*> FButtons{};
   int FItemIndex;
 };
 
 struct TComboBoxArgs : TControlArgs {
-  std::vector<std::wstring> Items;
+  std::vector<std::wstring> Items{};
   int ItemIndex = -1;
   bool DropDownList = true;  // pick only; false lets the user type
   TComboBoxArgs() { TabStop = true; }
@@ -214,7 +214,7 @@ class TComboBox : public TControl {
   int ItemIndex() const;
   void SetItemIndex(int index);
   std::wstring Text() const { return Caption(); }
-  TNotifyEvent OnChange;
+  TNotifyEvent OnChange{};
 
  protected:
   void CreateParams(TCreateParams& p) override;
@@ -232,7 +232,7 @@ class TImage : public TControl {
   void SetIcon(HICON icon);
   void SetBitmap(HBITMAP bitmap);
   bool Center = true;
-  TNotifyEvent OnClick;
+  TNotifyEvent OnClick{};
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

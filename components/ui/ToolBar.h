@@ -14,13 +14,13 @@ namespace ui {
 enum class TToolButtonStyle { tbsButton, tbsCheck, tbsSeparator };
 
 struct TToolButtonArgs {
-  std::wstring Name;
+  std::wstring Name{};
   TAction* Action = nullptr;
-  std::wstring Caption;
-  std::wstring Hint;
+  std::wstring Caption{};
+  std::wstring Hint{};
   int ImageIndex = -1;
   TToolButtonStyle Style = TToolButtonStyle::tbsButton;
-  TNotifyEvent OnClick;
+  TNotifyEvent OnClick{};
   int Tag = 0;
   bool Enabled = true;
   bool Down = false;
@@ -46,7 +46,7 @@ class TToolButton : public TComponent, public TActionClient {
   bool Visible() const { return FState.Visible; }
   TToolButtonStyle Style() const { return FStyle; }
 
-  TNotifyEvent OnClick;
+  TNotifyEvent OnClick{};
   // Left button pressed on / released after pressing this button (press-and-hold commands).
   TNotifyEvent OnMouseDown, OnMouseUp;
   void Click();
@@ -96,9 +96,9 @@ class TToolBar : public TControl {
   void UpdateButton(TToolButton* b);
   void PlaceControls();
   TToolBarArgs FArgs;
-  std::vector<TToolButton*> FButtons;
+  std::vector<TToolButton*> FButtons{};
   std::vector<std::pair<TToolButton*, TControl*>> FControls;
-  std::wstring FTipText;
+  std::wstring FTipText{};
   TToolButton* FPressed = nullptr;
 };
 
