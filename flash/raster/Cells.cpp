@@ -50,6 +50,12 @@ void Cells::line(double x0, double y0, double x1, double y1) {
   y0 = std::clamp(y0, -kFar, kFar);
   y1 = std::clamp(y1, -kFar, kFar);
   const double cy0 = clip_.y0, cy1 = clip_.y1;
+  const double cx0 = clip_.x0, cx1 = clip_.x1;
+  if (x0 >= cx0 && x0 <= cx1 && x1 >= cx0 && x1 <= cx1 && y0 >= cy0 && y0 <= cy1 &&
+      y1 >= cy0 && y1 <= cy1) {
+    clippedLine(x0, y0, x1, y1);  // the usual case: nothing to cut
+    return;
+  }
   if (y0 == y1 || (y0 <= cy0 && y1 <= cy0) || (y0 >= cy1 && y1 >= cy1)) return;
   const double dxdy = (x1 - x0) / (y1 - y0);
   auto clipY = [&](double& x, double& y) {
@@ -73,7 +79,6 @@ void Cells::line(double x0, double y0, double x1, double y1) {
 
   // Split where the edge leaves the clip horizontally; outside parts become vertical edges
   // on the clip border, which keeps their winding for the pixels to their right.
-  const double cx0 = clip_.x0, cx1 = clip_.x1;
   double ts[4];
   int nt = 0;
   ts[nt++] = 0;
@@ -97,8 +102,9 @@ void Cells::line(double x0, double y0, double x1, double y1) {
 
 void Cells::clippedLine(double x0, double y0, double x1, double y1) {
   if (sampling_ == Sampling::Exact) {
-    lineFixed((int)std::lround(x0 * kOne), (int)std::lround(y0 * kOne),
-              (int)std::lround(x1 * kOne), (int)std::lround(y1 * kOne));
+    // Clipped coordinates are never negative, so truncating x + 0.5 rounds.
+    lineFixed((int)(x0 * kOne + 0.5), (int)(y0 * kOne + 0.5), (int)(x1 * kOne + 0.5),
+              (int)(y1 * kOne + 0.5));
   } else {
     sampledLine(x0, y0, x1, y1);
   }
