@@ -53,13 +53,13 @@ std::unique_ptr<FontChar> parseDefineFont(Reader& r, int version, const Limits& 
   f->name.assign(name.begin(), name.end());
   while (!f->name.empty() && f->name.back() == 0) f->name.pop_back();
   size_t n = r.u16();
+  if (n == 0) return f;  // a device font: name only (a code table offset may follow)
   Reader table(r.rest());
   std::vector<size_t> offsets;
   for (size_t i = 0; i < n; ++i) offsets.push_back(wideOffsets ? table.u32() : table.u16());
-  size_t codeTableOffset = n > 0 || table.remaining() > 0
-                               ? (wideOffsets ? table.u32() : table.u16())
-                               : table.size();
-  if (codeTableOffset > table.size()) Reader::fail("font code table beyond the tag");
+  size_t codeTableOffset = wideOffsets ? table.u32() : table.u16();
+  if (codeTableOffset > table.size() || codeTableOffset < table.pos())
+    Reader::fail("font code table offset outside the tag");
   for (size_t i = 0; i < n; ++i) {
     size_t end = i + 1 < n ? offsets[i + 1] : codeTableOffset;
     f->glyphs.push_back(glyphFrom(table, offsets[i], std::min(end, codeTableOffset), limits));
