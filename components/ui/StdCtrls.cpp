@@ -203,6 +203,20 @@ TRectI TGroupBox::AlignRect() {
   return {r.Left + 6, r.Top + 16, std::max(0, r.Width - 12), std::max(0, r.Height - 22)};
 }
 
+LRESULT TGroupBox::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  // A group box paints only its frame, and its parent clips it out: fill the inside here.
+  if (msg == WM_ERASEBKGND) {
+    RECT r;
+    GetClientRect(Handle(), &r);
+    TColor back = Parent() && Parent()->Color() != clDefault ? Parent()->Color() : GetSysColor(COLOR_BTNFACE);
+    HBRUSH b = CreateSolidBrush(back);
+    FillRect(reinterpret_cast<HDC>(wParam), &r, b);
+    DeleteObject(b);
+    return TRUE;
+  }
+  return TControl::WndProc(msg, wParam, lParam);
+}
+
 TRadioGroup::TRadioGroup(TComponent* Owner, const TRadioGroupArgs& args)
     : TGroupBox(Owner, args), FArgs(args), FItemIndex(args.ItemIndex) {}
 

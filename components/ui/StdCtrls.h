@@ -169,6 +169,7 @@ class TGroupBox : public TControl {
  protected:
   void CreateParams(TCreateParams& p) override;
   TRectI AlignRect() override;
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
 
 struct TRadioGroupArgs : TControlArgs {

@@ -115,7 +115,7 @@ class TfrmDemo : public TForm {
 
   void BuildLeft() {
     TLabelArgs l;
-    l.Left = 8, l.Top = 8, l.Width = 210, l.Height = 16;
+    l.Left = 8, l.Top = 8, l.Width = 80, l.Height = 16;
     l.Caption = L"文件大小：";
     Make<TLabel>(pnlLeft, l);
     TLabelArgs v;
