@@ -56,7 +56,7 @@ void DeleteFileIfExists(const Path& path);
 bool RenameNoReplace(const Path& from, const Path& to);
 // Replaces `to` by `from` in one step, written through to the disk: afterwards `to` is
 // either the old file or the complete new one, never a mix.
-void ReplaceFile(const Path& from, const Path& to);
+void ReplaceFileAtomic(const Path& from, const Path& to);
 
 // A file of our own beside `target` (same folder, so the final rename stays on one
 // volume); deleted by the destructor unless commit() moved it over the target.

@@ -39,7 +39,7 @@ SideFile::~SideFile() {
 void SideFile::commit() {
   file_->flush();
   file_->close();
-  ReplaceFile(side_, target_);
+  ReplaceFileAtomic(side_, target_);
   committed_ = true;
 }
 

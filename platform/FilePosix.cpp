@@ -104,7 +104,7 @@ bool RenameNoReplace(const Path& from, const Path& to) {
   return true;
 }
 
-void ReplaceFile(const Path& from, const Path& to) {
+void ReplaceFileAtomic(const Path& from, const Path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) fail("Cannot replace file", to, errno);
   // Make the rename itself durable.
   Path dir = to.has_parent_path() ? to.parent_path() : Path(".");

@@ -113,7 +113,7 @@ bool RenameNoReplace(const Path& from, const Path& to) {
   return MoveFileExW(from.c_str(), to.c_str(), 0) != 0;
 }
 
-void ReplaceFile(const Path& from, const Path& to) {
+void ReplaceFileAtomic(const Path& from, const Path& to) {
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     fail("Cannot replace file", to, GetLastError());
 }
