@@ -77,48 +77,83 @@ void Stroker::circle(PointF c, float r, Cells& cells) {
   polygon(ring_.data(), n, cells);
 }
 
-void Stroker::cap(PointF p, PointF dir, CapStyle cap, const StrokeStyle& s, Cells& cells) {
-  // dir: unit vector pointing out of the line at this end.
-  const float hw = s.halfWidth;
-  if (cap == CapStyle::Round) {
-    circle(p, hw, cells);
-  } else if (cap == CapStyle::Square) {
-    PointF n{-dir.y * hw, dir.x * hw};
-    PointF e = mul(dir, hw);
-    PointF q[4] = {add(p, n), add(add(p, n), e), add(sub(p, n), e), sub(p, n)};
-    polygon(q, 4, cells);
+void Stroker::emitRing(Cells& cells) {
+  const size_t n = ring_.size();
+  for (size_t i = 0; i < n; ++i) {
+    const PointF& a = ring_[i];
+    const PointF& b = ring_[i + 1 == n ? 0 : i + 1];
+    cells.line(a.x, a.y, b.x, b.y);
+  }
+  ring_.clear();
+}
+
+void Stroker::arc(PointF c, PointF v0, float angle, float hw) {
+  // Points of the arc after its start, rotating v0 by `angle` (radians, signed).
+  const float step = 2 * kPi / (float)circlePieces(hw);
+  const int k = std::min(kMaxPieces, std::max(1, (int)std::ceil(std::fabs(angle) / step)));
+  for (int j = 1; j <= k; ++j) {
+    float a = angle * (float)j / (float)k, ca = std::cos(a), sa = std::sin(a);
+    ring_.push_back({c.x + v0.x * ca - v0.y * sa, c.y + v0.x * sa + v0.y * ca});
   }
 }
 
-void Stroker::join(PointF p, PointF d0, PointF d1, const StrokeStyle& s, Cells& cells) {
+void Stroker::joinPoints(PointF p, PointF d0, PointF d1, const StrokeStyle& s) {
   const float hw = s.halfWidth;
-  const float cr = cross(d0, d1), dt = dot(d0, d1);
-  if (std::fabs(cr) < 1e-6f && dt > 0) return;  // straight on: the quads already meet
   PointF n0{-d0.y * hw, d0.x * hw}, n1{-d1.y * hw, d1.x * hw};
-  // The gap opens on the side the path turns away from.
-  const float k = dot(n0, d1) < 0 ? 1.f : -1.f;
-  PointF a = add(p, mul(n0, k)), b = add(p, mul(n1, k));
-  // cos of half the angle between the offsets.
-  const float cosHalf = std::sqrt(std::max(0.f, (1 + dt) * 0.5f));
+  const float dt = std::clamp(dot(d0, d1), -1.f, 1.f);
+  const float cr = cross(d0, d1);
+  if (std::fabs(cr) < 1e-6f && dt > 0) {
+    ring_.push_back(add(p, n1));
+    return;
+  }
+  if (dot(n0, d1) > 0) {
+    // Inner side of the turn: going through the pivot folds the outline over itself with
+    // the same orientation, which non-zero filling covers without a gap.
+    ring_.push_back(p);
+    ring_.push_back(add(p, n1));
+    return;
+  }
+  const float cosHalf = std::sqrt((1 + dt) * 0.5f);
   if (s.join == JoinStyle::Round) {
-    // Small turns (flattened curves) are indistinguishable from a bevel.
-    if (hw * (1 - cosHalf) > 0.1f) {
-      circle(p, hw, cells);
-      return;
-    }
-  } else if (s.join == JoinStyle::Miter && cosHalf > 1e-3f &&
-             1 / cosHalf <= std::max(1.f, s.miterLimit)) {
+    arc(p, n0, std::atan2(cross(n0, n1), dot(n0, n1)), hw);
+    return;
+  }
+  if (s.join == JoinStyle::Miter && cosHalf > 1e-3f && 1 / cosHalf <= std::max(1.f, s.miterLimit)) {
     PointF m = add(n0, n1);
     float ml = std::sqrt(dot(m, m));
-    if (ml > 1e-6f) {
-      PointF tip = add(p, mul(m, k * hw / (ml * cosHalf)));
-      PointF q[4] = {p, a, tip, b};
-      polygon(q, 4, cells);
-      return;
-    }
+    if (ml > 1e-6f) ring_.push_back(add(p, mul(m, hw / (ml * cosHalf))));
   }
-  PointF t[3] = {p, a, b};
-  polygon(t, 3, cells);
+  ring_.push_back(add(p, n1));
+}
+
+void Stroker::side(const PointF* p, int m, bool closed, const StrokeStyle& s) {
+  const float hw = s.halfWidth;
+  const int segs = closed ? m : m - 1;
+  auto dirOf = [&](int i) {
+    PointF d = sub(p[(i + 1) % m], p[i]);
+    float l = std::sqrt(dot(d, d));
+    return l > 0 ? mul(d, 1 / l) : PointF{1, 0};
+  };
+  PointF prev = closed ? dirOf(segs - 1) : PointF{};
+  for (int i = 0; i < segs; ++i) {
+    PointF d = dirOf(i);
+    PointF n{-d.y * hw, d.x * hw};
+    if (i == 0 && !closed) ring_.push_back(add(p[0], n));
+    else joinPoints(p[i], prev, d, s);
+    ring_.push_back(add(p[(i + 1) % m], n));
+    prev = d;
+  }
+}
+
+void Stroker::capPoints(PointF p, PointF v0, CapStyle cap, float hw) {
+  // v0 is the offset on the side the outline arrives from; the cap turns clockwise to -v0.
+  if (cap == CapStyle::Round) {
+    arc(p, v0, -kPi, hw);
+  } else if (cap == CapStyle::Square) {
+    PointF e{v0.y, -v0.x};
+    ring_.push_back(add(add(p, v0), e));
+    ring_.push_back(add(sub(p, v0), e));
+  }
 }
 
 void Stroker::stroke(const PointF* in, int n, bool closed, const StrokeStyle& s, Cells& cells) {
@@ -147,28 +182,27 @@ void Stroker::stroke(const PointF* in, int n, bool closed, const StrokeStyle& s,
     return;
   }
   if (m < 3) closed = false;
-  auto dirOf = [&](int i) {
-    PointF d = sub(pts_[(i + 1) % m], pts_[i]);
-    float l = std::sqrt(dot(d, d));
-    return l > 0 ? mul(d, 1 / l) : PointF{1, 0};
-  };
-  const int segs = closed ? m : m - 1;
-  PointF first = dirOf(0), prev = first;
-  for (int i = 0; i < segs; ++i) {
-    PointF d = i == 0 ? first : dirOf(i);
-    PointF a = pts_[i], b = pts_[(i + 1) % m];
-    PointF nrm{-d.y * hw, d.x * hw};
-    PointF q[4] = {add(a, nrm), add(b, nrm), sub(b, nrm), sub(a, nrm)};
-    polygon(q, 4, cells);
-    if (i > 0) join(a, prev, d, s, cells);
-    prev = d;
-  }
+  rev_.assign(pts_.rbegin(), pts_.rend());
+  // The outline is the left offset going forward and the left offset of the reversed line
+  // coming back: one loop with caps for an open line, two opposite loops for a closed one.
+  ring_.clear();
+  side(pts_.data(), m, closed, s);
   if (closed) {
-    join(pts_[0], prev, first, s, cells);
+    emitRing(cells);
   } else {
-    cap(pts_[0], mul(first, -1), s.startCap, s, cells);
-    cap(pts_[m - 1], prev, s.endCap, s, cells);
+    PointF d = sub(pts_[m - 1], pts_[m - 2]);
+    float l = std::sqrt(dot(d, d));
+    d = mul(d, 1 / l);
+    capPoints(pts_[m - 1], {-d.y * hw, d.x * hw}, s.endCap, hw);
   }
+  side(rev_.data(), m, closed, s);
+  if (!closed) {
+    PointF d = sub(pts_[0], pts_[1]);
+    float l = std::sqrt(dot(d, d));
+    d = mul(d, 1 / l);
+    capPoints(pts_[0], {-d.y * hw, d.x * hw}, s.startCap, hw);
+  }
+  emitRing(cells);
 }
 
 }  // namespace flash::raster

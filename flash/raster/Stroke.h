@@ -1,6 +1,6 @@
-// Curve flattening and stroke outlines. Strokes become a union of small convex pieces
-// (one quad per segment, plus joins and caps) all wound the same way, so the non-zero
-// fill of the coverage accumulator merges them without seams.
+// Curve flattening and stroke outlines. A stroke becomes one outline per line: the offset
+// on one side, a cap, the offset on the other side back, another cap. Inner corners fold
+// through the centre point; the non-zero fill covers such folds without gaps.
 #pragma once
 #include <vector>
 #include "flash/Shape.h"
@@ -31,10 +31,14 @@ class Stroker {
  private:
   void polygon(const PointF* p, int n, Cells& cells);
   void circle(PointF c, float r, Cells& cells);
-  void cap(PointF p, PointF dir, CapStyle cap, const StrokeStyle& s, Cells& cells);
-  void join(PointF p, PointF d0, PointF d1, const StrokeStyle& s, Cells& cells);
+  // Builders of the outline in ring_.
+  void side(const PointF* p, int m, bool closed, const StrokeStyle& s);
+  void joinPoints(PointF p, PointF d0, PointF d1, const StrokeStyle& s);
+  void capPoints(PointF p, PointF v0, CapStyle cap, float hw);
+  void arc(PointF c, PointF v0, float angle, float hw);
+  void emitRing(Cells& cells);
 
-  std::vector<PointF> pts_;
+  std::vector<PointF> pts_, rev_;
   std::vector<PointF> ring_;
 };
 

@@ -231,4 +231,41 @@ TEST(Strokes, ClosedPathIsJoinedNotCapped) {
   EXPECT_NEAR(sum(cov), 10 * 10 - 6 * 6, 0.05);
 }
 
+TEST(Strokes, ThickCurvedAndZigzagLinesHaveNoHoles) {
+  // A 6 px ring of 64 short segments and a sharp zigzag: every pixel on the centre line
+  // is fully covered whichever way the corners turn, for every join style.
+  for (JoinStyle join : {JoinStyle::Round, JoinStyle::Bevel, JoinStyle::Miter}) {
+    LineStyle ls;
+    ls.width = 120;
+    ls.join = join;
+    Path ring;
+    ring.line = 1;
+    ring.startX = 40 * 20;
+    ring.startY = 20 * 20;
+    for (int i = 1; i <= 64; ++i) {
+      double a = 2 * M_PI * i / 64;
+      ring.edges.push_back({false, 0, 0, (int32_t)std::lround((20 + 20 * std::cos(a)) * 20),
+                            (int32_t)std::lround((20 + 20 * std::sin(a)) * 20)});
+    }
+    Path zig = pathPx({{45, 5}, {55, 35}, {60, 5}, {70, 35}, {58, 20}}, 0, 0, 1);
+    ShapeDef s = shapeOf({}, {ring, zig}, {ls});
+    ShapeRaster sr;
+    Grids g(80, 42);
+    sr.draw(s, pxMatrix(), Quality::High, {0, 0, 80, 42}, g);
+    const auto& cov = g.lines.at(0);
+    for (int i = 0; i < 256; ++i) {
+      double a = 2 * M_PI * i / 256;
+      int x = (int)(20 + 20 * std::cos(a)), y = (int)(20 + 20 * std::sin(a));
+      EXPECT_EQ(cov[y * 80 + x], 255) << "ring " << x << "," << y << " join " << (int)join;
+    }
+    EXPECT_EQ(cov[20 * 80 + 20], 0);  // the ring's middle stays empty
+    const Pt zz[] = {{45, 5}, {55, 35}, {60, 5}, {70, 35}, {58, 20}};
+    for (int k = 0; k + 1 < 5; ++k)
+      for (int t = 1; t < 16; ++t) {  // the sharp tips are cut by bevels
+        double x = zz[k].x + (zz[k + 1].x - zz[k].x) * t / 16, y = zz[k].y + (zz[k + 1].y - zz[k].y) * t / 16;
+        EXPECT_EQ(cov[(int)y * 80 + (int)x], 255) << "zigzag " << x << "," << y << " join " << (int)join;
+      }
+  }
+}
+
 }  // namespace
