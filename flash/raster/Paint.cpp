@@ -122,7 +122,8 @@ bool buildGradientTable(const FillStyle& fill, const CXForm& cx, uint32_t table[
       const RGBA& p = cols[k - 1];
       const RGBA& q = cols[k];
       float t = (float)(i - ratios[k - 1]) / (float)(ratios[k] - ratios[k - 1]);
-      auto mix = [&](int x, int y) { return (uint8_t)std::lround(x + (y - x) * t); };
+      // Results lie in 0..255, so adding a half and truncating rounds.
+      auto mix = [&](int x, int y) { return (uint8_t)(x + (y - x) * t + 0.5f); };
       if (linear) {
         auto mixl = [&](int x, int y) {
           return (uint8_t)fromLinear(lin[x] + (lin[y] - lin[x]) * t);

@@ -89,7 +89,11 @@ void Stroker::emitRing(Cells& cells) {
 
 void Stroker::arc(PointF c, PointF v0, float angle, float hw) {
   // Points of the arc after its start, rotating v0 by `angle` (radians, signed).
-  const float step = 2 * kPi / (float)circlePieces(hw);
+  if (hw != arcRadius_) {
+    arcRadius_ = hw;
+    arcStep_ = 2 * kPi / (float)circlePieces(hw);
+  }
+  const float step = arcStep_;
   const int k = std::min(kMaxPieces, std::max(1, (int)std::ceil(std::fabs(angle) / step)));
   for (int j = 1; j <= k; ++j) {
     float a = angle * (float)j / (float)k, ca = std::cos(a), sa = std::sin(a);

@@ -38,6 +38,7 @@ class Stroker {
   void arc(PointF c, PointF v0, float angle, float hw);
   void emitRing(Cells& cells);
 
+  float arcRadius_ = -1, arcStep_ = 1;  // angle per arc piece for the last radius used
   std::vector<PointF> pts_, rev_;
   std::vector<PointF> ring_;
 };
