@@ -1,0 +1,146 @@
+// TSWFlash: the movie control every program of the suite hosts. One child window around one
+// flash::Player, with the members and event meanings of the Flash ActiveX control the suite
+// was written against, so forms drive it exactly as they would drive that control.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flash/Player.h"
+#include "ui/Control.h"
+
+class UrlLoader;
+class WicImageDecoder;
+
+// Window class of the control's own window; message filters recognise the movie area by it.
+inline constexpr wchar_t kSWFlashWindowClass[] = L"MacromediaFlashPlayerActiveX";
+
+struct TSWFlashArgs : ui::TControlArgs {
+  // "Low", "Medium" or "High".
+  std::wstring Quality2 = L"High";
+  TSWFlashArgs() { TabStop = true; }
+};
+
+class TSWFlash : public ui::TControl {
+ public:
+  // Ready states reported through OnReadyStateChange.
+  static constexpr int rsLoading = 3;  // a newly set movie has begun loading (or was unloaded)
+  static constexpr int rsComplete = 4;  // fully loaded; TotalFrames is valid
+
+  TSWFlash(ui::TComponent* Owner, const TSWFlashArgs& args = {});
+  ~TSWFlash() override;
+
+  // The text last written to Movie, unchanged.
+  const std::wstring& Movie() const { return FMovie; }
+  // Loads a local path, a "file:" URL or an http/https URL. Reports state 3 before it
+  // returns; a local movie then reports 4 inside this call, a URL later from the message
+  // loop. A bare "http://" (or any name without a host) unloads: 3 and never 4. A file that
+  // cannot be read or is not a movie also stays at 3; nothing is shown to the user.
+  void SetMovie(const std::wstring& name);
+  int ReadyState() const { return FReadyState; }
+
+  // 0 until a movie has loaded. Frames are numbered 0 .. TotalFrames() - 1.
+  int TotalFrames() const;
+  int FrameNum() const;
+  bool Playing() const { return IsPlaying(); }
+  void SetPlaying(bool playing);
+
+  // "Low", "Medium" or "High" (also accepted: "AutoLow", "AutoHigh", "Best"). Other text is
+  // ignored. Reads back the canonical name of the quality in use.
+  std::wstring Quality2() const;
+  void SetQuality2(const std::wstring& quality);
+
+  // "" = the movie's own background; otherwise "#RRGGBB" or "RRGGBB" (hexadecimal). Reads
+  // back the text last written; text that is not a colour draws the movie's own background.
+  const std::wstring& BGColor() const { return FBGColor; }
+  void SetBGColor(const std::wstring& color);
+
+  // Transport. All are no-ops while no movie is loaded.
+  void Play();
+  void StopPlay();
+  void Back();     // previous frame, stops
+  void Forward();  // next frame, stops
+  void Rewind();   // frame 0, stops
+  void GotoFrame(int frame);  // stops there; out-of-range frames are clamped
+  bool IsPlaying() const;
+
+  // Relative zoom, as the ActiveX control: 50 doubles the size, 200 halves it, repeated calls
+  // multiply, 0 shows the whole stage again.
+  void Zoom(int percent);
+  // The zoom in effect, in the same unit (0 = show all).
+  int ZoomPercent() const { return FZoom; }
+
+  // Our engine's version number (the suite shows it as upper-case hex, at least 5 digits).
+  int FlashVersion() const;
+
+  // The pointer over the movie: SetCursor(ui::TCursor::crNone) hides it,
+  // SetCursor(ui::TCursor::crDefault) shows the arrow again (inherited from TControl).
+
+  // Both events arrive on the GUI thread.
+  std::function<void(int NewState)> OnReadyStateChange{};
+  std::function<void(const std::wstring& Command, const std::wstring& Args)> OnFSCommand{};
+
+  // Entry for the engine's fscommand seam ("FSCommand:" GetURL calls): raises OnFSCommand.
+  void DeliverFSCommand(const std::wstring& command, const std::wstring& args);
+
+  // The pixels last drawn, rendering first when a redraw is pending (snapshots, tests).
+  // 32-bit premultiplied BGRA, top-down, valid until the next resize or draw.
+  flash::Surface Frame();
+
+ protected:
+  void CreateParams(ui::TCreateParams& p) override;
+  void CreateWnd() override;
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // Input seam: coordinates are client pixels. The engine has no input API yet; these are
+  // where it is fed once it has.
+  virtual void MouseMove(int x, int y);
+  virtual void MouseButton(int button, bool down, int x, int y);  // 0 left, 1 right, 2 middle
+  virtual void KeyInput(UINT virtualKey, bool down);
+  virtual void CharInput(wchar_t ch);
+
+ private:
+  void Unload();
+  void SetReadyState(int state);
+  bool LoadBytes(const std::vector<uint8_t>& bytes);
+  void LoadLocal(const std::wstring& path, unsigned generation);
+  void StartDownload(const std::wstring& url, unsigned generation);
+  void DownloadDone(WPARAM id);
+  void StartClock();
+  void StopClock();
+  void ClockTick();
+  void MovieChanged();  // something visible changed: redraw when Windows next paints
+  void RenderIfDirty();
+  void ResizeBuffer();
+  void Paint();
+  flash::View CurrentView() const;
+
+  std::unique_ptr<WicImageDecoder> FDecoder;
+  std::unique_ptr<flash::Player> FPlayer;  // null while no movie is loaded
+  std::unique_ptr<UrlLoader> FDownload;
+  std::wstring FMovie{};
+  std::wstring FBGColor{};
+  flash::Quality FQuality = flash::Quality::High;
+  int FZoom = 0;
+  int FReadyState = 0;
+  unsigned FGeneration = 0;  // bumped on every Movie write; stale loads compare against it
+
+  // Movie clock: ticks are counted from FClockStart so timer jitter never adds up.
+  bool FClockRunning = false;
+  bool FTimerPeriodRaised = false;
+  int64_t FClockStart = 0;
+  int64_t FTicksDone = 0;
+
+  // Back buffer: a DIB section the engine renders into and WM_PAINT copies from.
+  HDC FBufferDC = nullptr;
+  HBITMAP FBuffer = nullptr;
+  HGDIOBJ FOldBitmap = nullptr;
+  uint32_t* FBits = nullptr;
+  int FBufferWidth = 0, FBufferHeight = 0;
+  bool FDirty = true;
+};
