@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 #include "flash/ShapeParser.h"
-#include "flash/TextParser.h"
+#include "flash/TextLayout.h"
 
 namespace flash {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "SwfWriter.h"
 #include "TestSupport.h"
-#include "flash/TextParser.h"
+#include "flash/TextLayout.h"
 
 using namespace flash;
 using namespace swftest;
@@ -192,12 +192,43 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EditText, ContentDecodesUtf8AndStripsHtml) {
   EditTextChar t;
   t.html = true;
+  t.multiline = true;
   t.initialText = "<font color=\"#FF0000\">a&amp;b</font><br>\xE4\xB8\xAD";
   std::u32string s = editTextContent(t, 8);
   EXPECT_EQ(s, U"a&b\n\u4E2D");
+  t.multiline = false;  // a single-line field joins its lines
+  EXPECT_EQ(editTextContent(t, 8), U"a&b \u4E2D");
+  t.password = true;
+  t.maxLength = 2;
+  EXPECT_EQ(editTextContent(t, 8), U"**");
+  t.password = false;
+  t.maxLength = 0;
   t.html = false;
   t.initialText = "\xE9";  // SWF 5: single-byte text
   EXPECT_EQ(editTextContent(t, 5), U"\u00E9");
+}
+
+TEST(EditText, HtmlStylesPickEmbeddedFontsByNameAndStyle) {
+  MovieW m;
+  m.add(defineFont23(2, 2, 1));
+  Bytes bold = defineFont23(3, 2, 2);  // same name "Sans", bold flag, glyphs twice as wide
+  bold[2 + 2] |= 0x01;                 // flags byte after the tag header and id
+  m.add(bold);
+  m.add(editText(6, 2, {0, 8000, 0, 2000},
+                 "<p align=\"left\"><font face=\"Sans\" size=\"10\" color=\"#ff0000\">A<b>A</b></font></p>",
+                 true, 0, true));
+  m.frame();
+  Loaded l = loadModel(m.build());
+  ASSERT_TRUE(l.movie);
+  const auto* t = l.movie->findAs<EditTextChar>(6, CharKind::EditText);
+  auto runs = layoutEditText(*t, *l.movie);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].fontId, 2);
+  EXPECT_EQ(runs[1].fontId, 3);
+  EXPECT_EQ(runs[0].color, (RGBA{255, 0, 0, 255}));
+  EXPECT_FLOAT_EQ(runs[0].height, 200);
+  // 'A' in font 2 at 200 twips advances 700 * 200 / 1024.
+  EXPECT_FLOAT_EQ(runs[1].glyphs[0].x, 40 + 700 * 200.0f / 1024);
 }
 
 TEST(EditText, DeviceFontFieldDrawsNothing) {
