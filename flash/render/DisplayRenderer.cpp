@@ -1,5 +1,6 @@
 #include "flash/render/DisplayRenderer.h"
 #include <algorithm>
+#include <cmath>
 #include <vector>
 #include "flash/ShapeParser.h"
 #include "flash/TextLayout.h"
@@ -19,6 +20,14 @@ Matrix viewMatrix(const RectTw& stage, int width, int height, int zoomPercent) {
 }
 
 namespace {
+
+// Nested scales can overflow float. A transform this large maps any twip coordinate (at
+// most 2^31) far beyond every surface, and applying it could overflow to infinity.
+bool finite(const Matrix& m) {
+  const float lim = 1e20f;  // |component| < lim keeps lim * 2^31 well inside float range
+  auto ok = [lim](float v) { return std::fabs(v) < lim; };  // false for NaN and inf too
+  return ok(m.a) && ok(m.b) && ok(m.c) && ok(m.d) && ok(m.tx) && ok(m.ty);
+}
 
 std::shared_ptr<const ShapeDef> bitmapShape(const BitmapChar& b) {
   if (b.asShape) return b.asShape;
@@ -100,7 +109,7 @@ void DisplayRenderer::renderGlyphs(const std::vector<GlyphRun>& runs, const Matr
       auto shape = glyphShape(run.fontId, g.index, run.color);
       if (!shape || shape->paths.empty()) continue;
       Matrix gm = m * Matrix::translate(g.x, g.y) * Matrix::scale(s, s);
-      sink_.drawShape(*shape, gm, cx);
+      if (finite(gm)) sink_.drawShape(*shape, gm, cx);
     }
   }
 }
@@ -111,7 +120,7 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
   Matrix m = parentM * p.matrix;
   CXForm cx = parentCx * p.cxform;
   const Character* ch = inst.character;
-  if (!ch) return;
+  if (!ch || !finite(m)) return;
   switch (ch->kind) {
     case CharKind::Shape:
       sink_.drawShape(*static_cast<const ShapeChar*>(ch)->shape, m, cx);
