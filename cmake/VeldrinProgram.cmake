@@ -1,7 +1,8 @@
 # veldrin_add_program(<target> OUTPUT_NAME <name> DESCRIPTION <text> INTERNAL_NAME <text>
-#                     [SCREENSAVER] [NO_VERSION] SOURCES <files...> [LIBS <libs...>])
+#                     [SCREENSAVER] [NO_VERSION] [CONSOLE] SOURCES <files...> [LIBS <libs...>])
 # One self-contained GUI .exe (or .scr) with the suite's version block, the common-controls
-# manifest and the shared components linked in.
+# manifest and the shared components linked in. CONSOLE: a console program with main()
+# (test programs that carry the version block).
 function(veldrin_add_program target)
   cmake_parse_arguments(P "SCREENSAVER;NO_VERSION;CONSOLE" "OUTPUT_NAME;DESCRIPTION;INTERNAL_NAME"
                         "SOURCES;LIBS" ${ARGN})
@@ -18,7 +19,9 @@ function(veldrin_add_program target)
   else()
     add_executable(${target} WIN32 ${P_SOURCES} ${rc_files})
   endif()
-  target_link_options(${target} PRIVATE -municode)
+  if(NOT P_CONSOLE)
+    target_link_options(${target} PRIVATE -municode)
+  endif()
   target_link_libraries(${target} PRIVATE vdcomponents ${P_LIBS})
   if(P_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${P_OUTPUT_NAME})

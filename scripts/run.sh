@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, writes the demo movie and plays it in Nimbra under Wine.
+# Without a display it starts a virtual one and saves a screenshot instead of waiting
+# for a person: build/run-screenshot.png.
+#   scripts/run.sh [MOVIE]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${VELDRIN_BUILD:-$top/build}
+export VELDRIN_BUILD=$build
+bash "$top/scripts/setup.sh"
+
+cmake -S "$top" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C "$build/native" -j2 mkdemo vdswf
+demo=$build/demo.swf
+"$build/native/tests/support/mkdemo" "$demo"
+movie=${1:-$demo}
+"$build/native/cli/vdswf" info "$movie"
+
+cmake -S "$top" -B "$build/win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null
+if ! ninja -C "$build/win" -j2 Nimbra 2>/dev/null; then
+  # No player in this build yet: draw a few frames with the command-line renderer.
+  for f in 0 60 120; do
+    "$build/native/cli/vdswf" render "$movie" --frame $f -o "$build/demo-frame$f.png"
+    echo "frame $f: $build/demo-frame$f.png"
+  done
+  exit 0
+fi
+
+exe=$(find "$build/win/player" -name Nimbra.exe | head -n1)
+# The player runs in a copy of the test prefix that draws on a real (or virtual) display.
+prefix=$build/runprefix
+if [ ! -f "$prefix/.veldrin-run" ]; then
+  rm -rf "$prefix" && cp -a "$build/wineprefix" "$prefix"
+  WINEPREFIX=$prefix LANG=zh_CN.UTF-8 WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
+  WINEPREFIX=$prefix LANG=zh_CN.UTF-8 WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  WINEPREFIX=$prefix LANG=zh_CN.UTF-8 WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  WINEPREFIX=$prefix wineserver -w
+  touch "$prefix/.veldrin-run"
+fi
+export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+winmovie=$(winepath -w "$movie" 2>/dev/null)
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec wine "$exe" "$winmovie"
+fi
+# No display: a virtual one, a few seconds of playback, then a screenshot.
+Xvfb :93 -screen 0 1024x768x24 >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; wineserver -k 2>/dev/null' EXIT
+export DISPLAY=:93
+sleep 1
+wine "$exe" "$winmovie" &
+sleep ${VELDRIN_RUN_SECONDS:-12}
+import -window root "$build/run-screenshot.png"
+echo "screenshot: $build/run-screenshot.png"
