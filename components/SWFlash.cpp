@@ -1,0 +1,486 @@
+// TSWFlash: window, movie clock, back buffer and loading of the control.
+#include "SWFlash.h"
+
+#include <mmsystem.h>
+#include <shlwapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+#include <optional>
+#include <stdexcept>
+
+#include "UrlLoader.h"
+#include "WicImageDecoder.h"
+
+namespace {
+
+constexpr UINT_PTR kClockTimer = 1;
+constexpr UINT kDownloadDone = WM_USER + 1;  // wParam: download id
+// SWF 8 is the newest format the engine plays; reported as the ActiveX control did, major
+// version in the high word.
+constexpr int kEngineVersion = 0x080000;
+constexpr uint64_t kMaxMovieFileBytes = 256ull << 20;
+// After a stall (a modal loop, a suspended machine) the movie skips ahead at most this long
+// instead of replaying every missed tick.
+constexpr double kMaxCatchUpSeconds = 1.0;
+
+void RegisterFlashClass() {
+  static bool done = false;
+  if (done) return;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = ui::ControlWindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = kSWFlashWindowClass;  // no background brush: WM_PAINT covers everything
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw std::runtime_error("RegisterClassEx failed for the Flash control");
+  done = true;
+}
+
+std::wstring Lower(const std::wstring& s) {
+  std::wstring r = s;
+  for (wchar_t& c : r) c = static_cast<wchar_t>(std::towlower(c));
+  return r;
+}
+
+std::optional<flash::Quality> ParseQuality(const std::wstring& text) {
+  const std::wstring q = Lower(text);
+  if (q == L"low" || q == L"autolow") return flash::Quality::Low;
+  if (q == L"medium") return flash::Quality::Medium;
+  if (q == L"high" || q == L"autohigh" || q == L"best") return flash::Quality::High;
+  return std::nullopt;
+}
+
+// "#RRGGBB" or "RRGGBB".
+std::optional<flash::RGBA> ParseColor(const std::wstring& text) {
+  std::wstring hex = text.starts_with(L"#") ? text.substr(1) : text;
+  if (hex.size() != 6 || !std::all_of(hex.begin(), hex.end(), [](wchar_t c) { return std::iswxdigit(c); }))
+    return std::nullopt;
+  unsigned long v = std::wcstoul(hex.c_str(), nullptr, 16);
+  return flash::RGBA{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                     static_cast<uint8_t>(v), 255};
+}
+
+bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& out) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  bool ok = false;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(f, &size) && size.QuadPart > 0 &&
+      static_cast<uint64_t>(size.QuadPart) <= kMaxMovieFileBytes) {
+    out.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    ok = ReadFile(f, out.data(), static_cast<DWORD>(out.size()), &got, nullptr) &&
+         got == out.size();
+  }
+  CloseHandle(f);
+  return ok;
+}
+
+int64_t Now() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return t.QuadPart;
+}
+
+int64_t Frequency() {
+  static const int64_t f = [] {
+    LARGE_INTEGER v;
+    QueryPerformanceFrequency(&v);
+    return v.QuadPart;
+  }();
+  return f;
+}
+
+}  // namespace
+
+TSWFlash::TSWFlash(ui::TComponent* Owner, const TSWFlashArgs& args)
+    : ui::TControl(Owner, args), FDecoder(std::make_unique<WicImageDecoder>()) {
+  if (auto q = ParseQuality(args.Quality2)) FQuality = *q;
+}
+
+TSWFlash::~TSWFlash() {
+  StopClock();
+  FDownload.reset();
+  FPlayer.reset();
+  if (FBufferDC) {
+    SelectObject(FBufferDC, FOldBitmap);
+    DeleteDC(FBufferDC);
+  }
+  if (FBuffer) DeleteObject(FBuffer);
+}
+
+void TSWFlash::CreateParams(ui::TCreateParams& p) {
+  ui::TControl::CreateParams(p);
+  RegisterFlashClass();
+  p.ClassName = kSWFlashWindowClass;
+  p.OwnClass = true;
+  p.Style = WS_CHILD | WS_CLIPSIBLINGS;
+  p.ExStyle = 0;
+}
+
+void TSWFlash::CreateWnd() {
+  ResizeBuffer();
+  if (FPlayer) StartClock();  // the window was recreated under a playing movie
+}
+
+// ---- Movie and ready state -------------------------------------------------------------
+
+void TSWFlash::SetMovie(const std::wstring& name) {
+  FMovie = name;
+  const unsigned generation = ++FGeneration;
+  Unload();
+  SetReadyState(rsLoading);
+  // The handler of state 3 may itself have set another movie; that one wins.
+  if (generation != FGeneration) return;
+
+  if (IsDownloadUrl(name)) {
+    StartDownload(name, generation);
+    return;
+  }
+  const std::wstring lower = Lower(name);
+  if (lower.starts_with(L"http://") || lower.starts_with(L"https://") || name.empty()) return;
+  if (lower.starts_with(L"file:")) {
+    std::wstring path(MAX_PATH * 4, L'\0');
+    DWORD len = static_cast<DWORD>(path.size());
+    if (FAILED(PathCreateFromUrlW(name.c_str(), path.data(), &len, 0))) return;
+    path.resize(len);
+    LoadLocal(path, generation);
+    return;
+  }
+  LoadLocal(name, generation);
+}
+
+void TSWFlash::Unload() {
+  StopClock();
+  FDownload.reset();
+  FPlayer.reset();
+  FZoom = 0;
+  MovieChanged();
+}
+
+void TSWFlash::SetReadyState(int state) {
+  FReadyState = state;
+  if (OnReadyStateChange) OnReadyStateChange(state);
+}
+
+bool TSWFlash::LoadBytes(const std::vector<uint8_t>& bytes) {
+  flash::Hosts hosts;
+  hosts.images = FDecoder.get();
+  auto player = std::make_unique<flash::Player>(hosts);
+  if (!player->load(bytes)) return false;
+  FPlayer = std::move(player);
+  StartClock();
+  MovieChanged();
+  return true;
+}
+
+void TSWFlash::LoadLocal(const std::wstring& path, unsigned generation) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) return;
+  if (!LoadBytes(bytes) || generation != FGeneration) return;
+  SetReadyState(rsComplete);
+}
+
+void TSWFlash::StartDownload(const std::wstring& url, unsigned generation) {
+  if (!Handle()) return;
+  FDownload = std::make_unique<UrlLoader>(url, Handle(), kDownloadDone, generation);
+}
+
+void TSWFlash::DownloadDone(WPARAM id) {
+  // A notification from a download that a newer Movie write has since replaced.
+  if (!FDownload || FDownload->Id() != id || id != FGeneration) return;
+  std::unique_ptr<UrlLoader> done = std::move(FDownload);
+  if (!done->Succeeded()) return;
+  if (LoadBytes(done->TakeBytes())) SetReadyState(rsComplete);
+}
+
+// ---- Properties and transport ------------------------------------------------------------
+
+int TSWFlash::TotalFrames() const { return FPlayer ? FPlayer->TotalFrames() : 0; }
+int TSWFlash::FrameNum() const { return FPlayer ? FPlayer->FrameNum() : 0; }
+bool TSWFlash::IsPlaying() const { return FPlayer && FPlayer->IsPlaying(); }
+
+void TSWFlash::SetPlaying(bool playing) {
+  if (playing)
+    Play();
+  else
+    StopPlay();
+}
+
+std::wstring TSWFlash::Quality2() const {
+  switch (FQuality) {
+    case flash::Quality::Low: return L"Low";
+    case flash::Quality::Medium: return L"Medium";
+    case flash::Quality::High: break;
+  }
+  return L"High";
+}
+
+void TSWFlash::SetQuality2(const std::wstring& quality) {
+  auto q = ParseQuality(quality);
+  if (!q || *q == FQuality) return;
+  FQuality = *q;
+  MovieChanged();
+}
+
+void TSWFlash::SetBGColor(const std::wstring& color) {
+  FBGColor = color;
+  MovieChanged();
+}
+
+void TSWFlash::Play() {
+  if (FPlayer) FPlayer->Play();
+}
+
+void TSWFlash::StopPlay() {
+  if (FPlayer) FPlayer->StopPlay();
+}
+
+void TSWFlash::Back() {
+  if (!FPlayer) return;
+  FPlayer->Back();
+  MovieChanged();
+}
+
+void TSWFlash::Forward() {
+  if (!FPlayer) return;
+  FPlayer->Forward();
+  MovieChanged();
+}
+
+void TSWFlash::Rewind() {
+  if (!FPlayer) return;
+  FPlayer->Rewind();
+  MovieChanged();
+}
+
+void TSWFlash::GotoFrame(int frame) {
+  if (!FPlayer) return;
+  FPlayer->GotoFrame(frame);
+  MovieChanged();
+}
+
+void TSWFlash::Zoom(int percent) {
+  if (percent <= 0) {
+    FZoom = 0;
+  } else {
+    // Relative to what is shown now; kept within a range the renderer handles sensibly.
+    int64_t z = static_cast<int64_t>(FZoom ? FZoom : 100) * percent / 100;
+    FZoom = static_cast<int>(std::clamp<int64_t>(z, 1, 10000));
+  }
+  MovieChanged();
+}
+
+int TSWFlash::FlashVersion() const { return kEngineVersion; }
+
+void TSWFlash::DeliverFSCommand(const std::wstring& command, const std::wstring& args) {
+  if (OnFSCommand) OnFSCommand(command, args);
+}
+
+// ---- Movie clock ---------------------------------------------------------------------------
+
+namespace {
+
+double TicksPerSecond(const flash::Player& p) {
+  // A rate of 0 (or nonsense) would stall the movie; real players run those at 12.
+  float fps = p.FrameRate();
+  if (!(fps > 0.01f)) return 12.0;
+  return std::min(static_cast<double>(fps), 120.0);
+}
+
+}  // namespace
+
+void TSWFlash::StartClock() {
+  if (FClockRunning || !FPlayer || !Handle()) return;
+  // SetTimer follows the system tick; a 1 ms period lets it wake close to each frame.
+  FTimerPeriodRaised = timeBeginPeriod(1) == TIMERR_NOERROR;
+  FClockStart = Now();
+  FTicksDone = 0;
+  FClockRunning = true;
+  SetTimer(Handle(), kClockTimer, static_cast<UINT>(1000.0 / TicksPerSecond(*FPlayer)), nullptr);
+}
+
+void TSWFlash::StopClock() {
+  if (!FClockRunning) return;
+  FClockRunning = false;
+  if (Handle()) KillTimer(Handle(), kClockTimer);
+  if (FTimerPeriodRaised) timeEndPeriod(1);
+  FTimerPeriodRaised = false;
+}
+
+void TSWFlash::ClockTick() {
+  if (!FClockRunning || !FPlayer) return;
+  const double rate = TicksPerSecond(*FPlayer);
+  const double perTick = static_cast<double>(Frequency()) / rate;
+  int64_t due = static_cast<int64_t>(static_cast<double>(Now() - FClockStart) / perTick);
+  const int64_t maxBehind = std::max<int64_t>(1, static_cast<int64_t>(rate * kMaxCatchUpSeconds));
+  if (due - FTicksDone > maxBehind) {
+    // Skip the excess: the movie resumes from here instead of fast-forwarding a long stall.
+    FTicksDone = due - maxBehind;
+  }
+  if (due > FTicksDone) {
+    try {
+      for (; FTicksDone < due; ++FTicksDone) FPlayer->Tick();
+    } catch (...) {
+      // One error box, not one per frame: the movie stops where it failed.
+      StopClock();
+      throw;
+    }
+    MovieChanged();
+  }
+  // Wake at the next tick's due time, computed from the start so waits never accumulate.
+  const double next = static_cast<double>(FTicksDone + 1) * perTick;
+  const double waitMs =
+      (next - static_cast<double>(Now() - FClockStart)) * 1000.0 / static_cast<double>(Frequency());
+  SetTimer(Handle(), kClockTimer, static_cast<UINT>(std::clamp(std::ceil(waitMs), 1.0, 1000.0)),
+           nullptr);
+}
+
+// ---- Drawing -----------------------------------------------------------------------------
+
+flash::View TSWFlash::CurrentView() const {
+  flash::View v;
+  v.zoomPercent = FZoom;
+  v.quality = FQuality;
+  v.background = ParseColor(FBGColor);
+  return v;
+}
+
+void TSWFlash::MovieChanged() {
+  FDirty = true;
+  if (Handle()) InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void TSWFlash::ResizeBuffer() {
+  RECT r{};
+  if (Handle()) GetClientRect(Handle(), &r);
+  const int w = r.right, h = r.bottom;
+  if (w == FBufferWidth && h == FBufferHeight && FBuffer) return;
+  if (FBufferDC) {
+    SelectObject(FBufferDC, FOldBitmap);
+    DeleteDC(FBufferDC);
+    FBufferDC = nullptr;
+  }
+  if (FBuffer) DeleteObject(FBuffer);
+  FBuffer = nullptr;
+  FBits = nullptr;
+  FBufferWidth = FBufferHeight = 0;
+  if (w <= 0 || h <= 0) return;
+
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;  // top-down, as the engine's surface
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  FBuffer = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!FBuffer) throw std::runtime_error("CreateDIBSection failed for the Flash control");
+  FBufferDC = CreateCompatibleDC(nullptr);
+  FOldBitmap = SelectObject(FBufferDC, FBuffer);
+  FBits = static_cast<uint32_t*>(bits);
+  FBufferWidth = w;
+  FBufferHeight = h;
+  FDirty = true;
+}
+
+void TSWFlash::RenderIfDirty() {
+  if (!FDirty || !FBits) return;
+  FDirty = false;
+  flash::Surface s{FBits, FBufferWidth, FBufferHeight, FBufferWidth};
+  if (FPlayer) {
+    FPlayer->Render(s, CurrentView());
+    return;
+  }
+  const flash::RGBA c = ParseColor(FBGColor).value_or(flash::RGBA{255, 255, 255, 255});
+  const uint32_t px = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+  std::fill(FBits, FBits + static_cast<size_t>(FBufferWidth) * FBufferHeight, px);
+}
+
+flash::Surface TSWFlash::Frame() {
+  RenderIfDirty();
+  GdiFlush();
+  return {FBits, FBufferWidth, FBufferHeight, FBufferWidth};
+}
+
+void TSWFlash::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(Handle(), &ps);
+  RenderIfDirty();
+  if (FBufferDC) {
+    const RECT& r = ps.rcPaint;
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, FBufferDC, r.left, r.top,
+           SRCCOPY);
+  }
+  EndPaint(Handle(), &ps);
+}
+
+// ---- Messages and input --------------------------------------------------------------------
+
+void TSWFlash::MouseMove(int, int) {}
+void TSWFlash::MouseButton(int, bool, int, int) {}
+void TSWFlash::KeyInput(UINT, bool) {}
+void TSWFlash::CharInput(wchar_t) {}
+
+LRESULT TSWFlash::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;  // the back buffer covers every pixel; erasing first would flicker
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_SIZE: {
+      LRESULT r = ui::TControl::WndProc(msg, wParam, lParam);
+      ResizeBuffer();
+      MovieChanged();
+      return r;
+    }
+    case WM_TIMER:
+      if (wParam != kClockTimer) break;
+      ClockTick();
+      return 0;
+    case kDownloadDone:
+      DownloadDone(wParam);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_MOUSEMOVE:
+      MouseMove(x, y);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (GetFocus() != Handle()) SetFocus();
+      SetCapture(Handle());
+      MouseButton(msg == WM_LBUTTONDOWN ? 0 : msg == WM_RBUTTONDOWN ? 1 : 2, true, x, y);
+      break;
+    case WM_LBUTTONDBLCLK:
+      MouseButton(0, true, x, y);
+      break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      if (GetCapture() == Handle()) ReleaseCapture();
+      MouseButton(msg == WM_LBUTTONUP ? 0 : msg == WM_RBUTTONUP ? 1 : 2, false, x, y);
+      break;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      KeyInput(static_cast<UINT>(wParam), msg == WM_KEYDOWN);
+      break;
+    case WM_CHAR:
+      CharInput(static_cast<wchar_t>(wParam));
+      break;
+    case WM_DESTROY:
+      StopClock();
+      break;
+  }
+  return ui::TControl::WndProc(msg, wParam, lParam);
+}
