@@ -8,58 +8,12 @@
 
 #include <vector>
 
+#include "Fixtures.h"
 #include "WicImageDecoder.h"
 
-namespace {
+using fixtures::Encode;
 
-// Encodes BGRA pixels (straight alpha) in a WIC container format into memory.
-std::vector<uint8_t> Encode(const GUID& container, const GUID& format, int w, int h,
-                            const std::vector<uint32_t>& bgra) {
-  IWICImagingFactory* factory = nullptr;
-  std::vector<uint8_t> out;
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))))
-    return out;
-  IStream* mem = nullptr;
-  IWICBitmapEncoder* enc = nullptr;
-  IWICBitmapFrameEncode* frame = nullptr;
-  IPropertyBag2* props = nullptr;
-  if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &mem)) &&
-      SUCCEEDED(factory->CreateEncoder(container, nullptr, &enc)) &&
-      SUCCEEDED(enc->Initialize(mem, WICBitmapEncoderNoCache)) &&
-      SUCCEEDED(enc->CreateNewFrame(&frame, &props)) && SUCCEEDED(frame->Initialize(props)) &&
-      SUCCEEDED(frame->SetSize(static_cast<UINT>(w), static_cast<UINT>(h)))) {
-    WICPixelFormatGUID pf = format;
-    frame->SetPixelFormat(&pf);
-    IWICBitmap* bmp = nullptr;
-    if (SUCCEEDED(factory->CreateBitmapFromMemory(
-            static_cast<UINT>(w), static_cast<UINT>(h), GUID_WICPixelFormat32bppBGRA,
-            static_cast<UINT>(w * 4), static_cast<UINT>(bgra.size() * 4),
-            reinterpret_cast<BYTE*>(const_cast<uint32_t*>(bgra.data())), &bmp))) {
-      IWICBitmapSource* src = nullptr;
-      if (SUCCEEDED(WICConvertBitmapSource(pf, bmp, &src))) {
-        if (SUCCEEDED(frame->WriteSource(src, nullptr)) && SUCCEEDED(frame->Commit()) &&
-            SUCCEEDED(enc->Commit())) {
-          HGLOBAL g = nullptr;
-          GetHGlobalFromStream(mem, &g);
-          STATSTG st{};
-          mem->Stat(&st, STATFLAG_NONAME);
-          auto* p = static_cast<const uint8_t*>(GlobalLock(g));
-          out.assign(p, p + st.cbSize.LowPart);
-          GlobalUnlock(g);
-        }
-        src->Release();
-      }
-      bmp->Release();
-    }
-  }
-  if (props) props->Release();
-  if (frame) frame->Release();
-  if (enc) enc->Release();
-  if (mem) mem->Release();
-  factory->Release();
-  return out;
-}
+namespace {
 
 class WicDecoderTest : public ::testing::Test {
  protected:
@@ -113,6 +67,20 @@ TEST_F(WicDecoderTest, JunkAndTruncatedDataDecodeToNothing) {
   EXPECT_FALSE(decoder.decode({}));
   EXPECT_FALSE(decoder.decode(junk));
   EXPECT_FALSE(decoder.decodeJpeg(header));
+}
+
+TEST_F(WicDecoderTest, TheControlDrawsJpegImagesOfAMovie) {
+  std::vector<uint32_t> px(100 * 100, 0xFF3060C0);
+  auto jpeg = Encode(GUID_ContainerFormatJpeg, GUID_WICPixelFormat24bppBGR, 100, 100, px);
+  ASSERT_FALSE(jpeg.empty());
+  fixtures::TempFile movie(fixtures::JpegMovie(jpeg));
+  ui::TFormPtr<fixtures::FlashForm> f = ui::CreateForm<fixtures::FlashForm>();
+  f->Load(movie.Path());
+  ASSERT_EQ(f->states, (std::vector<int>{3, 4}));
+  const uint32_t c = fixtures::Pixel(*f->flash, 50, 50);
+  EXPECT_NEAR(static_cast<int>((c >> 16) & 0xFF), 0x30, 12);
+  EXPECT_NEAR(static_cast<int>((c >> 8) & 0xFF), 0x60, 12);
+  EXPECT_NEAR(static_cast<int>(c & 0xFF), 0xC0, 12);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Generated movies and the hosting form for the control's tests.
 #include "Fixtures.h"
 
+#include <objbase.h>
+#include <wincodec.h>
+
 #include <stdexcept>
 
 #include "SWFWriter.h"
@@ -26,6 +29,71 @@ std::vector<uint8_t> MovingSquareMovie(int frames, double fps) {
     if (f == 0) m.placeObject2(2, 2);
     m.showFrame();
   }
+  m.end();
+  return m.finish();
+}
+
+std::vector<uint8_t> Encode(const GUID& container, const GUID& format, int w, int h,
+                            const std::vector<uint32_t>& bgra) {
+  IWICImagingFactory* factory = nullptr;
+  std::vector<uint8_t> out;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))))
+    return out;
+  IStream* mem = nullptr;
+  IWICBitmapEncoder* enc = nullptr;
+  IWICBitmapFrameEncode* frame = nullptr;
+  IPropertyBag2* props = nullptr;
+  if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &mem)) &&
+      SUCCEEDED(factory->CreateEncoder(container, nullptr, &enc)) &&
+      SUCCEEDED(enc->Initialize(mem, WICBitmapEncoderNoCache)) &&
+      SUCCEEDED(enc->CreateNewFrame(&frame, &props)) && SUCCEEDED(frame->Initialize(props)) &&
+      SUCCEEDED(frame->SetSize(static_cast<UINT>(w), static_cast<UINT>(h)))) {
+    WICPixelFormatGUID pf = format;
+    frame->SetPixelFormat(&pf);
+    IWICBitmap* bmp = nullptr;
+    if (SUCCEEDED(factory->CreateBitmapFromMemory(
+            static_cast<UINT>(w), static_cast<UINT>(h), GUID_WICPixelFormat32bppBGRA,
+            static_cast<UINT>(w * 4), static_cast<UINT>(bgra.size() * 4),
+            reinterpret_cast<BYTE*>(const_cast<uint32_t*>(bgra.data())), &bmp))) {
+      IWICBitmapSource* src = nullptr;
+      if (SUCCEEDED(WICConvertBitmapSource(pf, bmp, &src))) {
+        if (SUCCEEDED(frame->WriteSource(src, nullptr)) && SUCCEEDED(frame->Commit()) &&
+            SUCCEEDED(enc->Commit())) {
+          HGLOBAL g = nullptr;
+          GetHGlobalFromStream(mem, &g);
+          STATSTG st{};
+          mem->Stat(&st, STATFLAG_NONAME);
+          auto* p = static_cast<const uint8_t*>(GlobalLock(g));
+          out.assign(p, p + st.cbSize.LowPart);
+          GlobalUnlock(g);
+        }
+        src->Release();
+      }
+      bmp->Release();
+    }
+  }
+  if (props) props->Release();
+  if (frame) frame->Release();
+  if (enc) enc->Release();
+  if (mem) mem->Release();
+  factory->Release();
+  return out;
+}
+
+std::vector<uint8_t> JpegMovie(const std::vector<uint8_t>& jpeg) {
+  SWFWriter m(8, 100 * 20, 100 * 20, 12);
+  m.setBackground(255, 255, 255);
+  ByteWriter bits;
+  bits.u16(1).bytes(jpeg);
+  m.tag(21, bits.take());  // DefineBitsJPEG2
+  ShapeBuilder s(3);
+  // One image pixel per 20 twips: the image covers the stage exactly.
+  int fill = s.addFill(Fill::BitmapFill(1, Matrix(20, 0, 0, 20)));
+  s.rect(0, 0, 2000, 2000, fill);
+  m.tag(s.tagCode(), s.defineShapeBody(2, Rect(0, 2000, 0, 2000)));
+  m.placeObject2(1, 2);
+  m.showFrame();
   m.end();
   return m.finish();
 }

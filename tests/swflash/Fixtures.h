@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <guiddef.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +19,14 @@ namespace fixtures {
 // A 100x100 stage (white) with a red square that moves 5 px right each frame, and a blue
 // triangle (slanted edges, so anti-aliasing shows).
 std::vector<uint8_t> MovingSquareMovie(int frames, double fps = 12);
+
+// BGRA pixels (straight alpha) encoded by WIC into `container` with pixel `format`;
+// empty when WIC refuses. COM must be running on the thread.
+std::vector<uint8_t> Encode(const GUID& container, const GUID& format, int w, int h,
+                            const std::vector<uint32_t>& bgra);
+
+// A 100x100 stage covered by one DefineBitsJPEG2 image of that size.
+std::vector<uint8_t> JpegMovie(const std::vector<uint8_t>& jpeg);
 
 // A file in the temp folder, deleted with the object.
 class TempFile {
