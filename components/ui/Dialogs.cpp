@@ -32,6 +32,7 @@ bool TOpenDialog::Execute(HWND owner) {
   if (Options.HideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
   if (Options.OverwritePrompt) ofn.Flags |= OFN_OVERWRITEPROMPT;
   if (Options.EnableSizing) ofn.Flags |= OFN_ENABLESIZING;
+  if (Options.DontAddToRecent) ofn.Flags |= OFN_DONTADDTORECENT;
   BOOL ok = Save() ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
   if (!ok) return false;
   Files.clear();

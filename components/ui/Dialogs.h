@@ -21,6 +21,7 @@ struct TOpenDialogArgs {
   bool HideReadOnly = true;
   bool OverwritePrompt = false;  // save dialogs
   bool EnableSizing = true;
+  bool DontAddToRecent = false;  // keep the choice out of the system's recent documents
 };
 
 class TOpenDialog {
