@@ -410,15 +410,17 @@ flash::Surface TSWFlash::Frame() {
   return {FBits, FBufferWidth, FBufferHeight, FBufferWidth};
 }
 
+void TSWFlash::Blit(HDC dc, const RECT& r) {
+  RenderIfDirty();
+  if (FBufferDC)
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, FBufferDC, r.left, r.top,
+           SRCCOPY);
+}
+
 void TSWFlash::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(Handle(), &ps);
-  RenderIfDirty();
-  if (FBufferDC) {
-    const RECT& r = ps.rcPaint;
-    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, FBufferDC, r.left, r.top,
-           SRCCOPY);
-  }
+  Blit(dc, ps.rcPaint);
   EndPaint(Handle(), &ps);
 }
 
@@ -437,6 +439,12 @@ LRESULT TSWFlash::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       Paint();
       return 0;
+    case WM_PRINTCLIENT: {
+      // PrintWindow and snapshots of the movie area get the same pixels as the screen.
+      RECT r{0, 0, FBufferWidth, FBufferHeight};
+      Blit(reinterpret_cast<HDC>(wParam), r);
+      return 0;
+    }
     case WM_SIZE: {
       LRESULT r = ui::TControl::WndProc(msg, wParam, lParam);
       ResizeBuffer();

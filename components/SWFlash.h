@@ -117,6 +117,7 @@ class TSWFlash : public ui::TControl {
   void MovieChanged();  // something visible changed: redraw when Windows next paints
   void RenderIfDirty();
   void ResizeBuffer();
+  void Blit(HDC dc, const RECT& r);
   void Paint();
   flash::View CurrentView() const;
 

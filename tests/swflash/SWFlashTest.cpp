@@ -235,6 +235,42 @@ TEST_F(SWFlashTest, ClickTakesTheKeyboardFocus) {
   EXPECT_EQ(GetFocus(), c.Handle());
 }
 
+TEST_F(SWFlashTest, PrintingTheWindowCopiesTheBackBuffer) {
+  TempFile movie(MovingSquareMovie(10));
+  f->Load(movie.Path());
+  c.GotoFrame(3);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof bi.bmiHeader, 100, -100, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  SendMessageW(c.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  GdiFlush();
+  const auto* p = static_cast<const uint32_t*>(bits);
+  std::vector<uint32_t> printed(p, p + 100 * 100);
+  for (uint32_t& px : printed) px &= 0xFFFFFF;
+  auto shown = Pixels(c);
+  for (uint32_t& px : shown) px &= 0xFFFFFF;
+  EXPECT_EQ(printed, shown);
+  EXPECT_EQ(printed[2 * 100 + 17], kRed);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bmp);
+}
+
+TEST_F(SWFlashTest, PointerCanBeHidden) {
+  auto cursorAfterSetCursor = [&] {
+    SendMessageW(c.Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(c.Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+  };
+  c.SetCursor(ui::TCursor::crNone);
+  EXPECT_EQ(cursorAfterSetCursor(), nullptr);
+  c.SetCursor(ui::TCursor::crDefault);
+  EXPECT_NE(cursorAfterSetCursor(), nullptr);
+}
+
 TEST_F(SWFlashTest, FSCommandReachesTheHandlerWithBothStrings) {
   std::vector<std::pair<std::wstring, std::wstring>> got;
   c.DeliverFSCommand(L"quit", L"");  // no handler yet: nothing happens
