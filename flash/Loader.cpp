@@ -218,7 +218,7 @@ struct TagSpan {
 class MovieLoader {
  public:
   MovieLoader(Movie& m, const LoadOptions& o, std::vector<std::string>& w)
-      : movie_(m), opts_(o), warnings_(w) {
+      : movie_(m), warnings_(w) {
     bitmaps_.decoder = o.images;
     bitmaps_.limits = &movie_.limits;
   }
@@ -490,11 +490,10 @@ class MovieLoader {
   void reconcileFrames(Timeline& tl) {
     size_t present = tl.frames.size();
     size_t stated = (size_t)std::max(0, tl.headerFrameCount);
-    if (stated > 0 && present > stated) {
-      tl.frames.resize(stated);
-      std::erase_if(tl.labels, [&](const FrameLabel& l) { return (size_t)l.frame >= stated; });
-    }
+    if (stated > 0 && present > stated) tl.frames.resize(stated);
     if (tl.frames.empty()) tl.frames.emplace_back();
+    size_t n = tl.frames.size();
+    std::erase_if(tl.labels, [n](const FrameLabel& l) { return (size_t)l.frame >= n; });
   }
 
   void resolveFill(FillStyle& f) {
@@ -529,7 +528,6 @@ class MovieLoader {
 
   size_t tagCount_ = 0;
   Movie& movie_;
-  const LoadOptions& opts_;
   std::vector<std::string>& warnings_;
   BitmapContext bitmaps_;
 };

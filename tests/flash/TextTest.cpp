@@ -212,7 +212,8 @@ TEST(EditText, HtmlStylesPickEmbeddedFontsByNameAndStyle) {
   MovieW m;
   m.add(defineFont23(2, 2, 1));
   Bytes bold = defineFont23(3, 2, 2);  // same name "Sans", bold flag, glyphs twice as wide
-  bold[2 + 2] |= 0x01;                 // flags byte after the tag header and id
+  size_t header = (bold[0] & 0x3F) == 0x3F ? 6 : 2;
+  bold[header + 2] |= 0x01;  // the flags byte after the tag header and the id
   m.add(bold);
   m.add(editText(6, 2, {0, 8000, 0, 2000},
                  "<p align=\"left\"><font face=\"Sans\" size=\"10\" color=\"#ff0000\">A<b>A</b></font></p>",
@@ -220,7 +221,9 @@ TEST(EditText, HtmlStylesPickEmbeddedFontsByNameAndStyle) {
   m.frame();
   Loaded l = loadModel(m.build());
   ASSERT_TRUE(l.movie);
+  EXPECT_TRUE(l.warnings.empty()) << testing::PrintToString(l.warnings);
   const auto* t = l.movie->findAs<EditTextChar>(6, CharKind::EditText);
+  ASSERT_TRUE(t);
   auto runs = layoutEditText(*t, *l.movie);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].fontId, 2);
