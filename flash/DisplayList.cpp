@@ -16,27 +16,33 @@ namespace {
 // must be made (a new character, or a character replaced).
 bool nextPlacement(const Placement* cur, const PlaceCmd& c, Placement& out, bool& fresh) {
   fresh = false;
-  if (c.move && cur) {
+  if (c.move) {
+    if (!cur && !c.hasCharacter) return false;  // moving nothing
+  } else if (!c.hasCharacter || cur) {
+    // Flash places nothing on a depth that is already taken.
+    return false;
+  }
+  if (cur && c.move) {
     out = *cur;
     if (c.hasCharacter && c.characterId != cur->characterId) {
       out.characterId = c.characterId;
       fresh = true;
     }
   } else {
-    if (!c.hasCharacter) return false;  // moving nothing
     out = Placement{};
     out.characterId = c.characterId;
     fresh = true;
+    // Name, clip depth and clip actions take effect only when an object is created.
+    if (c.hasName) out.name = c.name;
+    if (c.hasClipDepth) out.clipDepth = c.clipDepth;
+    out.clipActions = c.clipActions;
   }
   if (c.hasMatrix) out.matrix = c.matrix;
   if (c.hasCxform) out.cxform = c.cxform;
   if (c.hasRatio) out.ratio = c.ratio;
-  if (c.hasName) out.name = c.name;
-  if (c.hasClipDepth) out.clipDepth = c.clipDepth;
   if (c.hasBlend) out.blend = c.blend;
   if (c.hasCache) out.cacheAsBitmap = c.cacheAsBitmap;
   if (c.hasVisible) out.visible = c.visible;
-  if (!c.clipActions.empty()) out.clipActions = c.clipActions;
   return true;
 }
 

@@ -103,6 +103,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, GotoEqualsPlaying,
                                   std::to_string(info.param.to);
                          });
 
+TEST(Timeline, PlacingOnATakenDepthDoesNothing) {
+  MovieW m;
+  m.add(defineRect(1, {0, 100, 0, 100}, {255, 0, 0, 255}));
+  m.add(defineRect(2, {0, 100, 0, 100}, {0, 255, 0, 255}));
+  m.add(place({.depth = 1, .character = 1, .name = std::string("first")}));
+  m.add(place({.depth = 1, .character = 2}));  // ignored: depth 1 is taken
+  m.frame();
+  // A move cannot rename an object or make it a mask; it can change its looks.
+  m.add(place({.depth = 1,
+               .move = true,
+               .matrix = Matrix::translate(20, 0),
+               .name = std::string("second"),
+               .clipDepth = uint16_t(5)}));
+  m.frame();
+  Player p;
+  ASSERT_TRUE(p.load(m.build()));
+  std::string dl = p.DisplayListForTest();
+  EXPECT_NE(dl.find("char=1 "), std::string::npos) << dl;
+  EXPECT_NE(dl.find("name=first"), std::string::npos) << dl;
+  p.Tick();
+  dl = p.DisplayListForTest();
+  EXPECT_NE(dl.find("m=[1 0 0 1 20 0]"), std::string::npos) << dl;
+  EXPECT_NE(dl.find("clip=0 "), std::string::npos) << dl;
+  EXPECT_NE(dl.find("name=first"), std::string::npos) << dl;
+}
+
 TEST(Timeline, GotoClampsOutOfRange) {
   Player p;
   ASSERT_TRUE(p.load(busyMovie().build()));
