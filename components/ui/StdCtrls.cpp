@@ -92,6 +92,8 @@ void TLabeledEdit::Loaded() {
   la.Caption = FArgs.LabelCaption;
   la.Visible = Visible();
   FLabel = Make<TLabel>(Parent(), la);
+  // Unlike plain labels, this one shows its "&" mnemonic: Alt+key reaches the edit.
+  SetWindowLongW(FLabel->Handle(), GWL_STYLE, GetWindowLongW(FLabel->Handle(), GWL_STYLE) & ~SS_NOPREFIX);
   // Alt+mnemonic on the label moves the focus to the edit that follows it in tab order.
   SetWindowPos(FLabel->Handle(), Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetWindowPos(Handle(), FLabel->Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
