@@ -183,9 +183,19 @@ void DisplayRenderer::renderList(const DisplayList& list, const Matrix& m, const
     if (p.clipDepth > 0) continue;  // a mask inside a mask adds nothing to the coverage
     if (!p.visible) continue;
     bool layer = !inMask && p.blend != BlendMode::Normal;
-    if (layer) sink_.pushLayer(p.blend);
+    // Alpha and Erase change the alpha of what lies beneath; with no layer below them that
+    // is the opaque stage, where Flash shows no effect at all.
+    if (layer && openLayers_ == 0 && (p.blend == BlendMode::Alpha || p.blend == BlendMode::Erase))
+      continue;
+    if (layer) {
+      sink_.pushLayer(p.blend);
+      ++openLayers_;
+    }
     renderInstance(*inst, m, cx, nesting, inMask);
-    if (layer) sink_.popLayer();
+    if (layer) {
+      --openLayers_;
+      sink_.popLayer();
+    }
   }
   while (!masks.empty()) {
     sink_.popMask();

@@ -69,6 +69,7 @@ class DisplayRenderer {
   const Movie& movie_;
   RenderCache& cache_;
   RenderSink& sink_;
+  int openLayers_ = 0;  // blend-mode layers pushed and not yet popped
 };
 
 }  // namespace flash

@@ -82,6 +82,23 @@ TEST(Render, BlendModesUseLayers) {
   EXPECT_NE(dumpDisplayList(s.root.list, 1).find("cache=1"), std::string::npos);
 }
 
+TEST(Render, AlphaAndEraseNeedALayerBeneath) {
+  MovieW m = fourRects();
+  // On the stage: no effect, not drawn. Inside a sprite with the Layer mode: drawn.
+  m.add(sprite(10, 1,
+               {place({.depth = 1, .character = 1}),
+                place({.depth = 2, .character = 2, .blend = uint8_t(11)}),  // alpha
+                showFrame(), endTag()}));
+  m.add(place({.depth = 1, .character = 3, .blend = uint8_t(12)}));  // erase
+  m.add(place({.depth = 2, .character = 10, .blend = uint8_t(2)}));  // layer
+  m.frame();
+  Stage s(m.build());
+  RecordingSink sink = s.render();
+  EXPECT_EQ(sink.sequence(), "push draw push draw popLayer popLayer");
+  EXPECT_EQ(sink.calls[0].mode, BlendMode::Layer);
+  EXPECT_EQ(sink.calls[2].mode, BlendMode::Alpha);
+}
+
 TEST(Render, MorphDrawnAtItsRatio) {
   // A morph from a 100-wide to a 300-wide square, placed at ratio 65535.
   W w;
