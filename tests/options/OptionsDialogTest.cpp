@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include <shlobj.h>
+
 #include "MRUfiles.h"
 #include "OptionsUnit.h"
 #include "ScratchKey.h"
@@ -63,6 +65,33 @@ HWND RadioItem(TRadioGroup* group, const wchar_t* caption) {
   return FindWindowExW(group->Handle(), nullptr, L"Button", caption);
 }
 bool Enabled(TControl* c) { return IsWindowEnabled(c->Handle()) != FALSE; }
+
+// The folder browser that "..." opens: pick `gPick` (empty: Cancel) once it is up.
+std::wstring gPick;
+std::wstring gBrowseTitleSeen;
+int gBrowseTicks = 0;
+
+BOOL CALLBACK FindBrowser(HWND h, LPARAM out) {
+  wchar_t cls[16] = {};
+  GetClassNameW(h, cls, 16);
+  if (!IsWindowVisible(h) || wcscmp(cls, L"#32770") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(out) = h;
+  return FALSE;
+}
+
+void CALLBACK DriveBrowser(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND dlg = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindBrowser, reinterpret_cast<LPARAM>(&dlg));
+  if (!dlg || ++gBrowseTicks < 3) return;  // let it fill its tree first
+  KillTimer(nullptr, id);
+  if (FindWindowExW(dlg, nullptr, L"Static", L"选择存放路径")) gBrowseTitleSeen = L"选择存放路径";
+  if (!gPick.empty()) {
+    SendMessageW(dlg, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(gPick.c_str()));
+    SendMessageW(dlg, WM_COMMAND, IDOK, 0);
+  } else {
+    SendMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+  }
+}
 
 class OptionsDialogTest : public ::testing::Test {
  protected:
@@ -212,6 +241,31 @@ TEST_F(OptionsDialogTest, CancelLeavesTheOptionsAlone) {
   EXPECT_FALSE(o.MRUFullPath);
   EXPECT_FALSE(o.SnapShotAutoSave);
   EXPECT_EQ(o.SecurityFSCommandExec, 1);
+}
+
+TEST_F(OptionsDialogTest, FolderButtonFillsThePathWithABackslash) {
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  struct Case {
+    std::wstring pick, shown;
+  } cases[] = {{windows, std::wstring(windows) + L"\\"}, {L"", L"C:\\old\\"}};
+  for (const auto& c : cases) {
+    TOptions o(section.Name());
+    o.SnapShotAutoSave = true;
+    o.SnapShotPath = L"C:\\old\\";
+    gPick = c.pick;
+    gBrowseTitleSeen.clear();
+    gBrowseTicks = 0;
+    RunDialog(o, nullptr, [&](TfrmOptions& f) {
+      f.pgcOptions->SetActivePage(f.tbsSnapShot);
+      SetTimer(nullptr, 0, 50, DriveBrowser);
+      Click(f.btnSnapShotSavePath);
+      EXPECT_EQ(f.ledSnapShotSavePath->Text(), c.shown);
+      Click(f.btnOK);
+    });
+    EXPECT_EQ(gBrowseTitleSeen, L"选择存放路径");
+    EXPECT_EQ(o.SnapShotPath, c.shown);
+  }
 }
 
 TEST_F(OptionsDialogTest, TypedMRUMaxIsBroughtWithinRange) {

@@ -161,4 +161,17 @@ TEST_F(OptionsTest, FreeOptionsSavesAndFrees) {
   vd::FreeOptions();  // nothing to save twice
 }
 
+// A section below a volatile key cannot be created: the save fails, the caller hears of it,
+// and the options are freed all the same.
+TEST_F(OptionsTest, FreeOptionsRaisesWhenTheSaveIsRefusedAndStillFrees) {
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, section.Path().c_str(), 0, nullptr,
+                            REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(h);
+  vd::Options = new TOptions(section.Name() + L"\\Options");
+  EXPECT_THROW(vd::FreeOptions(), vd::EVeldrinError);
+  EXPECT_EQ(vd::Options, nullptr);
+}
+
 }  // namespace
