@@ -2,13 +2,24 @@
 // window to the movie and the mouse cursor in full screen.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "formNimbra.h"
 #include "ui/Application.h"
 
 using namespace ui;
 
 void TfrmNimbra::FitWindowToMovie() {
-  SetClientSize(ClientWidth() + FStageWidth - SWFlash->Width(), ClientHeight() + FStageHeight - SWFlash->Height());
+  // Grow or shrink the outer window by the difference; a second pass catches a menu bar
+  // that wraps onto another line (or back) at the new width.
+  for (int pass = 0; pass < 2; ++pass) {
+    int dw = FStageWidth - SWFlash->Width(), dh = FStageHeight - SWFlash->Height();
+    if (dw == 0 && dh == 0) break;
+    RECT r{};
+    GetWindowRect(Handle(), &r);
+    SetWindowPos(Handle(), nullptr, 0, 0, std::max(0, static_cast<int>(r.right - r.left) + dw),
+                 std::max(0, static_cast<int>(r.bottom - r.top) + dh), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   RECT work{}, outer{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   GetWindowRect(Handle(), &outer);
