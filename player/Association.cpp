@@ -14,13 +14,13 @@ namespace {
 
 [[noreturn]] void WriteError(const std::wstring& key, LONG rc) {
   wchar_t* msg = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, DWORD(rc), 0, reinterpret_cast<wchar_t*>(&msg), 0, nullptr);
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, DWORD(rc), 0, reinterpret_cast<wchar_t*>(&msg), 0, nullptr);
   std::wstring reason = msg ? msg : L"";
   if (msg) LocalFree(msg);
-  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
-                             reason.back() == L' '))
+  while (!reason.empty() &&
+         (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
     reason.pop_back();
   std::wstring text = L"无法写入注册表项 " + key + L"。";
   if (!reason.empty()) text += L" " + reason;

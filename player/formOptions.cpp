@@ -120,8 +120,7 @@ void TfrmOptions::CreateSecurityPage() {
 }
 
 void TfrmOptions::CreateSnapShotPage() {
-  rbnSnapShotPromptSave =
-      Make<TRadioButton>(tbsSnapShot, Check(10, 10, 200, L"保存时询问(&P)"));
+  rbnSnapShotPromptSave = Make<TRadioButton>(tbsSnapShot, Check(10, 10, 200, L"保存时询问(&P)"));
   StartGroup(rbnSnapShotPromptSave);
   rbnSnapShotAutoSave = Make<TRadioButton>(tbsSnapShot, Check(10, 34, 200, L"自动保存(&A)"));
 
@@ -151,9 +150,8 @@ void TfrmOptions::FormCreate() {
   chkShowPlayListAtStartup->SetChecked(FOptions.ShowPlayListAtStartup);
   // A policy the dialog does not know acts as "never run": show it as that.
   int policy = FOptions.SecurityFSCommandExec;
-  rgFSCommand->SetItemIndex(policy >= vd::fsExecAllow && policy <= vd::fsExecForbid
-                                ? policy
-                                : vd::fsExecForbid);
+  rgFSCommand->SetItemIndex(
+      policy >= vd::fsExecAllow && policy <= vd::fsExecForbid ? policy : vd::fsExecForbid);
   rbnSnapShotAutoSave->SetChecked(FOptions.SnapShotAutoSave);
   rbnSnapShotPromptSave->SetChecked(!FOptions.SnapShotAutoSave);
   // Checking from code sends no click, so the snapshot controls are set here.

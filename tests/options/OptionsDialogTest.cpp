@@ -1,11 +1,10 @@
 // The options dialog driven as a user would: a timer finds the modal dialog, looks at its
 // controls, types and clicks, and closes it with OK or Cancel.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <functional>
 #include <string>
-
-#include <shlobj.h>
 
 #include "MRUfiles.h"
 #include "OptionsUnit.h"
@@ -114,16 +113,24 @@ TEST_F(OptionsDialogTest, CaptionsAndPages) {
     EXPECT_EQ(f.tbsSecurity->Caption(), L"安全");
     EXPECT_EQ(f.tbsSnapShot->Caption(), L"动画快照");
     EXPECT_EQ(f.pgcOptions->ActivePage(), f.tbsGeneral);
-    struct { TControl* c; const wchar_t* caption; } captions[] = {
-        {f.btnOK, L"确定"}, {f.btnCancel, L"取消"},
-        {f.btnAssociate, L"设为默认的Flash播放器(&A)"}, {f.gbMRU, L"历史记录"},
+    struct {
+      TControl* c;
+      const wchar_t* caption;
+    } captions[] = {
+        {f.btnOK, L"确定"},
+        {f.btnCancel, L"取消"},
+        {f.btnAssociate, L"设为默认的Flash播放器(&A)"},
+        {f.gbMRU, L"历史记录"},
         {f.ledMRUMax->EditLabel(), L"最多保存几条历史记录(&M)"},
-        {f.chkMRUFullPath, L"显示完整路径(&P)"}, {f.chkMRUNumbered, L"显示序号(&N)"},
+        {f.chkMRUFullPath, L"显示完整路径(&P)"},
+        {f.chkMRUNumbered, L"显示序号(&N)"},
         {f.btnMRUClear, L"清除历史记录(&C)"},
         {f.chkShowPlayListAtStartup, L"启动时显示播放列表(&L)"},
         {f.rgFSCommand, L"当Flash动画执行操作本地文件的命令时"},
-        {f.rbnSnapShotPromptSave, L"保存时询问(&P)"}, {f.rbnSnapShotAutoSave, L"自动保存(&A)"},
-        {f.ledSnapShotSavePath->EditLabel(), L"保存路径(&S)"}, {f.btnSnapShotSavePath, L"..."},
+        {f.rbnSnapShotPromptSave, L"保存时询问(&P)"},
+        {f.rbnSnapShotAutoSave, L"自动保存(&A)"},
+        {f.ledSnapShotSavePath->EditLabel(), L"保存路径(&S)"},
+        {f.btnSnapShotSavePath, L"..."},
         {f.gbSnapShotFormat, L"保存图形类型"},
     };
     for (const auto& c : captions) EXPECT_EQ(TextOf(c.c->Handle()), c.caption);
@@ -136,7 +143,9 @@ TEST_F(OptionsDialogTest, CaptionsAndPages) {
     EXPECT_EQ(SendMessageW(f.ledMRUMax->Handle(), EM_GETLIMITTEXT, 0, 0), 3);
     EXPECT_EQ(f.udMRUMax->Min(), 0);
     EXPECT_EQ(f.udMRUMax->Max(), 255);
-    EXPECT_EQ(GetWindowLongW(f.Handle(), GWL_STYLE) & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+    EXPECT_EQ(
+        GetWindowLongW(f.Handle(), GWL_STYLE) & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
+        0);
   });
 }
 
@@ -172,10 +181,10 @@ TEST_F(OptionsDialogTest, ShowsTheOptions) {
       EXPECT_EQ(f.rbnSnapShotPromptSave->Checked(), !c.autoSave);
       EXPECT_EQ(f.ledSnapShotSavePath->Text(), c.path);
       EXPECT_EQ(f.cbSnapShotFormat->ItemIndex(), c.format);
-      for (TControl* ctl : {static_cast<TControl*>(f.ledSnapShotSavePath),
-                            static_cast<TControl*>(f.btnSnapShotSavePath),
-                            static_cast<TControl*>(f.gbSnapShotFormat),
-                            static_cast<TControl*>(f.cbSnapShotFormat)})
+      for (TControl* ctl :
+           {static_cast<TControl*>(f.ledSnapShotSavePath),
+            static_cast<TControl*>(f.btnSnapShotSavePath),
+            static_cast<TControl*>(f.gbSnapShotFormat), static_cast<TControl*>(f.cbSnapShotFormat)})
         EXPECT_EQ(Enabled(ctl), c.autoSave);
       Click(f.btnCancel);
     });
@@ -272,8 +281,8 @@ TEST_F(OptionsDialogTest, TypedMRUMaxIsBroughtWithinRange) {
   struct Case {
     const wchar_t* typed;
     int stored;
-  } cases[] = {{L"0", 1},   {L"1", 1},  {L"255", 255}, {L"256", 255}, {L"999", 255},
-               {L"abc", 9}, {L"", 9},   {L"-5", 1},    {L" 7", 7},    {L"7x", 9},   {L"07", 7}};
+  } cases[] = {{L"0", 1}, {L"1", 1},  {L"255", 255}, {L"256", 255}, {L"999", 255}, {L"abc", 9},
+               {L"", 9},  {L"-5", 1}, {L" 7", 7},    {L"7x", 9},    {L"07", 7}};
   for (const auto& c : cases) {
     TOptions o(section.Name());
     o.MRUMax = 30;
@@ -325,8 +334,10 @@ TEST_F(OptionsDialogTest, AssociateButtonWritesAtOnce) {
   wchar_t exe[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   EXPECT_EQ(ReadValue(classes.Path() + L"\\.swf", L"").text, L"ShockwaveFlash.ShockwaveFlash");
-  EXPECT_EQ(ReadValue(classes.Path() + L"\\ShockwaveFlash.ShockwaveFlash\\Shell\\Open\\Command", L"").text,
-            L"\"" + std::wstring(exe) + L"\" \"%1\"");
+  EXPECT_EQ(
+      ReadValue(classes.Path() + L"\\ShockwaveFlash.ShockwaveFlash\\Shell\\Open\\Command", L"")
+          .text,
+      L"\"" + std::wstring(exe) + L"\" \"%1\"");
   EXPECT_TRUE(errors.empty());
 }
 

@@ -107,7 +107,8 @@ TEST_F(OptionsTest, StoredValuesAreReadWithinBounds) {
   };
   for (const auto& c : cases) {
     ScratchKey s{L"VeldrinOptionsCase"};
-    ASSERT_TRUE(c.asText ? WriteText(s.Path(), c.name, c.text) : WriteDword(s.Path(), c.name, c.dword));
+    ASSERT_TRUE(c.asText ? WriteText(s.Path(), c.name, c.text)
+                         : WriteDword(s.Path(), c.name, c.dword));
     TOptions o(s.Name());
     EXPECT_EQ(o.*c.field, c.expected) << c.name << " " << c.dword << " " << c.text;
   }

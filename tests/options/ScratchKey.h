@@ -60,13 +60,15 @@ inline RegValue ReadValue(const std::wstring& Key, const std::wstring& Name) {
 
 // True when written.
 inline bool WriteDword(const std::wstring& Key, const std::wstring& Name, DWORD value) {
-  return ERROR_SUCCESS == RegSetKeyValueW(HKEY_CURRENT_USER, Key.c_str(), Name.c_str(), REG_DWORD, &value, sizeof value);
+  return ERROR_SUCCESS == RegSetKeyValueW(HKEY_CURRENT_USER, Key.c_str(), Name.c_str(), REG_DWORD,
+                                          &value, sizeof value);
 }
 
 inline bool WriteText(const std::wstring& Key, const std::wstring& Name,
                       const std::wstring& value) {
-  return ERROR_SUCCESS == RegSetKeyValueW(HKEY_CURRENT_USER, Key.c_str(), Name.empty() ? nullptr : Name.c_str(), REG_SZ,
-                  value.c_str(), DWORD((value.size() + 1) * sizeof(wchar_t)));
+  return ERROR_SUCCESS ==
+         RegSetKeyValueW(HKEY_CURRENT_USER, Key.c_str(), Name.empty() ? nullptr : Name.c_str(),
+                         REG_SZ, value.c_str(), DWORD((value.size() + 1) * sizeof(wchar_t)));
 }
 
 }  // namespace vd::test
