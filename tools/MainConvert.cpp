@@ -23,7 +23,7 @@ bool IsSourceItself(const std::wstring& src, const std::wstring& out) {
 
 void TfrmKovalt::BuildConversionPage() {
   TLabelArgs desc;
-  desc.Left = 8, desc.Top = 8, desc.Width = 518, desc.Height = 40;
+  desc.Left = 8, desc.Top = 8, desc.Width = 518, desc.Height = 50;
   desc.WordWrap = true;
   desc.Caption =
       L"想让朋友分享你的Flash作品，但他们可不一定有Flash播放器，转换成可执行Flash动画就方便啦；"
@@ -31,7 +31,7 @@ void TfrmKovalt::BuildConversionPage() {
   lblEXE2SWF = Make<TLabel>(tbsConversion, desc);
 
   TControlArgs gb;
-  gb.Left = 8, gb.Top = 54, gb.Width = 518, gb.Height = 214;
+  gb.Left = 8, gb.Top = 62, gb.Width = 518, gb.Height = 206;
   gb.Caption = L"待转换列表";
   gbConversion = Make<TGroupBox>(tbsConversion, gb);
   TListViewArgs lv;
