@@ -126,12 +126,15 @@ void TfrmNimbra::SWFlashReadyStateChange(int NewState) {
   if (NewState == TSWFlash::rsLoading) {
     if (actViewFullScreen->Checked()) actViewFullScreen->Execute();
     SWFlash->SetVisible(false);
+    pnlLogo->SetVisible(true);
     SWFlash->SetBGColor(L"");
     if (mmiPlaybackClip && mmiPlaybackClip->Checked()) mmiPlaybackClip->Click();
     xxtbNimbra->SetPosition(0);
     lblSWFFile1->SetCaption(L"");
     lblPlayProgress1->SetCaption(L"");
   } else if (NewState == TSWFlash::rsComplete) {
+    // The logo shows exactly while the control is hidden.
+    pnlLogo->SetVisible(false);
     SWFlash->SetVisible(true);
     if (IsDrivePath(SWFlash->Movie())) {
       FStageWidth = static_cast<int>(std::min<uint32_t>(FHeader.Width, 0x7FFF));

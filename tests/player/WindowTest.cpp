@@ -101,6 +101,7 @@ TEST_F(NimbraTest, LocalMovieLoadsFitsAndEnablesEveryCommand) {
   std::wstring path = dir.Write(L"clip.swf", Movie(201, 300, 200));
   f->OpenSWFFile(path);
   EXPECT_TRUE(f->SWFlash->Visible());
+  EXPECT_FALSE(f->pnlLogo->Visible());
   EXPECT_TRUE(f->tmrNimbra->Enabled());
   EXPECT_EQ(f->lblSWFFile1->Caption(), path);
   EXPECT_EQ(f->xxtbNimbra->Max(), 200);
@@ -116,6 +117,7 @@ TEST_F(NimbraTest, LocalMovieLoadsFitsAndEnablesEveryCommand) {
   // Closing goes back to the no-movie look.
   f->mmiFileClose->Click();
   EXPECT_FALSE(f->SWFlash->Visible());
+  EXPECT_TRUE(f->pnlLogo->Visible());
   EXPECT_FALSE(f->tmrNimbra->Enabled());
   EXPECT_EQ(f->lblSWFFile1->Caption(), L"");
   EXPECT_EQ(f->xxtbNimbra->Position(), 0);
