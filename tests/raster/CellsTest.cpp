@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <map>
+#include <numbers>
 
 #include "RasterFixtures.h"
 #include "flash/raster/ShapeRaster.h"
@@ -143,8 +144,8 @@ TEST(ShapeEdges, CurvedCircleHasTheRightArea) {
   p.startY = 50 * 20;
   double area = 0, px = r, py = 0;
   for (int i = 1; i <= 8; ++i) {
-    double a0 = (i - 1) * M_PI / 4, a1 = i * M_PI / 4, am = (a0 + a1) / 2;
-    double cx = r / std::cos(M_PI / 8) * std::cos(am), cy = r / std::cos(M_PI / 8) * std::sin(am);
+    double a0 = (i - 1) * std::numbers::pi / 4, a1 = i * std::numbers::pi / 4, am = (a0 + a1) / 2;
+    double cx = r / std::cos(std::numbers::pi / 8) * std::cos(am), cy = r / std::cos(std::numbers::pi / 8) * std::sin(am);
     double ex = r * std::cos(a1), ey = r * std::sin(a1);
     p.edges.push_back({true, (int32_t)std::lround((50 + cx) * 20), (int32_t)std::lround((50 + cy) * 20),
                        (int32_t)std::lround((50 + ex) * 20), (int32_t)std::lround((50 + ey) * 20)});
@@ -158,10 +159,10 @@ TEST(ShapeEdges, CurvedCircleHasTheRightArea) {
   Grids g(100, 100);
   sr.draw(s, pxMatrix(), Quality::High, {0, 0, 100, 100}, g);
   // The polyline lies inside the curve by at most the flattening tolerance.
-  const double perimeter = 2 * M_PI * r;
+  const double perimeter = 2 * std::numbers::pi * r;
   EXPECT_LE(sum(g.fills.begin()->second), area + 0.05);
   EXPECT_GE(sum(g.fills.begin()->second), area - 0.25 * perimeter);
-  EXPECT_NEAR(area, M_PI * r * r, M_PI * r * r * 0.01);
+  EXPECT_NEAR(area, std::numbers::pi * r * r, std::numbers::pi * r * r * 0.01);
 }
 
 TEST(Strokes, WidthAndCapsOfASegment) {
@@ -170,7 +171,7 @@ TEST(Strokes, WidthAndCapsOfASegment) {
     CapStyle cap;
     int firstFull, lastFull;  // columns fully covered on row 4
     double area;
-  } cases[] = {{CapStyle::None, 3, 10, 16}, {CapStyle::Square, 2, 11, 20}, {CapStyle::Round, 3, 10, 16 + M_PI}};
+  } cases[] = {{CapStyle::None, 3, 10, 16}, {CapStyle::Square, 2, 11, 20}, {CapStyle::Round, 3, 10, 16 + std::numbers::pi}};
   for (const Case& c : cases) {
     LineStyle ls;
     ls.width = 40;
@@ -243,7 +244,7 @@ TEST(Strokes, ThickCurvedAndZigzagLinesHaveNoHoles) {
     ring.startX = 40 * 20;
     ring.startY = 20 * 20;
     for (int i = 1; i <= 64; ++i) {
-      double a = 2 * M_PI * i / 64;
+      double a = 2 * std::numbers::pi * i / 64;
       ring.edges.push_back({false, 0, 0, (int32_t)std::lround((20 + 20 * std::cos(a)) * 20),
                             (int32_t)std::lround((20 + 20 * std::sin(a)) * 20)});
     }
@@ -254,7 +255,7 @@ TEST(Strokes, ThickCurvedAndZigzagLinesHaveNoHoles) {
     sr.draw(s, pxMatrix(), Quality::High, {0, 0, 80, 42}, g);
     const auto& cov = g.lines.at(0);
     for (int i = 0; i < 256; ++i) {
-      double a = 2 * M_PI * i / 256;
+      double a = 2 * std::numbers::pi * i / 256;
       int x = (int)(20 + 20 * std::cos(a)), y = (int)(20 + 20 * std::sin(a));
       EXPECT_EQ(cov[y * 80 + x], 255) << "ring " << x << "," << y << " join " << (int)join;
     }
