@@ -22,12 +22,13 @@ step() {  # step NAME COMMAND...
   else
     results+=("FAILED  $name ($((SECONDS - t0)) s)")
     failed=$((failed + 1))
+    return 1
   fi
 }
 
 native_build() {
   cmake -S "$top" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELDRIN_WERROR=ON >/dev/null &&
-    ninja -C "$build/native" -j"$jobs"
+    ninja -C "$build/native" -j"$jobs" -k 0
 }
 native_tests() {
   ctest --test-dir "$build/native" --output-on-failure -j"$jobs" --timeout 900
@@ -35,7 +36,7 @@ native_tests() {
 win_build() {
   cmake -S "$top" -B "$build/win" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELDRIN_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null &&
-    ninja -C "$build/win" -j"$jobs"
+    ninja -C "$build/win" -j"$jobs" -k 0
 }
 win_tests() {
   # One wineserver for all test programs: each then starts in a fraction of a second.
