@@ -1,5 +1,7 @@
 #include "flash/BitmapParser.h"
+
 #include <algorithm>
+
 #include "flash/Inflate.h"
 
 namespace flash {
@@ -88,13 +90,15 @@ std::unique_ptr<BitmapChar> parseLossless(Reader& r, int version, BitmapContext&
   int w = r.u16();
   int h = r.u16();
   int colors = 0;
-  if (format == 3) colors = r.u8() + 1;
-  else if (format != 4 && format != 5) Reader::fail("unknown lossless bitmap format");
+  if (format == 3)
+    colors = r.u8() + 1;
+  else if (format != 4 && format != 5)
+    Reader::fail("unknown lossless bitmap format");
   if (format == 4 && version == 2) Reader::fail("15-bit format in DefineBitsLossless2");
   checkBudget(ctx, w, h);
   bool alpha = version == 2;
   size_t pal = (size_t)colors * (alpha ? 4 : 3);
-  size_t rowBytes = format == 3 ? ((size_t)w + 3) & ~(size_t)3
+  size_t rowBytes = format == 3   ? ((size_t)w + 3) & ~(size_t)3
                     : format == 4 ? ((size_t)w * 2 + 3) & ~(size_t)3
                                   : (size_t)w * 4;
   size_t need = pal + rowBytes * h;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <vector>
+
 #include "flash/Limits.h"
 #include "flash/Movie.h"
 #include "flash/Reader.h"

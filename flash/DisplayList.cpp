@@ -1,4 +1,5 @@
 #include "flash/DisplayList.h"
+
 #include <cstdio>
 #include <variant>
 
@@ -99,8 +100,8 @@ std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, 
     return nullptr;
   }
   if (live_ >= movie_.limits.maxDisplayObjects) {
-    warnOnce("more display objects than the budget; character " +
-             std::to_string(p.characterId) + " not placed");
+    warnOnce("more display objects than the budget; character " + std::to_string(p.characterId) +
+             " not placed");
     return nullptr;
   }
   auto inst = std::make_unique<Instance>(&live_);
@@ -245,10 +246,9 @@ std::string dumpDisplayList(const DisplayList& list, int levels, int indent) {
     std::snprintf(buf, sizeof buf,
                   "%*sdepth=%d char=%u m=[%g %g %g %g %g %g] cx=[%d %d %d %d %d %d %d %d] "
                   "ratio=%u clip=%u blend=%d cache=%d",
-                  indent, "", depth, p.characterId, p.matrix.a, p.matrix.b, p.matrix.c,
-                  p.matrix.d, p.matrix.tx, p.matrix.ty, c.rMul, c.gMul, c.bMul, c.aMul, c.rAdd,
-                  c.gAdd, c.bAdd, c.aAdd, p.ratio, p.clipDepth, (int)p.blend,
-                  (int)p.cacheAsBitmap);
+                  indent, "", depth, p.characterId, p.matrix.a, p.matrix.b, p.matrix.c, p.matrix.d,
+                  p.matrix.tx, p.matrix.ty, c.rMul, c.gMul, c.bMul, c.aMul, c.rAdd, c.gAdd, c.bAdd,
+                  c.aAdd, p.ratio, p.clipDepth, (int)p.blend, (int)p.cacheAsBitmap);
     out += buf;
     if (!p.name.empty()) out += " name=" + p.name;
     if (inst->clip && inst->clip->timeline) out += " frame=" + std::to_string(inst->clip->frame);

@@ -1,5 +1,7 @@
 #include "flash/Inflate.h"
+
 #include <zlib.h>
+
 #include <algorithm>
 
 namespace flash {

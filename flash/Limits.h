@@ -7,18 +7,18 @@
 namespace flash {
 
 struct Limits {
-  size_t maxBodyBytes = 256u << 20;          // inflated movie body
-  size_t maxCharacters = 65536;              // dictionary entries
-  size_t maxTags = 4u << 20;                 // tags read from one movie (all timelines)
-  size_t maxFramesPerTimeline = 1u << 20;    // ShowFrame tags kept per timeline
-  size_t maxEdgesPerShape = 1u << 20;        // edges (and style changes) in one shape
+  size_t maxBodyBytes = 256u << 20;        // inflated movie body
+  size_t maxCharacters = 65536;            // dictionary entries
+  size_t maxTags = 4u << 20;               // tags read from one movie (all timelines)
+  size_t maxFramesPerTimeline = 1u << 20;  // ShowFrame tags kept per timeline
+  size_t maxEdgesPerShape = 1u << 20;      // edges (and style changes) in one shape
   uint64_t maxBitmapPixelsTotal = 64ull << 20;
   int maxBitmapSide = 16384;
-  int maxNesting = 64;                       // sprite/button nesting in the display tree
-  size_t maxDisplayObjects = 100000;         // live instances, whole tree
-  uint64_t maxTagsPerTick = 2000000;         // control tags executed in one Tick/goto
-  size_t maxMorphCacheEntries = 64;          // interpolated ratios kept per morph shape
-  size_t maxGlyphsPerText = 1u << 16;        // laid-out glyphs per text field
+  int maxNesting = 64;                 // sprite/button nesting in the display tree
+  size_t maxDisplayObjects = 100000;   // live instances, whole tree
+  uint64_t maxTagsPerTick = 2000000;   // control tags executed in one Tick/goto
+  size_t maxMorphCacheEntries = 64;    // interpolated ratios kept per morph shape
+  size_t maxGlyphsPerText = 1u << 16;  // laid-out glyphs per text field
 };
 
 }  // namespace flash

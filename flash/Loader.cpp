@@ -1,5 +1,7 @@
 #include "flash/Loader.h"
+
 #include <algorithm>
+
 #include "flash/BitmapParser.h"
 #include "flash/Inflate.h"
 #include "flash/ShapeParser.h"
@@ -8,66 +10,146 @@
 namespace flash {
 
 enum TagCode : uint16_t {
-  kEnd = 0, kShowFrame = 1, kDefineShape = 2, kPlaceObject = 4, kRemoveObject = 5,
-  kDefineBits = 6, kDefineButton = 7, kJPEGTables = 8, kSetBackgroundColor = 9,
-  kDefineFont = 10, kDefineText = 11, kDoAction = 12, kDefineFontInfo = 13,
-  kDefineSound = 14, kStartSound = 15, kDefineButtonSound = 17, kSoundStreamHead = 18,
-  kSoundStreamBlock = 19, kDefineBitsLossless = 20, kDefineBitsJPEG2 = 21, kDefineShape2 = 22,
-  kDefineButtonCxform = 23, kProtect = 24, kPlaceObject2 = 26, kRemoveObject2 = 28,
-  kDefineShape3 = 32, kDefineText2 = 33, kDefineButton2 = 34, kDefineBitsJPEG3 = 35,
-  kDefineBitsLossless2 = 36, kDefineEditText = 37, kDefineSprite = 39, kFrameLabel = 43,
-  kSoundStreamHead2 = 45, kDefineMorphShape = 46, kDefineFont2 = 48, kExportAssets = 56,
-  kDoInitAction = 59, kDefineVideoStream = 60, kDefineFontInfo2 = 62, kPlaceObject3 = 70, kDefineFont3 = 75,
-  kDefineShape4 = 83, kDefineMorphShape2 = 84, kStartSound2 = 89, kDefineBitsJPEG4 = 90,
+  kEnd = 0,
+  kShowFrame = 1,
+  kDefineShape = 2,
+  kPlaceObject = 4,
+  kRemoveObject = 5,
+  kDefineBits = 6,
+  kDefineButton = 7,
+  kJPEGTables = 8,
+  kSetBackgroundColor = 9,
+  kDefineFont = 10,
+  kDefineText = 11,
+  kDoAction = 12,
+  kDefineFontInfo = 13,
+  kDefineSound = 14,
+  kStartSound = 15,
+  kDefineButtonSound = 17,
+  kSoundStreamHead = 18,
+  kSoundStreamBlock = 19,
+  kDefineBitsLossless = 20,
+  kDefineBitsJPEG2 = 21,
+  kDefineShape2 = 22,
+  kDefineButtonCxform = 23,
+  kProtect = 24,
+  kPlaceObject2 = 26,
+  kRemoveObject2 = 28,
+  kDefineShape3 = 32,
+  kDefineText2 = 33,
+  kDefineButton2 = 34,
+  kDefineBitsJPEG3 = 35,
+  kDefineBitsLossless2 = 36,
+  kDefineEditText = 37,
+  kDefineSprite = 39,
+  kFrameLabel = 43,
+  kSoundStreamHead2 = 45,
+  kDefineMorphShape = 46,
+  kDefineFont2 = 48,
+  kExportAssets = 56,
+  kDoInitAction = 59,
+  kDefineVideoStream = 60,
+  kDefineFontInfo2 = 62,
+  kPlaceObject3 = 70,
+  kDefineFont3 = 75,
+  kDefineShape4 = 83,
+  kDefineMorphShape2 = 84,
+  kStartSound2 = 89,
+  kDefineBitsJPEG4 = 90,
 };
 
 const char* tagName(uint16_t code) {
   switch (code) {
-    case 0: return "End";
-    case 1: return "ShowFrame";
-    case 2: return "DefineShape";
-    case 4: return "PlaceObject";
-    case 5: return "RemoveObject";
-    case 6: return "DefineBits";
-    case 7: return "DefineButton";
-    case 8: return "JPEGTables";
-    case 9: return "SetBackgroundColor";
-    case 10: return "DefineFont";
-    case 11: return "DefineText";
-    case 12: return "DoAction";
-    case 13: return "DefineFontInfo";
-    case 14: return "DefineSound";
-    case 15: return "StartSound";
-    case 17: return "DefineButtonSound";
-    case 18: return "SoundStreamHead";
-    case 19: return "SoundStreamBlock";
-    case 20: return "DefineBitsLossless";
-    case 21: return "DefineBitsJPEG2";
-    case 22: return "DefineShape2";
-    case 23: return "DefineButtonCxform";
-    case 26: return "PlaceObject2";
-    case 28: return "RemoveObject2";
-    case 32: return "DefineShape3";
-    case 33: return "DefineText2";
-    case 34: return "DefineButton2";
-    case 35: return "DefineBitsJPEG3";
-    case 36: return "DefineBitsLossless2";
-    case 37: return "DefineEditText";
-    case 39: return "DefineSprite";
-    case 43: return "FrameLabel";
-    case 45: return "SoundStreamHead2";
-    case 46: return "DefineMorphShape";
-    case 48: return "DefineFont2";
-    case 56: return "ExportAssets";
-    case 59: return "DoInitAction";
-    case 60: return "DefineVideoStream";
-    case 62: return "DefineFontInfo2";
-    case 70: return "PlaceObject3";
-    case 75: return "DefineFont3";
-    case 83: return "DefineShape4";
-    case 84: return "DefineMorphShape2";
-    case 90: return "DefineBitsJPEG4";
-    default: return "tag";
+    case 0:
+      return "End";
+    case 1:
+      return "ShowFrame";
+    case 2:
+      return "DefineShape";
+    case 4:
+      return "PlaceObject";
+    case 5:
+      return "RemoveObject";
+    case 6:
+      return "DefineBits";
+    case 7:
+      return "DefineButton";
+    case 8:
+      return "JPEGTables";
+    case 9:
+      return "SetBackgroundColor";
+    case 10:
+      return "DefineFont";
+    case 11:
+      return "DefineText";
+    case 12:
+      return "DoAction";
+    case 13:
+      return "DefineFontInfo";
+    case 14:
+      return "DefineSound";
+    case 15:
+      return "StartSound";
+    case 17:
+      return "DefineButtonSound";
+    case 18:
+      return "SoundStreamHead";
+    case 19:
+      return "SoundStreamBlock";
+    case 20:
+      return "DefineBitsLossless";
+    case 21:
+      return "DefineBitsJPEG2";
+    case 22:
+      return "DefineShape2";
+    case 23:
+      return "DefineButtonCxform";
+    case 26:
+      return "PlaceObject2";
+    case 28:
+      return "RemoveObject2";
+    case 32:
+      return "DefineShape3";
+    case 33:
+      return "DefineText2";
+    case 34:
+      return "DefineButton2";
+    case 35:
+      return "DefineBitsJPEG3";
+    case 36:
+      return "DefineBitsLossless2";
+    case 37:
+      return "DefineEditText";
+    case 39:
+      return "DefineSprite";
+    case 43:
+      return "FrameLabel";
+    case 45:
+      return "SoundStreamHead2";
+    case 46:
+      return "DefineMorphShape";
+    case 48:
+      return "DefineFont2";
+    case 56:
+      return "ExportAssets";
+    case 59:
+      return "DoInitAction";
+    case 60:
+      return "DefineVideoStream";
+    case 62:
+      return "DefineFontInfo2";
+    case 70:
+      return "PlaceObject3";
+    case 75:
+      return "DefineFont3";
+    case 83:
+      return "DefineShape4";
+    case 84:
+      return "DefineMorphShape2";
+    case 90:
+      return "DefineBitsJPEG4";
+    default:
+      return "tag";
   }
 }
 
@@ -76,12 +158,20 @@ void skipFilterList(Reader& r) {
   for (int i = 0; i < n; ++i) {
     uint8_t id = r.u8();
     switch (id) {
-      case 0: r.skip(23); break;  // drop shadow
-      case 1: r.skip(9); break;   // blur
-      case 2: r.skip(15); break;  // glow
-      case 3: r.skip(27); break;  // bevel
-      case 4:                     // gradient glow
-      case 7: {                   // gradient bevel
+      case 0:
+        r.skip(23);
+        break;  // drop shadow
+      case 1:
+        r.skip(9);
+        break;  // blur
+      case 2:
+        r.skip(15);
+        break;  // glow
+      case 3:
+        r.skip(27);
+        break;   // bevel
+      case 4:    // gradient glow
+      case 7: {  // gradient bevel
         int colors = r.u8();
         r.skip((size_t)colors * 5 + 19);
         break;
@@ -91,8 +181,11 @@ void skipFilterList(Reader& r) {
         r.skip(8 + (size_t)mx * my * 4 + 4 + 1);
         break;
       }
-      case 6: r.skip(80); break;  // colour matrix
-      default: Reader::fail("unknown filter");
+      case 6:
+        r.skip(80);
+        break;  // colour matrix
+      default:
+        Reader::fail("unknown filter");
     }
   }
 }
@@ -224,8 +317,10 @@ class MovieLoader {
   }
 
   void warn(std::string s) {
-    if (warnings_.size() < 1000) warnings_.push_back(std::move(s));
-    else if (warnings_.size() == 1000) warnings_.push_back("more warnings left out");
+    if (warnings_.size() < 1000)
+      warnings_.push_back(std::move(s));
+    else if (warnings_.size() == 1000)
+      warnings_.push_back("more warnings left out");
   }
 
   // Reads tags from `data` into `timeline`. `inSprite` limits what is allowed.
@@ -357,8 +452,8 @@ class MovieLoader {
       return;
     }
     if (movie_.dictionary.size() >= movie_.limits.maxCharacters) {
-      warn(std::string(tagName(code)) + ": dictionary full; character " +
-           std::to_string(ch->id) + " skipped");
+      warn(std::string(tagName(code)) + ": dictionary full; character " + std::to_string(ch->id) +
+           " skipped");
       return;
     }
     movie_.dictionary.emplace(ch->id, std::move(ch));

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <vector>
+
 #include "flash/Limits.h"
 #include "flash/Movie.h"
 #include "flash/Reader.h"

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <variant>
 #include <vector>
+
 #include "flash/Limits.h"
 #include "flash/Player.h"
 #include "flash/Shape.h"
@@ -55,21 +56,28 @@ struct RawTag {
 };
 
 struct Frame {
-  std::vector<ControlCmd> commands;             // display-list changes, in file order
+  std::vector<ControlCmd> commands;               // display-list changes, in file order
   std::vector<std::span<const uint8_t>> actions;  // DoAction bodies, in file order
-  std::vector<RawTag> other;                    // StartSound, SoundStreamBlock, ...
+  std::vector<RawTag> other;                      // StartSound, SoundStreamBlock, ...
 };
 
 struct Timeline {
   std::vector<Frame> frames;  // never empty once loaded
   std::vector<FrameLabel> labels;
-  int headerFrameCount = 0;   // the count the header/DefineSprite states
+  int headerFrameCount = 0;  // the count the header/DefineSprite states
 };
 
 // ---- Characters -----------------------------------------------------------------------
 
 enum class CharKind : uint8_t {
-  Shape, Morph, Bitmap, Font, Text, EditText, Button, Sprite,
+  Shape,
+  Morph,
+  Bitmap,
+  Font,
+  Text,
+  EditText,
+  Button,
+  Sprite,
   Video  // DefineVideoStream: placed, drawn as nothing (no video decoding)
 };
 
@@ -127,9 +135,9 @@ struct FontChar : Character {
   bool bold = false, italic = false, smallText = false, hasLayout = false;
   float emSize = 1024;  // glyph units per em: 1024, or 20480 for DefineFont3
   std::vector<std::shared_ptr<const ShapeDef>> glyphs;  // glyph outlines, styles: one solid fill
-  std::vector<uint16_t> codes;      // glyph index -> character code
-  std::vector<int16_t> advances;    // glyph units (layout fonts only)
-  int ascent = 0, descent = 0, leading = 0;  // glyph units
+  std::vector<uint16_t> codes;                          // glyph index -> character code
+  std::vector<int16_t> advances;                        // glyph units (layout fonts only)
+  int ascent = 0, descent = 0, leading = 0;             // glyph units
   std::unordered_map<uint32_t, uint16_t> glyphOfCode;
 };
 
@@ -219,8 +227,8 @@ struct Movie {
   std::unordered_map<uint16_t, std::unique_ptr<Character>> dictionary;
   Timeline root;
   std::vector<InitAction> initActions;
-  std::vector<RawTag> unknownTags;    // unknown codes, kept
-  std::vector<RawTag> soundTags;      // DefineSound, SoundStreamHead...: the sound seam
+  std::vector<RawTag> unknownTags;          // unknown codes, kept
+  std::vector<RawTag> soundTags;            // DefineSound, SoundStreamHead...: the sound seam
   std::map<std::string, uint16_t> exports;  // ExportAssets name -> id
   std::span<const uint8_t> jpegTables;
   Limits limits;

@@ -1,5 +1,7 @@
 #include "flash/Player.h"
+
 #include <algorithm>
+
 #include "flash/DisplayList.h"
 #include "flash/Loader.h"
 #include "flash/Movie.h"

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <vector>
+
 #include "flash/Limits.h"
 #include "flash/Shape.h"
 #include "flash/Types.h"
@@ -58,8 +59,8 @@ class Player {
 
   int Version() const;
   int TotalFrames() const;
-  float FrameRate() const;           // frames per second (8.8 value as float)
-  RectTw StageRect() const;          // twips
+  float FrameRate() const;   // frames per second (8.8 value as float)
+  RectTw StageRect() const;  // twips
   RGBA BackgroundColor() const;
   const std::vector<FrameLabel>& FrameLabels() const;
 
@@ -68,9 +69,9 @@ class Player {
   bool IsPlaying() const;
   void Play();
   void StopPlay();
-  void Back();      // one frame back, stops
-  void Forward();   // one frame forward, stops
-  void Rewind();    // frame 0, stops
+  void Back();                // one frame back, stops
+  void Forward();             // one frame forward, stops
+  void Rewind();              // frame 0, stops
   void GotoFrame(int frame);  // stops there; display list as playing there would leave it
 
   // One tick of the movie clock: advances the root (when playing) and every sprite.

@@ -1,4 +1,5 @@
 #include "flash/Reader.h"
+
 #include <cstring>
 
 namespace flash {

@@ -6,6 +6,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+
 #include "flash/Types.h"
 
 namespace flash {

@@ -1,4 +1,5 @@
 #include "flash/ShapeParser.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -457,8 +458,7 @@ std::unique_ptr<MorphChar> parseDefineMorphShape(Reader& r, int version, const L
   return m;
 }
 
-std::shared_ptr<const ShapeDef> morphShapeAt(const MorphChar& m, uint16_t ratio,
-                                             size_t cacheCap) {
+std::shared_ptr<const ShapeDef> morphShapeAt(const MorphChar& m, uint16_t ratio, size_t cacheCap) {
   auto it = m.cache.find(ratio);
   if (it != m.cache.end()) return it->second;
   float t = ratio / 65535.0f;

@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <vector>
+
 #include "flash/Limits.h"
 #include "flash/Movie.h"
 #include "flash/Reader.h"
@@ -34,7 +35,6 @@ std::unique_ptr<MorphChar> parseDefineMorphShape(Reader& r, int version, const L
 std::shared_ptr<ShapeDef> parseGlyphShape(Reader& r, const Limits& limits);
 
 // The morph shape at `ratio` (0 = start, 65535 = end), cached on the character.
-std::shared_ptr<const ShapeDef> morphShapeAt(const MorphChar& m, uint16_t ratio,
-                                             size_t cacheCap);
+std::shared_ptr<const ShapeDef> morphShapeAt(const MorphChar& m, uint16_t ratio, size_t cacheCap);
 
 }  // namespace flash

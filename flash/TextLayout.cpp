@@ -1,4 +1,5 @@
 #include "flash/TextLayout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -56,12 +57,18 @@ char32_t entity(const std::u32string& in, size_t i, size_t* end) {
   if (e == std::u32string::npos || e - i > 9) return 0;
   std::string ent = lower(narrow(in.substr(i + 1, e - i - 1)));
   char32_t r = 0;
-  if (ent == "lt") r = '<';
-  else if (ent == "gt") r = '>';
-  else if (ent == "amp") r = '&';
-  else if (ent == "quot") r = '"';
-  else if (ent == "apos") r = '\'';
-  else if (ent == "nbsp") r = 0xA0;
+  if (ent == "lt")
+    r = '<';
+  else if (ent == "gt")
+    r = '>';
+  else if (ent == "amp")
+    r = '&';
+  else if (ent == "quot")
+    r = '"';
+  else if (ent == "apos")
+    r = '\'';
+  else if (ent == "nbsp")
+    r = 0xA0;
   else if (ent.size() > 1 && ent[0] == '#') {
     bool hex = ent[1] == 'x';
     uint32_t v = 0;
@@ -199,7 +206,8 @@ std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, uint8_t b
         }
         resolve();
       } else if (t.name == "textformat") {
-        if (t.attrs.count("leading")) cur.leading = (float)std::atof(t.attrs["leading"].c_str()) * 20;
+        if (t.attrs.count("leading"))
+          cur.leading = (float)std::atof(t.attrs["leading"].c_str()) * 20;
       }
       continue;
     }
@@ -305,7 +313,8 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie) 
     const FontChar* any = nullptr;
     for (auto it = a; it != b; ++it) {
       if (it->second->bold == bold && it->second->italic == italic) return it->second->id;
-      if (!any || (it->second->bold == (fieldFont && fieldFont->bold) && !any->bold)) any = it->second;
+      if (!any || (it->second->bold == (fieldFont && fieldFont->bold) && !any->bold))
+        any = it->second;
     }
     if (fieldFont && lower(fieldFont->name) == key && fieldFont->bold == bold &&
         fieldFont->italic == italic)
@@ -418,8 +427,10 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie) 
     float baseline = top + ascent;
     float x = left + indent;
     float slack = std::max(0.0f, avail - width);
-    if (line.align == 1) x += slack;
-    else if (line.align == 2) x += slack / 2;
+    if (line.align == 1)
+      x += slack;
+    else if (line.align == 2)
+      x += slack / 2;
     for (size_t i = 0; i < line.chars.size(); ++i) {
       const StyledChar& c = line.chars[i];
       if (ms[i].glyph >= 0 && count < movie.limits.maxGlyphsPerText) {

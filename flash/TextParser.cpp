@@ -1,6 +1,8 @@
 #include "flash/TextParser.h"
+
 #include <algorithm>
 #include <cmath>
+
 #include "flash/ShapeParser.h"
 
 namespace flash {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+
 #include "flash/Limits.h"
 #include "flash/Movie.h"
 #include "flash/Reader.h"

@@ -1,7 +1,9 @@
 #include "flash/render/DisplayRenderer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
 #include "flash/ShapeParser.h"
 #include "flash/TextLayout.h"
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+
 #include "flash/DisplayList.h"
 #include "flash/Movie.h"
 #include "flash/Player.h"

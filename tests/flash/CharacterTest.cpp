@@ -1,6 +1,7 @@
 // Characters: shapes and styles, morph interpolation, bitmaps (lossless formats, JPEG
 // cleanup, alpha planes), buttons.
 #include <gtest/gtest.h>
+
 #include "SwfWriter.h"
 #include "TestSupport.h"
 #include "flash/BitmapParser.h"
@@ -164,8 +165,8 @@ Bytes morphMovie() {
 
 struct MorphCase {
   uint16_t ratio;
-  int32_t right;      // x of the top-right corner
-  int32_t ctrlY;      // control point y of the top edge
+  int32_t right;  // x of the top-right corner
+  int32_t ctrlY;  // control point y of the top edge
   uint8_t red, blue, alpha;
   uint16_t lineWidth;
 };
@@ -200,7 +201,9 @@ INSTANTIATE_TEST_SUITE_P(Ratios, Morph,
                          testing::Values(MorphCase{0, 100, 0, 255, 0, 255, 20},
                                          MorphCase{32768, 150, -20, 127, 128, 155, 40},
                                          MorphCase{65535, 200, -40, 0, 255, 55, 60}),
-                         [](const auto& info) { return "ratio_" + std::to_string(info.param.ratio); });
+                         [](const auto& info) {
+                           return "ratio_" + std::to_string(info.param.ratio);
+                         });
 
 TEST(MorphCache, IsBounded) {
   Loaded l = loadModel(morphMovie());
@@ -248,21 +251,54 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, Lossless,
     testing::Values(
         // 3x2 colour-mapped: rows of 3 indices padded to 4 bytes; index 5 is past the table.
-        LosslessCase{"colormapped_rgb", 1, 3, 3, 2, {1},
+        LosslessCase{"colormapped_rgb",
+                     1,
+                     3,
+                     3,
+                     2,
+                     {1},
                      {255, 0, 0, 0, 255, 0, /*rows*/ 0, 1, 0, 9, 1, 1, 5, 9},
                      {0xFFFF0000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0}},
-        LosslessCase{"colormapped_rgba_premultiplied", 2, 3, 2, 1, {1},
+        LosslessCase{"colormapped_rgba_premultiplied",
+                     2,
+                     3,
+                     2,
+                     1,
+                     {1},
                      {128, 0, 0, 128, 0, 0, 0, 0, /*row*/ 0, 1, 7, 7},
                      {0x80800000, 0x00000000}},
         // 15-bit: big-endian 0RRRRRGG GGGBBBBB, 3 pixels = 6 bytes padded to 8 per row.
-        LosslessCase{"rgb15", 1, 4, 3, 1, {}, {0x7C, 0x00, 0x03, 0xE0, 0x00, 0x1F, 0, 0},
+        LosslessCase{"rgb15",
+                     1,
+                     4,
+                     3,
+                     1,
+                     {},
+                     {0x7C, 0x00, 0x03, 0xE0, 0x00, 0x1F, 0, 0},
                      {0xFFFF0000, 0xFF00FF00, 0xFF0000FF}},
-        LosslessCase{"rgb24_reserved_byte_ignored", 1, 5, 2, 1, {},
+        LosslessCase{"rgb24_reserved_byte_ignored",
+                     1,
+                     5,
+                     2,
+                     1,
+                     {},
                      {0x00, 0x10, 0x20, 0x30, 0x77, 0xAA, 0xBB, 0xCC},
                      {0xFF102030, 0xFFAABBCC}},
-        LosslessCase{"argb_premultiplied", 2, 5, 2, 1, {},
-                     {0x80, 0x40, 0x20, 0x10, 0xFF, 1, 2, 3}, {0x80402010, 0xFF010203}},
-        LosslessCase{"argb_colour_above_alpha_clamped", 2, 5, 1, 1, {}, {0x10, 0xFF, 0x05, 0x20},
+        LosslessCase{"argb_premultiplied",
+                     2,
+                     5,
+                     2,
+                     1,
+                     {},
+                     {0x80, 0x40, 0x20, 0x10, 0xFF, 1, 2, 3},
+                     {0x80402010, 0xFF010203}},
+        LosslessCase{"argb_colour_above_alpha_clamped",
+                     2,
+                     5,
+                     1,
+                     1,
+                     {},
+                     {0x10, 0xFF, 0x05, 0x20},
                      {0x10100510}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -286,11 +322,10 @@ TEST(LosslessDamage, ShortDataLeavesTransparentPixelsAndWarns) {
 namespace {
 const Bytes kTables = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x04, 0xAA, 0xBB, 0xFF, 0xD9};
 // SOI, SOF0 (height 2, width 3), SOS, scan data, EOI.
-const Bytes kImage = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x07, 0x08, 0x00, 0x02, 0x00, 0x03,
-                      0xFF, 0xDA, 0x00, 0x02, 0x11, 0x22, 0xFF, 0xD9};
-const Bytes kJoined = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x04, 0xAA, 0xBB, 0xFF, 0xC0,
-                       0x00, 0x07, 0x08, 0x00, 0x02, 0x00, 0x03, 0xFF, 0xDA, 0x00,
-                       0x02, 0x11, 0x22, 0xFF, 0xD9};
+const Bytes kImage = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x07, 0x08, 0x00, 0x02, 0x00,
+                      0x03, 0xFF, 0xDA, 0x00, 0x02, 0x11, 0x22, 0xFF, 0xD9};
+const Bytes kJoined = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x04, 0xAA, 0xBB, 0xFF, 0xC0, 0x00, 0x07, 0x08,
+                       0x00, 0x02, 0x00, 0x03, 0xFF, 0xDA, 0x00, 0x02, 0x11, 0x22, 0xFF, 0xD9};
 }  // namespace
 
 TEST(Jpeg, DefineBitsJoinsJpegTables) {

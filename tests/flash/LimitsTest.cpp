@@ -1,5 +1,6 @@
 // Resource budget: each cap skips the object over it with a warning and playing goes on.
 #include <gtest/gtest.h>
+
 #include "SwfWriter.h"
 #include "flash/Player.h"
 
@@ -48,8 +49,7 @@ TEST_P(Caps, FailCleanly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Caps,
     testing::Values(
-        CapCase{"dictionary",
-                [](Limits& l) { l.maxCharacters = 2; },
+        CapCase{"dictionary", [](Limits& l) { l.maxCharacters = 2; },
                 [] {
                   MovieW m;
                   for (uint16_t id = 1; id <= 3; ++id)
@@ -59,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return m;
                 },
                 "dictionary full", 0},
-        CapCase{"edges_per_shape",
-                [](Limits& l) { l.maxEdgesPerShape = 3; },
+        CapCase{"edges_per_shape", [](Limits& l) { l.maxEdgesPerShape = 3; },
                 [] {
                   MovieW m;
                   m.add(defineRect(1, {0, 10, 0, 10}, {0, 0, 0, 255}));
@@ -69,8 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return m;
                 },
                 "more edges than the budget", 0},
-        CapCase{"bitmap_side",
-                [](Limits& l) { l.maxBitmapSide = 2; },
+        CapCase{"bitmap_side", [](Limits& l) { l.maxBitmapSide = 2; },
                 [] {
                   MovieW m;
                   m.add(losslessTag(1, 3, 2));
@@ -78,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return m;
                 },
                 "larger than the budget", 0},
-        CapCase{"bitmap_pixels_total",
-                [](Limits& l) { l.maxBitmapPixelsTotal = 10; },
+        CapCase{"bitmap_pixels_total", [](Limits& l) { l.maxBitmapPixelsTotal = 10; },
                 [] {
                   MovieW m;
                   m.add(losslessTag(1, 2, 2)).add(losslessTag(2, 2, 2)).add(losslessTag(3, 2, 2));
@@ -87,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return m;
                 },
                 "pixel budget", 0},
-        CapCase{"nesting",
-                [](Limits& l) { l.maxNesting = 5; },
+        CapCase{"nesting", [](Limits& l) { l.maxNesting = 5; },
                 [] {
                   // Sprite 2 places itself: an endless tree without the cap.
                   MovieW m;
@@ -98,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return m;
                 },
                 "nested deeper", 6},
-        CapCase{"display_objects",
-                [](Limits& l) { l.maxDisplayObjects = 5; },
+        CapCase{"display_objects", [](Limits& l) { l.maxDisplayObjects = 5; },
                 [] {
                   MovieW m;
                   m.add(defineRect(1, {0, 10, 0, 10}, {0, 0, 0, 255}));
@@ -108,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return m;
                 },
                 "more display objects", 5},
-        CapCase{"work_per_tick",
-                [](Limits& l) { l.maxTagsPerTick = 4; },
+        CapCase{"work_per_tick", [](Limits& l) { l.maxTagsPerTick = 4; },
                 [] {
                   MovieW m;
                   m.add(defineRect(1, {0, 10, 0, 10}, {0, 0, 0, 255}));
@@ -119,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return m;
                 },
                 "too much timeline work", 4},
-        CapCase{"tags",
-                [](Limits& l) { l.maxTags = 3; },
+        CapCase{"tags", [](Limits& l) { l.maxTags = 3; },
                 [] {
                   MovieW m;
                   for (uint16_t id = 1; id <= 5; ++id)
@@ -129,16 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
                   return m;
                 },
                 "more tags than the budget", 0},
-        CapCase{"frames",
-                [](Limits& l) { l.maxFramesPerTimeline = 2; },
+        CapCase{"frames", [](Limits& l) { l.maxFramesPerTimeline = 2; },
                 [] {
                   MovieW m;
                   for (int i = 0; i < 5; ++i) m.frame();
                   return m;
                 },
                 "more frames than the budget", 0},
-        CapCase{"body_size",
-                [](Limits& l) { l.maxBodyBytes = 40; },
+        CapCase{"body_size", [](Limits& l) { l.maxBodyBytes = 40; },
                 [] {
                   MovieW m;
                   for (uint16_t id = 1; id <= 5; ++id)

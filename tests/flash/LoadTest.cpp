@@ -1,5 +1,6 @@
 // Loading: header forms, damaged and truncated movies, unknown tags, frame counts.
 #include <gtest/gtest.h>
+
 #include "SwfWriter.h"
 #include "flash/Loader.h"
 #include "flash/Player.h"
@@ -102,7 +103,8 @@ static Bytes statedLength(uint32_t n, Bytes b) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadRefuses,
     testing::Values(RefuseCase{"empty", {}, "too short"},
-                    RefuseCase{"not_swf", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, "signature"},
+                    RefuseCase{"not_swf", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0},
+                               "signature"},
                     RefuseCase{"zws", withSig('Z', twoRectMovie().build()), "ZWS"},
                     RefuseCase{"length_zero", statedLength(0, twoRectMovie().build()), "length"},
                     RefuseCase{"header_cut", Bytes{'F', 'W', 'S', 8, 10, 0, 0, 0, 0x78}, "header"}),

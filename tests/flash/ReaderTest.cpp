@@ -1,5 +1,6 @@
 // Bounded reader: every read checks its bound and fails with ReadError past it.
 #include <gtest/gtest.h>
+
 #include "SwfWriter.h"
 #include "flash/Reader.h"
 
@@ -31,17 +32,17 @@ TEST_P(ReaderPastBound, Throws) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderPastBound,
-    testing::Values(
-        PastBoundCase{"u8_empty", {}, [](Reader& r) { r.u8(); }},
-        PastBoundCase{"u16_one_byte", {1}, [](Reader& r) { r.u16(); }},
-        PastBoundCase{"u32_three_bytes", {1, 2, 3}, [](Reader& r) { r.u32(); }},
-        PastBoundCase{"string_unterminated", {'a', 'b'}, [](Reader& r) { r.str(); }},
-        PastBoundCase{"bytes_too_many", {1, 2}, [](Reader& r) { r.bytes(3); }},
-        PastBoundCase{"skip_too_far", {1, 2}, [](Reader& r) { r.skip(5); }},
-        PastBoundCase{"bits_past_end", {0xFF}, [](Reader& r) { r.ubits(9); }},
-        PastBoundCase{"rect_cut", {0xF8}, [](Reader& r) { r.rect(); }},
-        PastBoundCase{"matrix_cut", {0xFF, 0xFF}, [](Reader& r) { r.matrix(); }},
-        PastBoundCase{"bad_bit_count", {1, 2, 3, 4, 5}, [](Reader& r) { r.ubits(33); }}),
+    testing::Values(PastBoundCase{"u8_empty", {}, [](Reader& r) { r.u8(); }},
+                    PastBoundCase{"u16_one_byte", {1}, [](Reader& r) { r.u16(); }},
+                    PastBoundCase{"u32_three_bytes", {1, 2, 3}, [](Reader& r) { r.u32(); }},
+                    PastBoundCase{"string_unterminated", {'a', 'b'}, [](Reader& r) { r.str(); }},
+                    PastBoundCase{"bytes_too_many", {1, 2}, [](Reader& r) { r.bytes(3); }},
+                    PastBoundCase{"skip_too_far", {1, 2}, [](Reader& r) { r.skip(5); }},
+                    PastBoundCase{"bits_past_end", {0xFF}, [](Reader& r) { r.ubits(9); }},
+                    PastBoundCase{"rect_cut", {0xF8}, [](Reader& r) { r.rect(); }},
+                    PastBoundCase{"matrix_cut", {0xFF, 0xFF}, [](Reader& r) { r.matrix(); }},
+                    PastBoundCase{
+                        "bad_bit_count", {1, 2, 3, 4, 5}, [](Reader& r) { r.ubits(33); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reader, SubReaderIsBounded) {
@@ -88,6 +89,6 @@ TEST(Reader, EncodedU32AndFixed) {
   std::vector<uint8_t> d{0xE5, 0x8E, 0x26, 0x80, 0x01, 0x00, 0x80, 0xFF};
   Reader r(d);
   EXPECT_EQ(r.encodedU32(), 624485u);
-  EXPECT_FLOAT_EQ(r.fixed8(), 1.5f);  // 0x0180
+  EXPECT_FLOAT_EQ(r.fixed8(), 1.5f);     // 0x0180
   EXPECT_FLOAT_EQ(r.fixed8(), -128.0f);  // 0x8000... as signed 8.8
 }

@@ -1,5 +1,6 @@
 // The display-list traversal: draw order, composed transforms, masks, blend layers, view.
 #include <gtest/gtest.h>
+
 #include "SwfWriter.h"
 #include "TestSupport.h"
 
@@ -107,9 +108,7 @@ TEST(Render, MorphDrawnAtItsRatio) {
   a.style(std::make_pair(0, 0), std::nullopt, 1u, std::nullopt).line(100, 0).line(0, 100);
   Bytes ab = a.end();
   ShapeW b(0, 0);
-  b.style(std::make_pair(0, 0), std::nullopt, std::nullopt, std::nullopt)
-      .line(300, 0)
-      .line(0, 300);
+  b.style(std::make_pair(0, 0), std::nullopt, std::nullopt, std::nullopt).line(300, 0).line(0, 300);
   Bytes bb = b.end();
   W styles;
   styles.u8(1).u8(0).rgba({255, 0, 0, 255}).rgba({0, 0, 255, 255}).u8(0);

@@ -2,11 +2,13 @@
 // records, tags, shape records and PlaceObject. Only what the tests need.
 #pragma once
 #include <zlib.h>
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
 #include "flash/Types.h"
 
 namespace swftest {
@@ -174,8 +176,10 @@ inline Bytes defineRect(uint16_t id, flash::RectTw r, flash::RGBA color, int ver
   W w;
   w.u16(id).rect(r);
   w.u8(1).u8(0x00);
-  if (version >= 3) w.rgba(color);
-  else w.rgb(color);
+  if (version >= 3)
+    w.rgba(color);
+  else
+    w.rgb(color);
   w.u8(0);  // no line styles
   w.raw(rectRecords(r.xmin, r.ymin, r.xmax - r.xmin, r.ymax - r.ymin));
   static const uint16_t codes[] = {0, 2, 22, 32};

@@ -2,9 +2,11 @@
 // sink, and a fake image decoder.
 #pragma once
 #include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
+
 #include "SwfWriter.h"
 #include "flash/DisplayList.h"
 #include "flash/Loader.h"

@@ -1,5 +1,6 @@
 // Fonts and text: glyph outlines, DefineText glyph positioning, edit-text layout.
 #include <gtest/gtest.h>
+
 #include "SwfWriter.h"
 #include "TestSupport.h"
 #include "flash/TextLayout.h"
@@ -125,7 +126,7 @@ TEST(Text, GlyphsArePositionedByRecordsAndAdvances) {
     EXPECT_FLOAT_EQ(gm.ty, 2 * (2000 + want[i].y)) << i;
     EXPECT_EQ(sink.calls[i].shape->groups[0].fills[0].color, (RGBA{255, 0, 0, 255}));
   }
-  EXPECT_EQ(sink.calls[1].shape->bounds.xmax, 300);  // glyph 1
+  EXPECT_EQ(sink.calls[1].shape->bounds.xmax, 300);     // glyph 1
   EXPECT_EQ(sink.calls[0].shape, sink.calls[2].shape);  // one cached shape per glyph/colour
 }
 
@@ -136,7 +137,7 @@ Bytes editText(uint16_t id, uint16_t fontId, RectTw bounds, const std::string& t
   W w;
   w.u16(id).rect(bounds);
   w.u8(0x80 | (multiline ? 0x20 : 0) | 0x04 | 0x01);  // text, colour, font
-  w.u8(0x20 | (html ? 0x02 : 0) | 0x01);                // layout, html, outlines
+  w.u8(0x20 | (html ? 0x02 : 0) | 0x01);              // layout, html, outlines
   w.u16(fontId).u16(20 * 20).rgba({0, 0, 255, 255});
   w.u8(align).u16(0).u16(0).u16(0).s16(40);
   w.str("").str(text);
@@ -183,10 +184,12 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"right", "A", false, 1, {{3960 - 273.4375f, 352.5f}}},
         LayoutCase{"center", "A", false, 2, {{40 + (3920 - 273.4375f) / 2, 352.5f}}},
         LayoutCase{"newline", "A\rB", false, 0, {{40, 352.5f}, {40, 783.125f}}},
-        LayoutCase{"html_tags_and_entities", "<p><b>A</b></p><p>&#66;</p>", true, 0,
+        LayoutCase{"html_tags_and_entities",
+                   "<p><b>A</b></p><p>&#66;</p>",
+                   true,
+                   0,
                    {{40, 352.5f}, {40, 783.125f}}},
-        LayoutCase{"missing_glyphs_skipped", "AxB", false, 0,
-                   {{40, 352.5f}, {313.4375f, 352.5f}}}),
+        LayoutCase{"missing_glyphs_skipped", "AxB", false, 0, {{40, 352.5f}, {313.4375f, 352.5f}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditText, ContentDecodesUtf8AndStripsHtml) {
@@ -215,9 +218,10 @@ TEST(EditText, HtmlStylesPickEmbeddedFontsByNameAndStyle) {
   size_t header = (bold[0] & 0x3F) == 0x3F ? 6 : 2;
   bold[header + 2] |= 0x01;  // the flags byte after the tag header and the id
   m.add(bold);
-  m.add(editText(6, 2, {0, 8000, 0, 2000},
-                 "<p align=\"left\"><font face=\"Sans\" size=\"10\" color=\"#ff0000\">A<b>A</b></font></p>",
-                 true, 0, true));
+  m.add(editText(
+      6, 2, {0, 8000, 0, 2000},
+      "<p align=\"left\"><font face=\"Sans\" size=\"10\" color=\"#ff0000\">A<b>A</b></font></p>",
+      true, 0, true));
   m.frame();
   Loaded l = loadModel(m.build());
   ASSERT_TRUE(l.movie);

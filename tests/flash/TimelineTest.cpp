@@ -1,6 +1,8 @@
 // Timeline and display list: playing, goto forwards and backwards, sprites, transport.
 #include <gtest/gtest.h>
+
 #include <regex>
+
 #include "SwfWriter.h"
 #include "flash/Player.h"
 
