@@ -16,7 +16,7 @@ TfrmAbout::TfrmAbout(HWND Owner)
   TControlArgs icon;
   icon.Left = 16, icon.Top = 16, icon.Width = 32, icon.Height = 32;
   imgIcon = Make<TImage>(this, icon);
-  imgIcon->SetIcon(LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"));
+  imgIcon->SetIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1)));
   TLabelArgs product;
   product.Left = 64, product.Top = 16, product.Width = 220, product.Height = 16;
   product.Caption = (vd::AppProductName.empty() ? std::wstring(L"Veldrin") : vd::AppProductName) + L" Kovalt";
