@@ -30,7 +30,9 @@ IRect IRect::unite(const IRect& o) const {
 void Cells::reset(const IRect& clip, Sampling sampling) {
   // A previous polygon that was never swept must not leak into this one.
   if (!empty()) sweep([](int, const Span*, int) {});
-  clip_ = clip;
+  // Fixed-point coordinates are pixels * 256 in an int; no surface is this large anyway.
+  constexpr int kMaxCoord = 1 << 22;
+  clip_ = clip.intersect({-kMaxCoord, -kMaxCoord, kMaxCoord, kMaxCoord});
   sampling_ = sampling;
   if (clip_.empty()) clip_ = {0, 0, 0, 0};
   const size_t w = (size_t)(clip_.x1 - clip_.x0), h = (size_t)(clip_.y1 - clip_.y0);
@@ -119,6 +121,8 @@ void Cells::lineFixed(int x0, int y0, int x1, int y1) {
     sign = -1;
   }
   const int r0 = y0 >> kShift, r1 = (y1 - 1) >> kShift;
+  minY_ = std::min(minY_, r0);
+  maxY_ = std::max(maxY_, r1);
   if (r0 == r1) {
     rowLine(r0, x0, y0 - (r0 << kShift), x1, y1 - (r0 << kShift), sign);
     return;
@@ -138,14 +142,23 @@ void Cells::lineFixed(int x0, int y0, int x1, int y1) {
 
 void Cells::rowLine(int ey, int x0, int fy0, int x1, int fy1, int sign) {
   if (fy0 == fy1) return;
-  const int ex0 = x0 >> kShift;
+  const size_t r = (size_t)(ey - clip_.y0);
+  int32_t* acc = acc_.data() + r * stride_;
+  const int ox = clip_.x0, width = clip_.x1 - clip_.x0;
+  // Cells past the right border affect no visible pixel; rounding can land a hair left of
+  // the clamped left border.
   auto piece = [&](int c, int xa, int ya, int xb, int yb) {
-    int d = yb - ya;
-    if (d == 0) return;
-    int base = c << kShift;
-    add(c, ey, sign * d, sign * d * ((xa - base) + (xb - base)));
+    const int d = yb - ya;
+    const int base = c << kShift;
+    const int i = std::max(c - ox, 0);
+    if (d == 0 || i >= width) return;
+    const int cover = sign * d, area = cover * ((xa - base) + (xb - base));
+    acc[i] += cover * 512 - area;
+    acc[i + 1] += area;
   };
-  if (ex0 == (x1 >> kShift) || x0 == x1) {
+  const int ex0 = x0 >> kShift, ex1 = x1 >> kShift;
+  markRow(r, std::min(ex0, ex1) - ox, std::max(ex0, ex1) - ox);
+  if (ex0 == ex1 || x0 == x1) {
     piece(ex0, x0, fy0, x1, fy1);
     return;
   }
@@ -176,6 +189,26 @@ void Cells::rowLine(int ey, int x0, int fy0, int x1, int fy1, int sign) {
     }
   }
   piece(c, xa, ya, x1, fy1);
+}
+
+void Cells::markRow(size_t r, int a, int b) {
+  // Cells a..b and the right neighbour of b, within the columns that exist; cells left
+  // of the clip were folded into column 0, whose neighbour gets their area.
+  a = std::max(a, 0);
+  b = std::min(std::max(b, 0) + 1, (int)stride_ - 2);
+  if (a > b) return;
+  uint64_t* bits = bits_.data() + r * words_;
+  int wa = a >> 6;
+  const int wb = b >> 6;
+  uint64_t first = ~uint64_t(0) << (a & 63);
+  const uint64_t last = ~uint64_t(0) >> (63 - (b & 63));
+  if (wa == wb) {
+    bits[wa] |= first & last;
+    return;
+  }
+  bits[wa++] |= first;
+  for (; wa < wb; ++wa) bits[wa] = ~uint64_t(0);
+  bits[wb] |= last;
 }
 
 void Cells::sampledLine(double x0, double y0, double x1, double y1) {
@@ -215,34 +248,41 @@ int Cells::rowSpans(int y) {
   int sum = 0, next = 0;  // running coverage and the first cell not yet emitted
   auto alphaOf = [](int v) {
     v = std::min(std::abs(v), kFullArea);
-    return (v * 255 + kFullArea / 2) / kFullArea;
+    return (v * 255 + kFullArea / 2) >> (2 * kShift + 1);
   };
   for (size_t w = 0; w < words_; ++w) {
     uint64_t b = bits[w];
     if (!b) continue;
     bits[w] = 0;
-    do {
-      const int c = (int)(w * 64) + std::countr_zero(b);
-      b &= b - 1;
-      if (c >= width) {
-        acc[c] = 0;  // the right neighbour of the last column only carries area
-        continue;
+    // Marked cells come in runs; each run becomes one span of per-pixel coverage.
+    while (b) {
+      const int s = std::countr_zero(b);
+      const uint64_t rest = b >> s;
+      const int n = rest == ~uint64_t(0) >> s ? 64 - s : std::countr_zero(~rest);
+      b = n + s >= 64 ? 0 : b & (~uint64_t(0) << (s + n));
+      const int c0 = (int)(w * 64) + s, cEnd = c0 + n;
+      if (c0 >= width) {
+        acc[width] = 0;  // the right neighbour of the last column only carries area
+        break;
       }
-      if (c > next && sum != 0) {
-        int a = alphaOf(sum);
-        if (a) spans_.push_back({clip_.x0 + next, c - next, a, nullptr});
+      if (c0 > next && sum != 0) {
+        const int a = alphaOf(sum);
+        if (a) spans_.push_back({clip_.x0 + next, c0 - next, a, nullptr});
       }
-      sum += acc[c];
-      acc[c] = 0;
-      const int x = clip_.x0 + c;
-      row[c] = (uint8_t)alphaOf(sum);
-      if (!spans_.empty() && spans_.back().cov && spans_.back().x + spans_.back().len == x) {
-        ++spans_.back().len;
-      } else {
-        spans_.push_back({x, 1, 0, row + c});
+      const int c1 = std::min(cEnd, width);
+      for (int c = c0; c < c1; ++c) {
+        sum += acc[c];
+        acc[c] = 0;
+        row[c] = (uint8_t)alphaOf(sum);
       }
-      next = c + 1;
-    } while (b);
+      if (cEnd > width) acc[width] = 0;
+      const int x = clip_.x0 + c0;
+      if (!spans_.empty() && spans_.back().cov && spans_.back().x + spans_.back().len == x)
+        spans_.back().len += c1 - c0;
+      else
+        spans_.push_back({x, c1 - c0, 0, row + c0});
+      next = c1;
+    }
   }
   if (sum != 0 && next < width) {
     // Edges clamped onto the right border end the row with coverage still open.

@@ -63,6 +63,8 @@ class Cells {
     maxY_ = std::max(maxY_, y);
   }
   int rowSpans(int y);
+  // Marks cells a..b (and b's right neighbour) of accumulator row r as touched.
+  void markRow(size_t r, int a, int b);
 
   IRect clip_;
   Sampling sampling_ = Sampling::Exact;

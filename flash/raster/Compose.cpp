@@ -2,6 +2,7 @@
 #include "flash/raster/Compose.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,6 +36,88 @@ inline __m128i scale4(__m128i s, __m128i w16) {
   lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, w16), half), 8);
   hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, w16), half), 8);
   return _mm_packus_epi16(lo, hi);
+}
+
+// Four pixels each scaled by its own weight: w16lo holds the weights of pixels 0 and 1,
+// w16hi those of 2 and 3, each repeated over the four channels.
+inline __m128i scale4x(__m128i s, __m128i w16lo, __m128i w16hi) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+  __m128i lo = _mm_unpacklo_epi8(s, zero), hi = _mm_unpackhi_epi8(s, zero);
+  lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, w16lo), half), 8);
+  hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, w16hi), half), 8);
+  return _mm_packus_epi16(lo, hi);
+}
+
+// widen() of four coverage bytes packed in c4, laid out for scale4x.
+inline void coverageWeights(uint32_t c4, __m128i& w16lo, __m128i& w16hi) {
+  __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)c4), _mm_setzero_si128());
+  c = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
+  c = _mm_unpacklo_epi16(c, c);
+  w16lo = _mm_unpacklo_epi32(c, c);
+  w16hi = _mm_unpackhi_epi32(c, c);
+}
+
+inline uint32_t load4(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Source-over of per-pixel colours under per-pixel coverage; runs of full coverage skip
+// the scaling and empty ones the memory traffic.
+void overSpanCoverage(uint32_t* dst, int len, const uint32_t* src, const uint8_t* cov) {
+  int i = 0;
+  for (; i + 4 <= len; i += 4) {
+    const uint32_t c4 = load4(cov + i);
+    if (c4 == 0) continue;
+    __m128i sv = _mm_loadu_si128((const __m128i*)(src + i));
+    if (c4 != 0xFFFFFFFFu) {
+      __m128i wlo, whi;
+      coverageWeights(c4, wlo, whi);
+      sv = scale4x(sv, wlo, whi);
+    }
+    __m128i dv = _mm_loadu_si128((const __m128i*)(dst + i));
+    _mm_storeu_si128((__m128i*)(dst + i), over4(dv, sv));
+  }
+  for (; i < len; ++i) {
+    const uint32_t c = cov[i];
+    if (c) dst[i] = over(dst[i], scalePixel(src[i], widen(c)));
+  }
+}
+
+void solidSpanCoverage(uint32_t* dst, int len, uint32_t src, const uint8_t* cov) {
+  int i = 0;
+  const __m128i sv = _mm_set1_epi32((int)src);
+  for (; i + 4 <= len; i += 4) {
+    const uint32_t c4 = load4(cov + i);
+    if (c4 == 0) continue;
+    __m128i s = sv;
+    if (c4 != 0xFFFFFFFFu) {
+      __m128i wlo, whi;
+      coverageWeights(c4, wlo, whi);
+      s = scale4x(sv, wlo, whi);
+    }
+    __m128i dv = _mm_loadu_si128((const __m128i*)(dst + i));
+    _mm_storeu_si128((__m128i*)(dst + i), over4(dv, s));
+  }
+  for (; i < len; ++i) {
+    const uint32_t c = cov[i];
+    if (c) dst[i] = over(dst[i], scalePixel(src, widen(c)));
+  }
+}
+#else
+void overSpanCoverage(uint32_t* dst, int len, const uint32_t* src, const uint8_t* cov) {
+  for (int i = 0; i < len; ++i) {
+    const uint32_t c = cov[i];
+    if (c) dst[i] = over(dst[i], scalePixel(src[i], widen(c)));
+  }
+}
+
+void solidSpanCoverage(uint32_t* dst, int len, uint32_t src, const uint8_t* cov) {
+  for (int i = 0; i < len; ++i) {
+    const uint32_t c = cov[i];
+    if (c) dst[i] = over(dst[i], scalePixel(src, widen(c)));
+  }
 }
 #endif
 
@@ -96,11 +179,7 @@ int channel(BlendMode m, int s, int d, int sa, int da) {
 
 void blendSolid(uint32_t* dst, int len, uint32_t src, int alpha, const uint8_t* cov) {
   if (cov) {
-    for (int i = 0; i < len; ++i) {
-      uint32_t c = cov[i];
-      if (c == 0) continue;
-      dst[i] = over(dst[i], scalePixel(src, widen(c)));
-    }
+    solidSpanCoverage(dst, len, src, cov);
     return;
   }
   if (alpha <= 0) return;
@@ -123,11 +202,7 @@ void blendSolid(uint32_t* dst, int len, uint32_t src, int alpha, const uint8_t* 
 
 void blendColors(uint32_t* dst, int len, const uint32_t* src, int alpha, const uint8_t* cov) {
   if (cov) {
-    for (int i = 0; i < len; ++i) {
-      uint32_t c = cov[i];
-      if (c == 0) continue;
-      dst[i] = over(dst[i], scalePixel(src[i], widen(c)));
-    }
+    overSpanCoverage(dst, len, src, cov);
     return;
   }
   if (alpha <= 0) return;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "flash/raster/Compose.h"
 
@@ -138,6 +139,30 @@ bool buildGradientTable(const FillStyle& fill, const CXForm& cx, uint32_t table[
   return true;
 }
 
+const uint32_t* Paint::gradientTable(const FillStyle& fill, const CXForm& cx) {
+  constexpr size_t kSlots = 64;
+  if (fill.stops.empty()) return nullptr;
+  std::array<uint64_t, 19> key{};
+  const size_t n = std::min<size_t>(fill.stops.size(), 16);  // as many as the table uses
+  for (size_t k = 0; k < n; ++k) {
+    const GradientStop& g = fill.stops[k];
+    key[k] = (uint64_t)g.ratio << 32 | (uint32_t)g.color.r << 24 | (uint32_t)g.color.g << 16 |
+             (uint32_t)g.color.b << 8 | g.color.a;
+  }
+  key[16] = n | (uint64_t)fill.interpolation << 8;
+  static_assert(sizeof(CXForm) == 16);
+  std::memcpy(&key[17], &cx, sizeof cx);
+  uint64_t h = 0;
+  for (uint64_t w : key) h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+  if (tables_.empty()) tables_.resize(kSlots);
+  CachedTable& slot = tables_[(size_t)(h >> 58) % kSlots];
+  if (!slot.valid || slot.key != key) {
+    slot.valid = buildGradientTable(fill, cx, slot.table);
+    slot.key = key;
+  }
+  return slot.valid ? slot.table : nullptr;
+}
+
 void Paint::setSolid(uint32_t premultipliedColor) {
   kind_ = Kind::Solid;
   color_ = premultipliedColor;
@@ -155,7 +180,8 @@ void Paint::setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& c
     case FillStyle::Kind::LinearGradient:
     case FillStyle::Kind::RadialGradient:
     case FillStyle::Kind::FocalGradient: {
-      if (!buildGradientTable(fill, cx, table_)) return;
+      table_ = gradientTable(fill, cx);
+      if (!table_) return;
       if (!invertible) {
         // A collapsed gradient square puts every pixel far outside it.
         setSolid(table_[255]);
@@ -254,7 +280,29 @@ bool Paint::fetchPadded(int x, int y, int len, uint32_t* out) {
     // Fixed point 16.16 while both ends stay well inside int range.
     if (std::fabs(u0) < 16384 && std::fabs(u1) < 16384) {
       int32_t t = (int32_t)(u0 * 65536), dt = (int32_t)(ua_ * 65536);
-      for (int i = 0; i < len; ++i, t += dt) {
+      int i = 0;
+#if defined(__SSE2__)
+      // Four indices per step, clamped to 0..255 as 16-bit lanes. With len >= 4 the steps
+      // below stay within the span's range and cannot overflow.
+      if (len >= 4) {
+      __m128i tv = _mm_setr_epi32(t, t + dt, t + 2 * dt, t + 3 * dt);
+      const __m128i step = _mm_set1_epi32(4 * dt), lo = _mm_setzero_si128();
+      const __m128i hi = _mm_set1_epi16(255);
+      for (; i + 4 <= len; i += 4) {
+        __m128i k = _mm_srai_epi32(tv, 16);
+        k = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(k, k), lo), hi);
+        const uint32_t k01 = (uint32_t)_mm_cvtsi128_si32(k);
+        const uint32_t k23 = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(k, 4));
+        out[i] = table[k01 & 0xFFFF];
+        out[i + 1] = table[k01 >> 16];
+        out[i + 2] = table[k23 & 0xFFFF];
+        out[i + 3] = table[k23 >> 16];
+        tv = _mm_add_epi32(tv, step);
+      }
+      t += i * dt;
+      }
+#endif
+      for (; i < len; ++i, t += dt) {
         int k = t >> 16;
         k = k < 0 ? 0 : (k > 255 ? 255 : k);
         out[i] = table[k];
@@ -309,8 +357,11 @@ void Paint::fetchBitmap(int x, int y, int len, uint32_t* out) {
       int iu = wrap(toIndex((float)u), w, repeat_), iv = wrap(toIndex((float)v), h, repeat_);
       c = px[(size_t)iv * w + iu];
     } else {
-      double fu = u - 0.5, fv = v - 0.5;
-      double bu = std::floor(std::clamp(fu, -1e8, 1e8)), bv = std::floor(std::clamp(fv, -1e8, 1e8));
+      // Clamped first (NaN becomes the low end) so the weights and indices below convert
+      // from small finite values only.
+      auto safe = [](double t) { return t > -1e8 ? (t < 1e8 ? t : 1e8) : -1e8; };
+      double fu = safe(u - 0.5), fv = safe(v - 0.5);
+      double bu = std::floor(fu), bv = std::floor(fv);
       uint32_t wx = (uint32_t)((fu - bu) * 256), wy = (uint32_t)((fv - bv) * 256);
       wx = std::min(wx, 256u);
       wy = std::min(wy, 256u);

@@ -2,6 +2,7 @@
 // lookup table, and bitmap sampling. A Paint is set up once per fill and then asked for
 // the colours of one span at a time.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 #include "flash/Shape.h"
@@ -33,9 +34,20 @@ class Paint {
   bool fetchPadded(int x, int y, int len, uint32_t* out);
   void fetchBitmap(int x, int y, int len, uint32_t* out);
 
+  // Colour tables of recent gradients, found by their stops and colour transform: a frame
+  // draws the same few gradients many times, and building a table costs more than a
+  // small shape.
+  struct CachedTable {
+    std::array<uint64_t, 19> key{};
+    bool valid = false;
+    uint32_t table[256];
+  };
+  const uint32_t* gradientTable(const FillStyle& fill, const CXForm& cx);
+
   Kind kind_ = Kind::None;
   uint32_t color_ = 0;
-  uint32_t table_[256] = {};
+  const uint32_t* table_ = nullptr;
+  std::vector<CachedTable> tables_;
   SpreadMode spread_ = SpreadMode::Pad;
   // Device pixel -> paint space: u = ua*x + uc*y + ue, v = vb*x + vd*y + vf.
   double ua_ = 0, uc_ = 0, ue_ = 0, vb_ = 0, vd_ = 0, vf_ = 0;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flash/raster/Convert.h"
+
 namespace flash::raster {
 
 namespace {
@@ -40,11 +42,16 @@ float ShapeRaster::strokeWidth(const LineStyle& style, const Matrix& m) {
 }
 
 IRect ShapeRaster::cover(const RectF& b, float margin, const IRect& clip) {
-  // Comparisons written so that NaN bounds give the whole clip rather than garbage.
-  auto lo = [](float v, int limit) { return v > (float)limit ? (int)std::floor(v) : limit; };
-  auto hi = [](float v, int limit) { return v < (float)limit ? (int)std::ceil(v) : limit; };
-  IRect r{lo(b.xmin - margin, clip.x0), lo(b.ymin - margin, clip.y0), hi(b.xmax + margin, clip.x1),
-          hi(b.ymax + margin, clip.y1)};
+  // NaN bounds give the whole clip rather than garbage; infinite or huge ones stop at its
+  // far side before they are converted.
+  auto lo = [](float v, int limit, int far) {
+    return v > (float)limit ? clampToInt(std::floor(v), limit, far) : limit;
+  };
+  auto hi = [](float v, int limit, int far) {
+    return v < (float)limit ? clampToInt(std::ceil(v), far, limit) : limit;
+  };
+  IRect r{lo(b.xmin - margin, clip.x0, clip.x1), lo(b.ymin - margin, clip.y0, clip.y1),
+          hi(b.xmax + margin, clip.x1, clip.x0), hi(b.ymax + margin, clip.y1, clip.y0)};
   return r.intersect(clip);
 }
 

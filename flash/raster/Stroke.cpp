@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flash/raster/Convert.h"
+
 namespace flash::raster {
 
 namespace {
@@ -23,7 +25,7 @@ int circlePieces(float r) {
   // sides to look round.
   if (!(r > 0.1f)) return 12;
   float n = kPi / std::acos(std::max(-1.f, 1.f - 0.05f / r));
-  return std::clamp((int)std::ceil(n), 12, kMaxPieces);
+  return clampToInt(std::ceil(n), 12, kMaxPieces);
 }
 }  // namespace
 
@@ -39,7 +41,7 @@ void flattenQuad(PointF p0, PointF p1, PointF p2, float tolerance, const RectF& 
   float ddx = p0.x - 2 * p1.x + p2.x, ddy = p0.y - 2 * p1.y + p2.y;
   float dd = std::sqrt(ddx * ddx + ddy * ddy);
   float nf = std::sqrt(dd / (4 * tolerance));
-  int n = std::isfinite(nf) ? std::clamp((int)std::ceil(nf), 1, kMaxPieces) : 1;
+  int n = std::isfinite(nf) ? clampToInt(std::ceil(nf), 1, kMaxPieces) : 1;
   float h = 1.0f / (float)n;
   for (int i = 1; i < n; ++i) {
     float t = h * (float)i, u = 1 - t;
@@ -94,7 +96,7 @@ void Stroker::arc(PointF c, PointF v0, float angle, float hw) {
     arcStep_ = 2 * kPi / (float)circlePieces(hw);
   }
   const float step = arcStep_;
-  const int k = std::min(kMaxPieces, std::max(1, (int)std::ceil(std::fabs(angle) / step)));
+  const int k = clampToInt(std::ceil(std::fabs(angle) / step), 1, kMaxPieces);
   for (int j = 1; j <= k; ++j) {
     float a = angle * (float)j / (float)k, ca = std::cos(a), sa = std::sin(a);
     ring_.push_back({c.x + v0.x * ca - v0.y * sa, c.y + v0.x * sa + v0.y * ca});
