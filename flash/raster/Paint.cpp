@@ -8,9 +8,7 @@
 
 #include "flash/raster/Compose.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "flash/raster/Simd.h"
 
 namespace flash::raster {
 
@@ -343,6 +341,116 @@ bool Paint::fetchPadded(int x, int y, int len, uint32_t* out) {
   }
   return true;
 }
+
+#if defined(__SSE2__)
+namespace {
+
+// 0..255 indices in the low four 16-bit lanes of k to their four table colours.
+inline __m128i gather4(const uint32_t* table, __m128i k) {
+  const uint32_t k01 = (uint32_t)_mm_cvtsi128_si32(k);
+  const uint32_t k23 = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(k, 4));
+  return _mm_setr_epi32((int)table[k01 & 0xFFFF], (int)table[k01 >> 16],
+                        (int)table[k23 & 0xFFFF], (int)table[k23 >> 16]);
+}
+
+// Source-over of colours from `quad(i)` (four pixels from run index i) and `one(i)` under
+// each span, with the arithmetic of blendColors.
+template <class Quad, class One>
+void blendSpans(uint32_t* row, const Span* sp, int n, Quad&& quad, One&& one) {
+  const int x0 = sp[0].x;
+  for (int k = 0; k < n; ++k) {
+    const Span& s = sp[k];
+    uint32_t* dst = row + s.x;
+    const int o = s.x - x0, len = s.len;
+    int j = 0;
+    if (s.cov) {
+      const uint8_t* cov = s.cov;
+      for (; j + 4 <= len; j += 4) {
+        const uint32_t c4 = load4(cov + j);
+        if (c4 == 0) continue;
+        __m128i sv = quad(o + j);
+        if (c4 != 0xFFFFFFFFu) {
+          __m128i wlo, whi;
+          coverageWeights(c4, wlo, whi);
+          sv = scale4x(sv, wlo, whi);
+        }
+        const __m128i dv = _mm_loadu_si128((const __m128i*)(dst + j));
+        _mm_storeu_si128((__m128i*)(dst + j), over4(dv, sv));
+      }
+      for (; j < len; ++j)
+        if (cov[j]) dst[j] = over(dst[j], scalePixel(one(o + j), widen(cov[j])));
+      continue;
+    }
+    if (s.alpha <= 0) continue;
+    const uint32_t w = s.alpha >= 255 ? 256 : widen((uint32_t)s.alpha);
+    const __m128i w16 = _mm_set1_epi16((short)w);
+    for (; j + 4 <= len; j += 4) {
+      __m128i sv = quad(o + j);
+      if (w < 256) sv = scale4(sv, w16);
+      const __m128i dv = _mm_loadu_si128((const __m128i*)(dst + j));
+      _mm_storeu_si128((__m128i*)(dst + j), over4(dv, sv));
+    }
+    for (; j < len; ++j) {
+      const uint32_t c = one(o + j);
+      dst[j] = over(dst[j], w >= 256 ? c : scalePixel(c, w));
+    }
+  }
+}
+
+}  // namespace
+
+bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n) {
+  if (spread_ != SpreadMode::Pad || (kind_ != Kind::Linear && kind_ != Kind::Radial))
+    return false;
+  // The same geometry, range checks and per-pixel sums as fetchPadded over this run.
+  const int x0 = sp[0].x, len = sp[n - 1].x + sp[n - 1].len - x0;
+  const double px = x0 + 0.5, py = y + 0.5;
+  const double u0 = ua_ * px + uc_ * py + ue_;
+  const uint32_t* table = table_;
+  if (kind_ == Kind::Linear) {
+    const double u1 = u0 + ua_ * len;
+    if (!(std::fabs(u0) < 16384 && std::fabs(u1) < 16384)) return false;
+    const int32_t t = (int32_t)(u0 * 65536), dt = (int32_t)(ua_ * 65536);
+    // Run indices stay below len, so t + i * dt stays within the checked range.
+    const __m128i lanes = _mm_setr_epi32(0, dt, 2 * dt, 3 * dt);
+    const __m128i lo = _mm_setzero_si128(), hi = _mm_set1_epi16(255);
+    auto quad = [&](int i) {
+      __m128i k = _mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(t + i * dt), lanes), 16);
+      k = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(k, k), lo), hi);
+      return gather4(table, k);
+    };
+    auto one = [&](int i) {
+      const int k = (t + i * dt) >> 16;
+      return table[k < 0 ? 0 : (k > 255 ? 255 : k)];
+    };
+    blendSpans(row, sp, n, quad, one);
+    return true;
+  }
+  const float fu0 = (float)u0, du = (float)ua_;
+  const float v0 = (float)(vb_ * px + vd_ * py + vf_), dv = (float)vb_;
+  const __m128 step = _mm_set_ps(3, 2, 1, 0);
+  const __m128 vdu = _mm_set1_ps(du), vdv = _mm_set1_ps(dv), k256 = _mm_set1_ps(256.f);
+  const __m128 top = _mm_set1_ps(255.f);
+  auto quad = [&](int i) {
+    const __m128 fi = _mm_add_ps(_mm_set1_ps((float)i), step);
+    const __m128 u = _mm_add_ps(_mm_set1_ps(fu0), _mm_mul_ps(vdu, fi));
+    const __m128 v = _mm_add_ps(_mm_set1_ps(v0), _mm_mul_ps(vdv, fi));
+    __m128 r = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v))), k256);
+    r = _mm_min_ps(r, top);  // NaN takes the second operand: the rim colour
+    const __m128i k = _mm_cvttps_epi32(r);
+    return gather4(table, _mm_packs_epi32(k, k));
+  };
+  auto one = [&](int i) {
+    const float u = fu0 + du * (float)i, v = v0 + dv * (float)i;
+    const float r = std::sqrt(u * u + v * v) * 256.f;
+    return table[r < 255.f ? (int)r : 255];
+  };
+  blendSpans(row, sp, n, quad, one);
+  return true;
+}
+#else
+bool Paint::blendRun(uint32_t*, int, const Span*, int) { return false; }
+#endif
 
 void Paint::fetchBitmap(int x, int y, int len, uint32_t* out) {
   const Bitmap& bm = *bitmap_;

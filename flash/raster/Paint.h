@@ -7,6 +7,7 @@
 #include <vector>
 #include "flash/Shape.h"
 #include "flash/Types.h"
+#include "flash/raster/Cells.h"
 
 namespace flash::raster {
 
@@ -28,6 +29,11 @@ class Paint {
   uint32_t solidColor() const { return color_; }
   // Colours of pixels (x..x+len-1, y) into out.
   void fetch(int x, int y, int len, uint32_t* out);
+  // Composites the paint source-over under touching spans sp[0..n) of row y straight onto
+  // `row` (the target row, indexed by x), when the paint is a padded gradient the vector
+  // path handles; false leaves it to fetch() and the span compositor, which give the same
+  // pixels.
+  bool blendRun(uint32_t* row, int y, const Span* sp, int n);
 
  private:
   void gradientIndices(int x, int y, int len);

@@ -99,6 +99,10 @@ struct Canvas::Impl final : raster::StyleSink {
         int j = i + 1;
         while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
         const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+        if (!solid && !mrow && paint.blendRun(row, y, sp + i, j - i)) {
+          i = j;
+          continue;
+        }
         if (!solid) paint.fetch(x0, y, x1 - x0, colors.data());
         for (int k = i; k < j; ++k) {
           const Span& s = sp[k];
