@@ -140,6 +140,26 @@ void Cells::lineFixed(int x0, int y0, int x1, int y1) {
   }
 }
 
+inline void Cells::markRow(size_t r, int a, int b) {
+  // Cells a..b and the right neighbour of b, within the columns that exist; cells left
+  // of the clip were folded into column 0, whose neighbour gets their area.
+  a = std::max(a, 0);
+  b = std::min(std::max(b, 0) + 1, (int)stride_ - 2);
+  if (a > b) return;
+  uint64_t* bits = bits_.data() + r * words_;
+  int wa = a >> 6;
+  const int wb = b >> 6;
+  uint64_t first = ~uint64_t(0) << (a & 63);
+  const uint64_t last = ~uint64_t(0) >> (63 - (b & 63));
+  if (wa == wb) {
+    bits[wa] |= first & last;
+    return;
+  }
+  bits[wa++] |= first;
+  for (; wa < wb; ++wa) bits[wa] = ~uint64_t(0);
+  bits[wb] |= last;
+}
+
 void Cells::rowLine(int ey, int x0, int fy0, int x1, int fy1, int sign) {
   if (fy0 == fy1) return;
   const size_t r = (size_t)(ey - clip_.y0);
@@ -189,26 +209,6 @@ void Cells::rowLine(int ey, int x0, int fy0, int x1, int fy1, int sign) {
     }
   }
   piece(c, xa, ya, x1, fy1);
-}
-
-void Cells::markRow(size_t r, int a, int b) {
-  // Cells a..b and the right neighbour of b, within the columns that exist; cells left
-  // of the clip were folded into column 0, whose neighbour gets their area.
-  a = std::max(a, 0);
-  b = std::min(std::max(b, 0) + 1, (int)stride_ - 2);
-  if (a > b) return;
-  uint64_t* bits = bits_.data() + r * words_;
-  int wa = a >> 6;
-  const int wb = b >> 6;
-  uint64_t first = ~uint64_t(0) << (a & 63);
-  const uint64_t last = ~uint64_t(0) >> (63 - (b & 63));
-  if (wa == wb) {
-    bits[wa] |= first & last;
-    return;
-  }
-  bits[wa++] |= first;
-  for (; wa < wb; ++wa) bits[wa] = ~uint64_t(0);
-  bits[wb] |= last;
 }
 
 void Cells::sampledLine(double x0, double y0, double x1, double y1) {

@@ -4,6 +4,7 @@
 #include "flash/render/Canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -90,7 +91,8 @@ struct Canvas::Impl final : raster::StyleSink {
     const Mask* mask = active();
     const bool solid = paint.kind() == raster::Paint::Kind::Solid;
     const uint32_t color = paint.solidColor();
-    IRect touched = layer.dirty;
+    // Bounds of the rows painted, united with the dirty area once at the end.
+    IRect touched{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     cells.sweep([&](int y, const Span* sp, int n) {
       uint32_t* row = layer.pixels + (size_t)y * layer.stride;
       const uint8_t* mrow = mask ? mask->coverage.data() + (size_t)y * target.width : nullptr;
@@ -116,9 +118,12 @@ struct Canvas::Impl final : raster::StyleSink {
         }
         i = j;
       }
-      touched = touched.unite({sp[0].x, y, sp[n - 1].x + sp[n - 1].len, y + 1});
+      touched.x0 = std::min(touched.x0, sp[0].x);
+      touched.x1 = std::max(touched.x1, sp[n - 1].x + sp[n - 1].len);
+      touched.y0 = std::min(touched.y0, y);
+      touched.y1 = y + 1;
     });
-    layer.dirty = touched;
+    if (!touched.empty()) layer.dirty = layer.dirty.unite(touched);
   }
 
   void fill(raster::Cells& cells, const FillStyle& style) override {
