@@ -77,17 +77,18 @@ void TimelineEngine::start(Clip& root) {
   root.timeline = &movie_.root;
   root.frame = 0;
   root.list.clear();
-  executeFrame(root, 0, 0, true);
+  executeFrame(root, 0, true);
 }
 
 void TimelineEngine::tick(Clip& root, bool advanceRoot) {
   beginWork();
   ++tick_;
-  if (advanceRoot) advance(root, 0);
-  tickChildren(root, 0);
+  if (advanceRoot) advance(root);
+  tickChildren(root);
 }
 
-std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, int nesting) {
+std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, Clip& parent) {
+  const int nesting = parent.nesting + 1;
   const Character* ch = movie_.find(p.characterId);
   if (!ch) {
     warnOnce("character " + std::to_string(p.characterId) + " is not defined; not placed");
@@ -109,29 +110,62 @@ std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, 
   inst->place = p;
   inst->character = ch;
   inst->bornTick = tick_;
+  if (ch->kind == CharKind::Sprite || ch->kind == CharKind::Button) {
+    inst->clip = std::make_unique<Clip>();
+    inst->clip->parent = &parent;
+    inst->clip->nesting = nesting;
+  }
   if (ch->kind == CharKind::Sprite) {
-    inst->clip = std::make_unique<Clip>();
     inst->clip->timeline = &static_cast<const SpriteChar*>(ch)->timeline;
-    executeFrame(*inst->clip, 0, nesting, true);
+    executeFrame(*inst->clip, 0, true);
   } else if (ch->kind == CharKind::Button) {
-    const auto* b = static_cast<const ButtonChar*>(ch);
-    inst->clip = std::make_unique<Clip>();
-    for (const ButtonRecord& r : b->records) {
-      if (!(r.states & 1)) continue;  // up state only
-      if (!spend()) break;
-      Placement cp;
-      cp.characterId = r.characterId;
-      cp.matrix = r.matrix;
-      cp.cxform = b->cxform.identity() ? r.cxform : b->cxform;
-      cp.blend = r.blend;
-      auto child = create(cp, r.depth, nesting + 1);
-      if (child) inst->clip->list[r.depth] = std::move(child);
-    }
+    inst->buttonState = 0;
+    showButtonState(*inst, 1);
   }
   return inst;
 }
 
-void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c, int nesting) {
+void TimelineEngine::showButtonState(Instance& button, uint8_t state) {
+  if (!button.character || button.character->kind != CharKind::Button || !button.clip) return;
+  if (button.buttonState == state) return;
+  button.buttonState = state;
+  const auto* b = static_cast<const ButtonChar*>(button.character);
+  std::map<int, Placement> wanted;
+  for (const ButtonRecord& r : b->records) {
+    if (!(r.states & state)) continue;
+    Placement cp;
+    cp.characterId = r.characterId;
+    cp.matrix = r.matrix;
+    cp.cxform = b->cxform.identity() ? r.cxform : b->cxform;
+    cp.blend = r.blend;
+    wanted[r.depth] = cp;
+  }
+  DisplayList& list = button.clip->list;
+  for (auto it = list.begin(); it != list.end();) {
+    auto w = wanted.find(it->first);
+    if (w == wanted.end() || w->second.characterId != it->second->place.characterId)
+      it = list.erase(it);
+    else
+      ++it;
+  }
+  for (auto& [depth, p] : wanted) {
+    if (!spend()) break;
+    auto it = list.find(depth);
+    if (it != list.end()) {
+      it->second->place = p;
+      continue;
+    }
+    auto child = create(p, depth, *button.clip);
+    if (child) list[depth] = std::move(child);
+  }
+}
+
+void TimelineEngine::queueActions(Clip& clip, const Frame& f) {
+  for (auto a : f.actions)
+    if (actions_.size() < movie_.limits.maxQueuedActions) actions_.push_back({&clip, clip.alive, a});
+}
+
+void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c) {
   auto it = clip.list.find(c.depth);
   Instance* cur = it != clip.list.end() ? it->second.get() : nullptr;
   Placement next;
@@ -142,11 +176,11 @@ void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c, int nesting) {
     return;
   }
   if (it != clip.list.end()) clip.list.erase(it);
-  auto inst = create(next, c.depth, nesting + 1);
+  auto inst = create(next, c.depth, clip);
   if (inst) clip.list[c.depth] = std::move(inst);
 }
 
-void TimelineEngine::executeFrame(Clip& clip, int frame, int nesting, bool runActions) {
+void TimelineEngine::executeFrame(Clip& clip, int frame, bool runActions) {
   const Timeline* tl = clip.timeline;
   if (!tl || frame < 0 || frame >= (int)tl->frames.size()) return;
   clip.frame = frame;
@@ -154,17 +188,15 @@ void TimelineEngine::executeFrame(Clip& clip, int frame, int nesting, bool runAc
   for (const ControlCmd& cmd : f.commands) {
     if (!spend()) return;
     if (const auto* p = std::get_if<PlaceCmd>(&cmd)) {
-      applyPlace(clip, *p, nesting);
+      applyPlace(clip, *p);
     } else {
       clip.list.erase(std::get<RemoveCmd>(cmd).depth);
     }
   }
-  if (runActions)
-    for (auto a : f.actions)
-      if (actions_.size() < 10000) actions_.push_back({&clip, a});
+  if (runActions) queueActions(clip, f);
 }
 
-void TimelineEngine::rebuild(Clip& clip, int target, int nesting) {
+void TimelineEngine::rebuild(Clip& clip, int target) {
   // Replay frames 0..target on placements alone, then bring the live list in line: an
   // instance whose depth still holds the same character keeps its state (a sprite keeps
   // playing where it was); everything else is removed or made anew.
@@ -201,39 +233,38 @@ void TimelineEngine::rebuild(Clip& clip, int target, int nesting) {
       it->second->place = p;
       continue;
     }
-    auto inst = create(p, depth, nesting + 1);
+    auto inst = create(p, depth, clip);
     if (inst) clip.list[depth] = std::move(inst);
   }
   clip.frame = target;
-  for (auto a : tl.frames[target].actions)
-    if (actions_.size() < 10000) actions_.push_back({&clip, a});
+  queueActions(clip, tl.frames[target]);
 }
 
-void TimelineEngine::gotoFrame(Clip& clip, int frame, int nesting) {
+void TimelineEngine::gotoFrame(Clip& clip, int frame) {
   if (!clip.timeline) return;
   int n = (int)clip.timeline->frames.size();
   frame = std::clamp(frame, 0, n - 1);
   if (frame == clip.frame) return;
   if (frame > clip.frame) {
     for (int f = clip.frame + 1; f <= frame && !overBudget_; ++f)
-      executeFrame(clip, f, nesting, f == frame);
+      executeFrame(clip, f, f == frame);
   } else {
-    rebuild(clip, frame, nesting);
+    rebuild(clip, frame);
   }
 }
 
-void TimelineEngine::advance(Clip& clip, int nesting) {
+void TimelineEngine::advance(Clip& clip) {
   if (!clip.timeline || !clip.playing) return;
   int n = (int)clip.timeline->frames.size();
   if (n <= 1) return;
-  gotoFrame(clip, clip.frame + 1 < n ? clip.frame + 1 : 0, nesting);
+  gotoFrame(clip, clip.frame + 1 < n ? clip.frame + 1 : 0);
 }
 
-void TimelineEngine::tickChildren(Clip& clip, int nesting) {
+void TimelineEngine::tickChildren(Clip& clip) {
   for (auto& [depth, inst] : clip.list) {
     if (!inst->clip || overBudget_) continue;
-    if (inst->bornTick < tick_) advance(*inst->clip, nesting + 1);
-    tickChildren(*inst->clip, nesting + 1);
+    if (inst->bornTick < tick_) advance(*inst->clip);
+    tickChildren(*inst->clip);
   }
 }
 

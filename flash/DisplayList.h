@@ -47,7 +47,8 @@ struct Instance {
   int depth = 0;
   Placement place;
   const Character* character = nullptr;
-  std::unique_ptr<Clip> clip;  // sprites (own timeline) and buttons (their up state)
+  std::unique_ptr<Clip> clip;  // sprites (own timeline) and buttons (their shown state)
+  uint8_t buttonState = 1;     // buttons: the record state bit shown (1 up, 2 over, 4 down)
   uint64_t bornTick = 0;
   size_t* liveCounter = nullptr;
 };
@@ -61,11 +62,17 @@ struct Clip {
   int frame = 0;
   bool playing = true;
   DisplayList list;
+  Clip* parent = nullptr;  // the clip whose list holds this one; null for the root
+  int nesting = 0;         // depth in the display tree (root 0)
+  // Scripts and input hold clips across display-list changes that may delete them; they
+  // keep this weakly and check it before every use.
+  std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
 };
 
-// Actions a frame asks to run; kept for the action runner (a later issue).
+// Actions a frame asks to run, in the order the timeline reached them.
 struct PendingAction {
   Clip* clip = nullptr;
+  std::weak_ptr<const bool> alive;  // expired once the clip is gone: the actions are dropped
   std::span<const uint8_t> actions;
 };
 
@@ -78,21 +85,26 @@ class TimelineEngine {
   // One tick: the root advances when playing, then every sprite that existed before.
   void tick(Clip& root, bool advanceRoot);
   // Moves `clip` to `frame` with the display list as playing there would have left it.
-  void gotoFrame(Clip& clip, int frame, int nesting);
+  void gotoFrame(Clip& clip, int frame);
+  // Shows a button instance in another state (1 up, 2 over, 4 down): its children become
+  // that state's records; a child on the same depth with the same character is kept.
+  void showButtonState(Instance& button, uint8_t state);
+  // Starts a fresh work budget (each tick, start and input event gets one).
+  void beginWork();
 
   size_t liveObjects() const { return live_; }
   size_t* liveCounter() { return &live_; }
   std::vector<PendingAction>& pendingActions() { return actions_; }
 
  private:
-  void beginWork();
   bool spend();
-  void executeFrame(Clip& clip, int frame, int nesting, bool runActions);
-  void applyPlace(Clip& clip, const PlaceCmd& c, int nesting);
-  void advance(Clip& clip, int nesting);
-  void tickChildren(Clip& clip, int nesting);
-  void rebuild(Clip& clip, int target, int nesting);
-  std::unique_ptr<Instance> create(const Placement& p, int depth, int nesting);
+  void executeFrame(Clip& clip, int frame, bool runActions);
+  void applyPlace(Clip& clip, const PlaceCmd& c);
+  void advance(Clip& clip);
+  void tickChildren(Clip& clip);
+  void rebuild(Clip& clip, int target);
+  std::unique_ptr<Instance> create(const Placement& p, int depth, Clip& parent);
+  void queueActions(Clip& clip, const Frame& f);
   void warnOnce(const std::string& s);
 
   const Movie& movie_;

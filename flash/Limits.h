@@ -17,6 +17,8 @@ struct Limits {
   int maxNesting = 64;                 // sprite/button nesting in the display tree
   size_t maxDisplayObjects = 100000;   // live instances, whole tree
   uint64_t maxTagsPerTick = 2000000;   // control tags executed in one Tick/goto
+  uint64_t maxActionsPerTick = 200000;  // actions run in one Tick or input event
+  size_t maxQueuedActions = 10000;      // frame action lists waiting to run
   size_t maxMorphCacheEntries = 64;    // interpolated ratios kept per morph shape
   size_t maxGlyphsPerText = 1u << 16;  // laid-out glyphs per text field
 };

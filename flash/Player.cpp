@@ -1,7 +1,10 @@
 #include "flash/Player.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "flash/Actions.h"
+#include "flash/Buttons.h"
 #include "flash/DisplayList.h"
 #include "flash/Loader.h"
 #include "flash/Movie.h"
@@ -9,7 +12,7 @@
 
 namespace flash {
 
-struct Player::Impl {
+struct Player::Impl : ActionHost {
   Hosts hosts;
   Limits limits;
   std::vector<std::string> warnings;
@@ -17,25 +20,116 @@ struct Player::Impl {
   // Order matters: the engine (which counts live instances) outlives the root's list.
   std::unique_ptr<TimelineEngine> engine;
   std::unique_ptr<Clip> root;
+  std::unique_ptr<ActionRunner> actions;
+  std::unique_ptr<ButtonTracker> buttons;
   mutable RenderCache renderCache;
   bool playing = false;
+  std::optional<PointF> mouse;  // last pointer position seen, stage twips
+  bool changed = false;         // something visible changed during the current call
 
   int total() const { return movie ? (int)movie->root.frames.size() : 0; }
 
   void reset() {
+    buttons.reset();
+    actions.reset();
     root.reset();
     engine.reset();
     movie.reset();
     renderCache = RenderCache{};
     playing = false;
+    mouse.reset();
+  }
+
+  void addWarning(const std::string& w) {
+    if (warnings.size() < 2000) warnings.push_back(w);
   }
 
   void gotoAndStop(int frame) {
     if (!movie) return;
     playing = false;
-    engine->gotoFrame(*root, std::clamp(frame, 0, total() - 1), 0);
-    engine->pendingActions().clear();  // the action runner (later) consumes these
+    engine->beginWork();
+    engine->gotoFrame(*root, std::clamp(frame, 0, total() - 1));
+    // The control's transport shows a frame without running its scripts.
+    engine->pendingActions().clear();
   }
+
+  // Starts one unit of work (a tick or an input event) with fresh budgets.
+  void begin() {
+    engine->beginWork();
+    actions->resetBudget();
+    changed = false;
+  }
+
+  // Frame actions the timeline queued, in order; a goto inside them queues more.
+  void runPending() {
+    auto& queue = engine->pendingActions();
+    for (size_t i = 0; i < queue.size() && !actions->overBudget(); ++i) {
+      PendingAction a = queue[i];
+      if (a.alive.expired()) continue;  // its clip was removed before its turn
+      changed = true;
+      actions->run(a.actions, *a.clip);
+    }
+    queue.clear();
+  }
+
+  void runButtonEvents(const std::vector<ButtonEvent>& events) {
+    if (!events.empty()) changed = true;
+    for (const ButtonEvent& e : events) {
+      if (!e.ref.valid() || actions->overBudget()) continue;
+      Clip* parent = e.ref.button->clip->parent;
+      if (!parent) continue;
+      std::weak_ptr<const bool> parentAlive = parent->alive;
+      const auto* b = static_cast<const ButtonChar*>(e.ref.button->character);
+      // Copied: the actions may remove the button (and its character's records stay, but
+      // the instance does not).
+      std::vector<std::span<const uint8_t>> lists;
+      for (const ButtonAction& a : b->actions) {
+        bool match = e.key ? ButtonCondition::keyCode(a.conditions) == e.key
+                           : (a.conditions & e.condition) != 0;
+        if (match) lists.push_back(a.actions);
+      }
+      for (auto code : lists) {
+        if (parentAlive.expired()) break;
+        actions->run(code, *parent);
+      }
+      runPending();
+    }
+  }
+
+  // After the display list moved under a still pointer, buttons may have come or gone.
+  void refreshMouse() {
+    if (!mouse) return;
+    std::vector<ButtonEvent> events;
+    buttons->mouseMove(*root, *mouse, events);
+    runButtonEvents(events);
+  }
+
+  // ---- ActionHost
+  Clip& rootClip() override { return *root; }
+  void setPlaying(Clip& clip, bool on) override {
+    if (&clip == root.get())
+      playing = on;
+    else
+      clip.playing = on;
+  }
+  void gotoFrame(Clip& clip, int frame) override { engine->gotoFrame(clip, frame); }
+  void getURL(const std::string& url, const std::string& target) override {
+    constexpr std::string_view prefix = "fscommand:";
+    bool fs = url.size() >= prefix.size() &&
+              std::equal(prefix.begin(), prefix.end(), url.begin(), [](char a, char b) {
+                return a == std::tolower((unsigned char)b);
+              });
+    if (fs) {
+      if (hosts.fscommands) hosts.fscommands->fsCommand(url.substr(prefix.size()), target);
+    } else if (hosts.navigation) {
+      hosts.navigation->getURL(url, target);
+    }
+  }
+  void toggleQuality() override {
+    if (hosts.quality) hosts.quality->toggleQuality();
+  }
+  void stopSounds() override {}  // no sound output yet: nothing is playing
+  void warn(const std::string& message) override { addWarning(message); }
 };
 
 static const std::vector<FrameLabel> kNoLabels;
@@ -60,13 +154,15 @@ bool Player::load(std::span<const uint8_t> bytes, std::string* error) {
   }
   impl_->movie = std::move(movie);
   Impl* impl = impl_.get();
-  impl->engine = std::make_unique<TimelineEngine>(*impl->movie, [impl](const std::string& w) {
-    if (impl->warnings.size() < 2000) impl->warnings.push_back(w);
-  });
+  impl->engine = std::make_unique<TimelineEngine>(
+      *impl->movie, [impl](const std::string& w) { impl->addWarning(w); });
   impl->root = std::make_unique<Clip>();
-  impl->engine->start(*impl->root);
-  impl->engine->pendingActions().clear();
+  impl->actions = std::make_unique<ActionRunner>(*impl, impl->movie->limits);
+  impl->buttons = std::make_unique<ButtonTracker>(*impl->movie, *impl->engine);
   impl->playing = true;
+  impl->actions->resetBudget();
+  impl->engine->start(*impl->root);
+  impl->runPending();
   return true;
 }
 
@@ -101,8 +197,10 @@ void Player::GotoFrame(int frame) { impl_->gotoAndStop(frame); }
 
 void Player::Tick() {
   if (!impl_->movie) return;
+  impl_->begin();
   impl_->engine->tick(*impl_->root, impl_->playing);
-  impl_->engine->pendingActions().clear();
+  impl_->runPending();
+  impl_->refreshMouse();
 }
 
 void Player::Render(Surface target, const View& view) const {
@@ -116,6 +214,73 @@ void Player::Render(Surface target, const View& view) const {
   DisplayRenderer renderer(*impl_->movie, impl_->renderCache, sink);
   Matrix vm = viewMatrix(impl_->movie->stage, target.width, target.height, view.zoomPercent);
   renderer.renderList(impl_->root->list, vm, CXForm{});
+}
+
+PointF Player::WindowToStage(int x, int y, int width, int height, const View& view) const {
+  if (!impl_->movie || width <= 0 || height <= 0) return {};
+  Matrix vm = viewMatrix(impl_->movie->stage, width, height, view.zoomPercent);
+  return vm.inverse().apply({x + 0.5f, y + 0.5f});  // the centre of the pixel
+}
+
+bool Player::MouseMove(PointF stage) {
+  Impl& d = *impl_;
+  if (!d.movie) return false;
+  d.begin();
+  d.mouse = stage;
+  std::vector<ButtonEvent> events;
+  d.buttons->mouseMove(*d.root, stage, events);
+  d.runButtonEvents(events);
+  return d.changed;
+}
+
+bool Player::MouseDown(PointF stage) {
+  Impl& d = *impl_;
+  if (!d.movie) return false;
+  d.begin();
+  d.mouse = stage;
+  std::vector<ButtonEvent> events;
+  d.buttons->mouseDown(*d.root, stage, events);
+  d.runButtonEvents(events);
+  d.refreshMouse();
+  return d.changed;
+}
+
+bool Player::MouseUp(PointF stage) {
+  Impl& d = *impl_;
+  if (!d.movie) return false;
+  d.begin();
+  d.mouse = stage;
+  std::vector<ButtonEvent> events;
+  d.buttons->mouseUp(*d.root, stage, events);
+  d.runButtonEvents(events);
+  d.refreshMouse();
+  return d.changed;
+}
+
+bool Player::KeyDown(Key key) {
+  Impl& d = *impl_;
+  if (!d.movie) return false;
+  d.begin();
+  std::vector<ButtonEvent> events;
+  d.buttons->keyPress(*d.root, (int)key, events);
+  d.runButtonEvents(events);
+  d.refreshMouse();
+  return d.changed;
+}
+
+bool Player::CharInput(uint32_t ch) {
+  Impl& d = *impl_;
+  if (!d.movie || ch < 32 || ch > 126) return false;
+  d.begin();
+  std::vector<ButtonEvent> events;
+  d.buttons->keyPress(*d.root, (int)ch, events);
+  d.runButtonEvents(events);
+  d.refreshMouse();
+  return d.changed;
+}
+
+Cursor Player::CursorShape() const {
+  return impl_->buttons && impl_->buttons->overButton() ? Cursor::Hand : Cursor::Arrow;
 }
 
 std::string Player::DisplayListForTest(int levels) const {

@@ -24,9 +24,48 @@ class ImageDecoder {
   virtual std::optional<Bitmap> decodeJpeg(std::span<const uint8_t> data) = 0;
 };
 
-// Later seams (sound, URL loading, fscommand) are added here as the host side grows.
+// Strings from the movie reach the host as the file stores them: UTF-8 from SWF 6 on, the
+// system code page before that (Player::Version() tells which).
+
+// GetURL calls whose URL starts with "FSCommand:" (any case): `command` is the rest of the
+// URL, `args` the call's target string.
+class FSCommandSink {
+ public:
+  virtual ~FSCommandSink() = default;
+  virtual void fsCommand(const std::string& command, const std::string& args) = 0;
+};
+
+// Every other GetURL: a page or movie the host opens (the players hand it to the shell).
+class NavigationSink {
+ public:
+  virtual ~NavigationSink() = default;
+  virtual void getURL(const std::string& url, const std::string& target) = 0;
+};
+
+// ToggleQuality: the host switches its drawing quality between high and low.
+class QualitySink {
+ public:
+  virtual ~QualitySink() = default;
+  virtual void toggleQuality() = 0;
+};
+
+// Later seams (sound, URL loading) are added here as the host side grows. A null seam
+// drops what would go through it.
 struct Hosts {
   ImageDecoder* images = nullptr;  // null: JPEG bitmaps are skipped
+  FSCommandSink* fscommands = nullptr;
+  NavigationSink* navigation = nullptr;
+  QualitySink* quality = nullptr;
+};
+
+// The pointer the host shows over the movie.
+enum class Cursor : uint8_t { Arrow, Hand };
+
+// Keys that button actions can wait for, numbered as their conditions store them. Printable
+// characters arrive through Player::CharInput instead.
+enum class Key : uint8_t {
+  Left = 1, Right = 2, Home = 3, End = 4, Insert = 5, Delete = 6, Backspace = 8,
+  Enter = 13, Up = 14, Down = 15, PageUp = 16, PageDown = 17, Tab = 18, Escape = 19
 };
 
 struct FrameLabel {
@@ -79,6 +118,17 @@ class Player {
 
   // Draws the current frame into `target`.
   void Render(Surface target, const View& view) const;
+
+  // Input. Positions are stage twips; WindowToStage maps a pixel of a surface drawn with
+  // Render(surface of width x height, view) back to the stage. Each call returns true when
+  // the movie changed (a button state, a frame, actions run): the host redraws then.
+  PointF WindowToStage(int x, int y, int width, int height, const View& view) const;
+  bool MouseMove(PointF stage);
+  bool MouseDown(PointF stage);
+  bool MouseUp(PointF stage);
+  bool KeyDown(Key key);
+  bool CharInput(uint32_t ch);  // 32..126 reach button key conditions; others are ignored
+  Cursor CursorShape() const;   // Hand over a button the mouse could press
 
   // Resource budget for the next load() (defaults suit real movies; tests lower them).
   void setLimits(const Limits& limits);

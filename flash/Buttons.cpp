@@ -1,0 +1,148 @@
+#include "flash/Buttons.h"
+
+#include "flash/HitTest.h"
+
+namespace flash {
+
+namespace {
+
+constexpr uint8_t kUp = 1, kOver = 2, kDown = 4;
+
+const ButtonChar* asButton(const Instance& inst) {
+  if (!inst.character || inst.character->kind != CharKind::Button || !inst.clip) return nullptr;
+  return static_cast<const ButtonChar*>(inst.character);
+}
+
+ButtonRef refTo(Instance& inst) { return {&inst, inst.clip->alive}; }
+
+// Visits buttons in drawing order, so the last one that holds the point is the topmost.
+void pickIn(const Movie& movie, Clip& clip, const Matrix& m, PointF p, ButtonRef& best) {
+  if (clip.nesting > movie.limits.maxNesting) return;
+  for (auto& [depth, inst] : clip.list) {
+    if (!inst->place.visible || inst->place.clipDepth) continue;
+    Matrix world = m * inst->place.matrix;
+    if (const ButtonChar* b = asButton(*inst)) {
+      if (buttonContains(movie, *b, world, p)) best = refTo(*inst);
+    } else if (inst->clip && inst->clip->timeline) {
+      pickIn(movie, *inst->clip, world, p, best);
+    }
+  }
+}
+
+void keyIn(const Movie& movie, Clip& clip, int code, std::vector<ButtonEvent>& out) {
+  if (clip.nesting > movie.limits.maxNesting) return;
+  for (auto& [depth, inst] : clip.list) {
+    if (const ButtonChar* b = asButton(*inst)) {
+      for (const ButtonAction& a : b->actions) {
+        if (ButtonCondition::keyCode(a.conditions) == code) {
+          out.push_back({refTo(*inst), 0, code});
+          break;
+        }
+      }
+    } else if (inst->clip) {
+      keyIn(movie, *inst->clip, code, out);
+    }
+  }
+}
+
+}  // namespace
+
+ButtonRef ButtonTracker::pick(Clip& root, PointF p) const {
+  ButtonRef best;
+  pickIn(movie_, root, Matrix{}, p, best);
+  return best;
+}
+
+bool ButtonTracker::isMenu(const ButtonRef& b) const {
+  return b.valid() && static_cast<const ButtonChar*>(b.button->character)->trackAsMenu;
+}
+
+bool ButtonTracker::overButton() const {
+  return pressed_.valid() ? pressedOver_ : hover_.valid();
+}
+
+void ButtonTracker::change(const ButtonRef& b, uint8_t state, uint16_t condition,
+                           std::vector<ButtonEvent>& out) {
+  if (!b.valid()) return;
+  engine_.showButtonState(*b.button, state);
+  out.push_back({b, condition, 0});
+}
+
+void ButtonTracker::update(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
+  ButtonRef now = pick(root, p);
+  if (pressed_.valid()) {
+    // A pressed push button keeps the mouse to itself until the release.
+    bool over = now.is(pressed_);
+    if (over != pressedOver_) {
+      pressedOver_ = over;
+      if (over)
+        change(pressed_, kDown, ButtonCondition::OutDownToOverDown, out);
+      else
+        change(pressed_, kOver, ButtonCondition::OverDownToOutDown, out);
+    }
+    hover_ = over ? pressed_ : ButtonRef{};
+    return;
+  }
+  pressed_ = {};
+  if (now.is(hover_)) return;
+  if (hover_.valid()) {
+    if (down_ && isMenu(hover_))
+      change(hover_, kUp, ButtonCondition::OverDownToIdle, out);
+    else
+      change(hover_, kUp, ButtonCondition::OverUpToIdle, out);
+  }
+  hover_ = {};
+  if (!now.valid()) return;
+  if (!down_) {
+    change(now, kOver, ButtonCondition::IdleToOverUp, out);
+    hover_ = now;
+  } else if (isMenu(now)) {
+    change(now, kDown, ButtonCondition::IdleToOverDown, out);
+    hover_ = now;
+  }
+  // A push button reached with the mouse already down (pressed elsewhere) stays up; it
+  // rolls over once the mouse is released.
+}
+
+void ButtonTracker::mouseMove(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
+  update(root, p, out);
+}
+
+void ButtonTracker::mouseDown(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
+  update(root, p, out);
+  if (down_) return;
+  down_ = true;
+  if (!hover_.valid()) return;
+  if (!isMenu(hover_)) {
+    pressed_ = hover_;
+    pressedOver_ = true;
+  }
+  change(hover_, kDown, ButtonCondition::OverUpToOverDown, out);
+}
+
+void ButtonTracker::mouseUp(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
+  update(root, p, out);
+  if (!down_) return;
+  down_ = false;
+  if (pressed_.valid()) {
+    ButtonRef released = pressed_;
+    pressed_ = {};
+    if (pressedOver_) {
+      change(released, kOver, ButtonCondition::OverDownToOverUp, out);
+      hover_ = released;
+    } else {
+      change(released, kUp, ButtonCondition::OutDownToIdle, out);
+      hover_ = {};
+    }
+  } else if (hover_.valid() && hover_.button->buttonState == kDown) {
+    change(hover_, kOver, ButtonCondition::OverDownToOverUp, out);
+  }
+  pressedOver_ = false;
+  update(root, p, out);
+}
+
+void ButtonTracker::keyPress(Clip& root, int code, std::vector<ButtonEvent>& out) {
+  keyIn(movie_, root, code, out);
+}
+
+}  // namespace flash
