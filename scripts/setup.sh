@@ -8,7 +8,7 @@ build=${VELDRIN_BUILD:-$top/build}
 
 need_pkgs=(
   wine wine32:i386 wine64 g++-mingw-w64-i686 libz-mingw-w64-dev
-  xvfb xauth fonts-wqy-microhei imagemagick locales cmake ninja-build
+  xvfb xauth fonts-wqy-microhei fonts-wine imagemagick locales cmake ninja-build
   googletest zlib1g-dev libpng-dev libjpeg62-turbo-dev clang libclang-rt-14-dev
   python3
 )

@@ -6,7 +6,17 @@ set -euo pipefail
 prefix=$1
 stamp="$prefix/.veldrin-ready-3"
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-[ -f "$stamp" ] && exit 0
+copy_fonts() {
+  # This Wine build does not load its own fonts from /usr/share: the prefix needs copies
+  # (Marlett draws the window frame buttons; Tahoma and friends the dialogs).
+  local fonts="$prefix/drive_c/windows/Fonts"
+  mkdir -p "$fonts"
+  cp -n /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon "$fonts/" 2>/dev/null || true
+}
+if [ -f "$stamp" ]; then
+  copy_fonts
+  exit 0
+fi
 echo "setup: creating Wine prefix $prefix"
 rm -rf "$prefix"
 mkdir -p "$(dirname "$prefix")"
@@ -22,9 +32,7 @@ done
 for face in "MS Shell Dlg" "MS Shell Dlg 2"; do
   reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v "$face" /d Tahoma
 done
-fonts="$prefix/drive_c/windows/Fonts"
-mkdir -p "$fonts"
-cp -n /usr/share/wine/fonts/*.ttf "$fonts/" 2>/dev/null || true
+copy_fonts
 # Shell folders point into $HOME: make them plain empty folders.
 for d in "$prefix"/drive_c/users/*/; do
   for sub in Desktop Documents Downloads Music Pictures Videos Templates; do
