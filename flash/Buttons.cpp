@@ -57,9 +57,7 @@ bool ButtonTracker::isMenu(const ButtonRef& b) const {
   return b.valid() && static_cast<const ButtonChar*>(b.button->character)->trackAsMenu;
 }
 
-bool ButtonTracker::overButton() const {
-  return pressed_.valid() ? pressedOver_ : hover_.valid();
-}
+bool ButtonTracker::overButton() const { return pressed_.valid() ? pressedOver_ : hover_.valid(); }
 
 void ButtonTracker::change(const ButtonRef& b, uint8_t state, uint16_t condition,
                            std::vector<ButtonEvent>& out) {

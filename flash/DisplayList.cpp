@@ -162,7 +162,8 @@ void TimelineEngine::showButtonState(Instance& button, uint8_t state) {
 
 void TimelineEngine::queueActions(Clip& clip, const Frame& f) {
   for (auto a : f.actions)
-    if (actions_.size() < movie_.limits.maxQueuedActions) actions_.push_back({&clip, clip.alive, a});
+    if (actions_.size() < movie_.limits.maxQueuedActions)
+      actions_.push_back({&clip, clip.alive, a});
 }
 
 void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c) {
@@ -246,8 +247,7 @@ void TimelineEngine::gotoFrame(Clip& clip, int frame) {
   frame = std::clamp(frame, 0, n - 1);
   if (frame == clip.frame) return;
   if (frame > clip.frame) {
-    for (int f = clip.frame + 1; f <= frame && !overBudget_; ++f)
-      executeFrame(clip, f, f == frame);
+    for (int f = clip.frame + 1; f <= frame && !overBudget_; ++f) executeFrame(clip, f, f == frame);
   } else {
     rebuild(clip, frame);
   }

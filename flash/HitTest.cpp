@@ -76,8 +76,8 @@ bool characterContains(const Movie& movie, const Character& ch, const Matrix& to
       return toLocal(toStage, p, l) && shapeContains(*static_cast<const ShapeChar&>(ch).shape, l);
     case CharKind::Morph: {
       if (!toLocal(toStage, p, l)) return false;
-      auto shape = morphShapeAt(static_cast<const MorphChar&>(ch), ratio,
-                                movie.limits.maxMorphCacheEntries);
+      auto shape =
+          morphShapeAt(static_cast<const MorphChar&>(ch), ratio, movie.limits.maxMorphCacheEntries);
       return shape && shapeContains(*shape, l);
     }
     case CharKind::Bitmap: {
@@ -87,11 +87,13 @@ bool characterContains(const Movie& movie, const Character& ch, const Matrix& to
     }
     case CharKind::Text: {
       const RectTw& r = static_cast<const TextChar&>(ch).bounds;
-      return toLocal(toStage, p, l) && inRect(l, (float)r.xmin, (float)r.ymin, (float)r.xmax, (float)r.ymax);
+      return toLocal(toStage, p, l) &&
+             inRect(l, (float)r.xmin, (float)r.ymin, (float)r.xmax, (float)r.ymax);
     }
     case CharKind::EditText: {
       const RectTw& r = static_cast<const EditTextChar&>(ch).bounds;
-      return toLocal(toStage, p, l) && inRect(l, (float)r.xmin, (float)r.ymin, (float)r.xmax, (float)r.ymax);
+      return toLocal(toStage, p, l) &&
+             inRect(l, (float)r.xmin, (float)r.ymin, (float)r.xmax, (float)r.ymax);
     }
     case CharKind::Sprite: {
       const Timeline& tl = static_cast<const SpriteChar&>(ch).timeline;
@@ -100,8 +102,8 @@ bool characterContains(const Movie& movie, const Character& ch, const Matrix& to
         const auto* place = std::get_if<PlaceCmd>(&cmd);
         if (!place || !place->hasCharacter || place->clipDepth) continue;
         const Character* child = movie.find(place->characterId);
-        if (child && characterContains(movie, *child, toStage * place->matrix, p, place->ratio,
-                                       nesting + 1))
+        if (child &&
+            characterContains(movie, *child, toStage * place->matrix, p, place->ratio, nesting + 1))
           return true;
       }
       return false;

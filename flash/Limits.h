@@ -14,13 +14,13 @@ struct Limits {
   size_t maxEdgesPerShape = 1u << 20;      // edges (and style changes) in one shape
   uint64_t maxBitmapPixelsTotal = 64ull << 20;
   int maxBitmapSide = 16384;
-  int maxNesting = 64;                 // sprite/button nesting in the display tree
-  size_t maxDisplayObjects = 100000;   // live instances, whole tree
-  uint64_t maxTagsPerTick = 2000000;   // control tags executed in one Tick/goto
+  int maxNesting = 64;                  // sprite/button nesting in the display tree
+  size_t maxDisplayObjects = 100000;    // live instances, whole tree
+  uint64_t maxTagsPerTick = 2000000;    // control tags executed in one Tick/goto
   uint64_t maxActionsPerTick = 200000;  // actions run in one Tick or input event
   size_t maxQueuedActions = 10000;      // frame action lists waiting to run
-  size_t maxMorphCacheEntries = 64;    // interpolated ratios kept per morph shape
-  size_t maxGlyphsPerText = 1u << 16;  // laid-out glyphs per text field
+  size_t maxMorphCacheEntries = 64;     // interpolated ratios kept per morph shape
+  size_t maxGlyphsPerText = 1u << 16;   // laid-out glyphs per text field
 };
 
 }  // namespace flash

@@ -116,9 +116,8 @@ struct Player::Impl : ActionHost {
   void getURL(const std::string& url, const std::string& target) override {
     constexpr std::string_view prefix = "fscommand:";
     bool fs = url.size() >= prefix.size() &&
-              std::equal(prefix.begin(), prefix.end(), url.begin(), [](char a, char b) {
-                return a == std::tolower((unsigned char)b);
-              });
+              std::equal(prefix.begin(), prefix.end(), url.begin(),
+                         [](char a, char b) { return a == std::tolower((unsigned char)b); });
     if (fs) {
       if (hosts.fscommands) hosts.fscommands->fsCommand(url.substr(prefix.size()), target);
     } else if (hosts.navigation) {

@@ -64,8 +64,20 @@ enum class Cursor : uint8_t { Arrow, Hand };
 // Keys that button actions can wait for, numbered as their conditions store them. Printable
 // characters arrive through Player::CharInput instead.
 enum class Key : uint8_t {
-  Left = 1, Right = 2, Home = 3, End = 4, Insert = 5, Delete = 6, Backspace = 8,
-  Enter = 13, Up = 14, Down = 15, PageUp = 16, PageDown = 17, Tab = 18, Escape = 19
+  Left = 1,
+  Right = 2,
+  Home = 3,
+  End = 4,
+  Insert = 5,
+  Delete = 6,
+  Backspace = 8,
+  Enter = 13,
+  Up = 14,
+  Down = 15,
+  PageUp = 16,
+  PageDown = 17,
+  Tab = 18,
+  Escape = 19
 };
 
 struct FrameLabel {

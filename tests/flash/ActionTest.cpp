@@ -65,12 +65,20 @@ TEST(Actions, EachActionOnTheFirstFrame) {
       {"goto label ignores case", {aGotoLabel("l3")}, 3, false},
       {"goto a missing label: no jump", {aGotoLabel("nowhere")}, 0, true},
       {"wait for a loaded frame runs on", {aWaitForFrame(4, 1), aGotoFrame(2)}, 2, false},
-      {"wait for a frame past the end skips", {aWaitForFrame(5, 1), aGotoFrame(2), aStop}, 0, false},
+      {"wait for a frame past the end skips",
+       {aWaitForFrame(5, 1), aGotoFrame(2), aStop},
+       0,
+       false},
       {"skip count past the end ends the list", {aWaitForFrame(9, 200), aGotoFrame(2)}, 0, true},
       {"unknown actions are skipped by length",
-       {action(0x55), action(0xC0, {1, 2, 3}), aStop}, 0, false},
+       {action(0x55), action(0xC0, {1, 2, 3}), aStop},
+       0,
+       false},
       {"action end stops the list", {aEnd, aStop}, 0, true},
-      {"toggle quality reaches the host", {aToggleQuality, aToggleQuality}, 0, true,
+      {"toggle quality reaches the host",
+       {aToggleQuality, aToggleQuality},
+       0,
+       true,
        {"quality", "quality"}},
       {"stop sounds goes on", {aStopSounds, aStop}, 0, false},
       {"jump over a stop", {aJump(1), aStop, aNextFrame}, 1, false},
@@ -100,7 +108,8 @@ TEST(Actions, FrameActionsRunOnEveryVisitInOrder) {
   ASSERT_TRUE(p.load(m.build()));
   p.Tick();
   p.Tick();  // loops back: frame 0's actions run again
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"url a|", "url b|", "url c|", "url a|", "url b|"}));
+  EXPECT_EQ(host.calls,
+            (std::vector<std::string>{"url a|", "url b|", "url c|", "url a|", "url b|"}));
 }
 
 TEST(Actions, ActionsSeeTheFramesDisplayList) {
@@ -126,13 +135,22 @@ TEST(Actions, SetTargetActsOnSprites) {
   } cases[] = {
       {"relative name", {aSetTarget("kid"), aGotoFrame(2)}, 2, 0, true},
       {"absolute path, any case", {aSetTarget("/KID"), aGotoFrame(1)}, 1, 0, true},
-      {"nested path", {aSetTarget("/kid/inner"), aStop, aSetTarget("/kid"), aGotoFrame(2)}, 2, 0,
+      {"nested path",
+       {aSetTarget("/kid/inner"), aStop, aSetTarget("/kid"), aGotoFrame(2)},
+       2,
+       0,
        true},
-      {"back to the main target", {aSetTarget("kid"), aNextFrame, aSetTarget(""), aGotoFrame(3)},
-       1, 3, false},
+      {"back to the main target",
+       {aSetTarget("kid"), aNextFrame, aSetTarget(""), aGotoFrame(3)},
+       1,
+       3,
+       false},
       {"root by slash", {aSetTarget("kid"), aSetTarget("/"), aStop}, 0, 0, false},
-      {"a missing target makes actions do nothing", {aSetTarget("nobody"), aStop, aNextFrame}, 0,
-       0, true},
+      {"a missing target makes actions do nothing",
+       {aSetTarget("nobody"), aStop, aNextFrame},
+       0,
+       0,
+       true},
       {"parent of the root names nothing", {aSetTarget(".."), aStop}, 0, 0, true},
   };
   for (const auto& c : cases) {
@@ -190,8 +208,8 @@ TEST(Actions, GetURLReachesTheRightSink) {
     EXPECT_EQ(host.calls, std::vector<std::string>{c.expect}) << c.url;
   }
   Player noHosts;  // null seams drop the calls
-  EXPECT_TRUE(noHosts.load(fiveFrames({aGetURL("FSCommand:quit", ""), aGetURL("http://x", ""),
-                                       aToggleQuality, aStop})));
+  EXPECT_TRUE(noHosts.load(
+      fiveFrames({aGetURL("FSCommand:quit", ""), aGetURL("http://x", ""), aToggleQuality, aStop})));
   EXPECT_FALSE(noHosts.IsPlaying());
 }
 
