@@ -66,8 +66,7 @@ void ButtonTracker::change(const ButtonRef& b, uint8_t state, uint16_t condition
   out.push_back({b, condition, 0});
 }
 
-void ButtonTracker::update(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
-  ButtonRef now = pick(root, p);
+void ButtonTracker::update(const ButtonRef& now, std::vector<ButtonEvent>& out) {
   if (pressed_.valid()) {
     // A pressed push button keeps the mouse to itself until the release.
     bool over = now.is(pressed_);
@@ -103,11 +102,11 @@ void ButtonTracker::update(Clip& root, PointF p, std::vector<ButtonEvent>& out) 
 }
 
 void ButtonTracker::mouseMove(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
-  update(root, p, out);
+  update(pick(root, p), out);
 }
 
 void ButtonTracker::mouseDown(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
-  update(root, p, out);
+  update(pick(root, p), out);
   if (down_) return;
   down_ = true;
   if (!hover_.valid()) return;
@@ -119,7 +118,7 @@ void ButtonTracker::mouseDown(Clip& root, PointF p, std::vector<ButtonEvent>& ou
 }
 
 void ButtonTracker::mouseUp(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
-  update(root, p, out);
+  update(pick(root, p), out);
   if (!down_) return;
   down_ = false;
   if (pressed_.valid()) {
@@ -136,8 +135,10 @@ void ButtonTracker::mouseUp(Clip& root, PointF p, std::vector<ButtonEvent>& out)
     change(hover_, kOver, ButtonCondition::OverDownToOverUp, out);
   }
   pressedOver_ = false;
-  update(root, p, out);
+  update(pick(root, p), out);
 }
+
+void ButtonTracker::leave(std::vector<ButtonEvent>& out) { update(ButtonRef{}, out); }
 
 void ButtonTracker::keyPress(Clip& root, int code, std::vector<ButtonEvent>& out) {
   keyIn(movie_, root, code, out);

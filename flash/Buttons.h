@@ -52,6 +52,8 @@ class ButtonTracker {
   void mouseUp(Clip& root, PointF p, std::vector<ButtonEvent>& out);
   // Every button whose actions wait for this key code.
   void keyPress(Clip& root, int code, std::vector<ButtonEvent>& out);
+  // The pointer left the movie: as a move onto nothing.
+  void leave(std::vector<ButtonEvent>& out);
 
   // The pointer is over a button it could press (the hand cursor shows).
   bool overButton() const;
@@ -59,7 +61,7 @@ class ButtonTracker {
   ButtonRef pick(Clip& root, PointF p) const;
 
  private:
-  void update(Clip& root, PointF p, std::vector<ButtonEvent>& out);
+  void update(const ButtonRef& now, std::vector<ButtonEvent>& out);
   void change(const ButtonRef& b, uint8_t state, uint16_t condition, std::vector<ButtonEvent>& out);
   bool isMenu(const ButtonRef& b) const;
 

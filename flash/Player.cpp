@@ -256,6 +256,17 @@ bool Player::MouseUp(PointF stage) {
   return d.changed;
 }
 
+bool Player::MouseLeave() {
+  Impl& d = *impl_;
+  if (!d.movie) return false;
+  d.begin();
+  d.mouse.reset();
+  std::vector<ButtonEvent> events;
+  d.buttons->leave(events);
+  d.runButtonEvents(events);
+  return d.changed;
+}
+
 bool Player::KeyDown(Key key) {
   Impl& d = *impl_;
   if (!d.movie) return false;

@@ -138,6 +138,7 @@ class Player {
   bool MouseMove(PointF stage);
   bool MouseDown(PointF stage);
   bool MouseUp(PointF stage);
+  bool MouseLeave();  // the pointer left the surface
   bool KeyDown(Key key);
   bool CharInput(uint32_t ch);  // 32..126 reach button key conditions; others are ignored
   Cursor CursorShape() const;   // Hand over a button the mouse could press

@@ -198,6 +198,10 @@ TEST(Buttons, InputReportsWhetherTheMovieChanged) {
   EXPECT_TRUE(p.MouseMove(kIn));
   EXPECT_FALSE(p.MouseMove({2600, 2600})) << "still over the same button";
   EXPECT_TRUE(p.MouseDown(kIn));
+  EXPECT_TRUE(p.MouseLeave()) << "a held button is dragged out";
+  EXPECT_EQ(p.CursorShape(), Cursor::Arrow);
+  EXPECT_TRUE(p.MouseUp(kOut));
+  EXPECT_FALSE(p.MouseLeave());
   Player empty;
   EXPECT_FALSE(empty.MouseMove(kIn));
   EXPECT_EQ(empty.CursorShape(), Cursor::Arrow);
