@@ -106,21 +106,26 @@ bool buildGradientTable(const FillStyle& fill, const CXForm& cx, uint32_t table[
   const size_t n = std::min<size_t>(stops.size(), 16);
   for (size_t k = 0; k < n; ++k) {
     cols[k] = cx.apply(stops[k].color);
-    // Ratios must not go down; a file that has them out of order gets them flattened.
-    ratios[k] = k ? std::max<int>(stops[k].ratio, ratios[k - 1]) : stops[k].ratio;
+    ratios[k] = stops[k].ratio;
   }
+  // Stops are passed in file order, never sorted: a stop whose ratio lies behind the
+  // table position is stepped over at once. A run of stops sharing one ratio shows each
+  // but the last of the run on a table entry of its own, one entry after another, so a
+  // duplicated stop is never hidden behind its twin.
   size_t k = 0;
   for (int i = 0; i < 256; ++i) {
-    while (k < n && ratios[k] < i) ++k;
+    while (k + 1 < n && ratios[k] < i) {
+      ++k;
+      if (k + 1 < n && ratios[k + 1] == ratios[k]) break;
+    }
     RGBA c;
-    if (k == 0) {
-      c = cols[0];
-    } else if (k == n) {
-      c = cols[n - 1];
+    if (k == 0 || ratios[k] <= i || ratios[k] <= ratios[k - 1]) {
+      c = cols[k];
     } else {
       const RGBA& p = cols[k - 1];
       const RGBA& q = cols[k];
-      float t = (float)(i - ratios[k - 1]) / (float)(ratios[k] - ratios[k - 1]);
+      float t = std::clamp(
+          (float)(i - ratios[k - 1]) / (float)(ratios[k] - ratios[k - 1]), 0.f, 1.f);
       // Results lie in 0..255, so adding a half and truncating rounds.
       auto mix = [&](int x, int y) { return (uint8_t)(x + (y - x) * t + 0.5f); };
       if (linear) {
