@@ -27,13 +27,14 @@ IRect IRect::unite(const IRect& o) const {
   return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
 }
 
-void Cells::reset(const IRect& clip, Sampling sampling) {
+void Cells::reset(const IRect& clip, Sampling sampling, bool evenOdd) {
   // A previous polygon that was never swept must not leak into this one.
   if (!empty()) sweep([](int, const Span*, int) {});
   // Fixed-point coordinates are pixels * 256 in an int; no surface is this large anyway.
   constexpr int kMaxCoord = 1 << 22;
   clip_ = clip.intersect({-kMaxCoord, -kMaxCoord, kMaxCoord, kMaxCoord});
   sampling_ = sampling;
+  evenOdd_ = evenOdd;
   if (clip_.empty()) clip_ = {0, 0, 0, 0};
   const size_t w = (size_t)(clip_.x1 - clip_.x0), h = (size_t)(clip_.y1 - clip_.y0);
   stride_ = w + 2;
@@ -246,8 +247,15 @@ int Cells::rowSpans(int y) {
   uint8_t* row = covRow_.data();
   const int width = clip_.x1 - clip_.x0;
   int sum = 0, next = 0;  // running coverage and the first cell not yet emitted
-  auto alphaOf = [](int v) {
-    v = std::min(std::abs(v), kFullArea);
+  const bool evenOdd = evenOdd_;
+  auto alphaOf = [evenOdd](int v) {
+    v = std::abs(v);
+    if (evenOdd) {
+      // Coverage folds back every second full turn: 0..1 up, then 1..2 down again.
+      v &= 2 * kFullArea - 1;
+      if (v > kFullArea) v = 2 * kFullArea - v;
+    }
+    v = std::min(v, kFullArea);
     return (v * 255 + kFullArea / 2) >> (2 * kShift + 1);
   };
   for (size_t w = 0; w < words_; ++w) {

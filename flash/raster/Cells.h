@@ -33,12 +33,14 @@ class Cells {
  public:
   // Starts a new polygon clipped to `clip`; keeps the buffers of earlier ones. A tight
   // clip (the polygon's bounds) keeps the accumulation buffer small and cache-resident.
-  void reset(const IRect& clip, Sampling sampling);
+  // `evenOdd` fills where the edges wind an odd number of times, as SWF fills do unless a
+  // shape asks for the non-zero rule.
+  void reset(const IRect& clip, Sampling sampling, bool evenOdd = false);
   // One directed edge in device pixels. Non-finite or clipped-away edges are ignored.
   void line(double x0, double y0, double x1, double y1);
   bool empty() const { return maxY_ < minY_; }
-  // Hands every row with coverage to `out(y, spans, count)` under the non-zero rule and
-  // leaves the buffers cleared for the next polygon.
+  // Hands every row with coverage to `out(y, spans, count)` under the rule given to reset
+  // and leaves the buffers cleared for the next polygon.
   template <class Out>
   void sweep(Out&& out);
 
@@ -68,6 +70,7 @@ class Cells {
 
   IRect clip_;
   Sampling sampling_ = Sampling::Exact;
+  bool evenOdd_ = false;
   size_t stride_ = 0, words_ = 0;
   std::vector<int32_t> acc_;
   std::vector<uint64_t> bits_;

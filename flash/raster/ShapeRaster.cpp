@@ -119,7 +119,7 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
       }
       const IRect area = cover(box, 1, clip);
       if (area.empty()) continue;
-      cells_.reset(area, sampling);
+      cells_.reset(area, sampling, !shape.nonZeroWinding);
       for (const Contour& c : contours_) {
         if (c.fill0 == c.fill1) continue;
         const PointF* p = points_.data();
