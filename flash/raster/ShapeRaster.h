@@ -1,7 +1,7 @@
 // Turns a shape's paths into coverage, style by style, following the SWF edge model: the
 // region of fill style i is bounded by the edges with fill1 == i (as drawn) and the edges
-// with fill0 == i (reversed), filled even-odd unless the shape asks for non-zero. Lines are stroked after the fills of their
-// style group.
+// with fill0 == i (reversed), filled even-odd unless the shape asks for non-zero. Lines
+// are stroked after the fills of their style group.
 #pragma once
 #include <vector>
 #include "flash/Shape.h"

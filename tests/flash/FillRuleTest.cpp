@@ -49,5 +49,6 @@ TEST(FillRule, PathsOfOneStyleOverlapByTheShapesRule) {
       {true, 7, 7, 0xFFFF0000},   // DefineShape4's non-zero rule fills it
   };
   for (const Case& c : cases)
-    EXPECT_EQ(pixelAt(c.nonZero, c.x, c.y), c.want) << c.x << "," << c.y << " nonZero " << c.nonZero;
+    EXPECT_EQ(pixelAt(c.nonZero, c.x, c.y), c.want)
+        << c.x << "," << c.y << " nonZero " << c.nonZero;
 }
