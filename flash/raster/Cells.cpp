@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace flash::raster {
 
@@ -38,7 +39,9 @@ void Cells::reset(const IRect& clip, Sampling sampling, bool evenOdd) {
   if (clip_.empty()) clip_ = {0, 0, 0, 0};
   const size_t w = (size_t)(clip_.x1 - clip_.x0), h = (size_t)(clip_.y1 - clip_.y0);
   stride_ = w + 2;
-  words_ = (w + 2 + 63) / 64;
+  // One word beyond the marks of a row lets markRow write eight bytes from any cell.
+  sweepWords_ = (w + 2 + 63) / 64;
+  words_ = sweepWords_ + 1;
   if (acc_.size() < stride_ * h) acc_.resize(stride_ * h, 0);
   if (bits_.size() < words_ * h) bits_.resize(words_ * h, 0);
   if (covRow_.size() < w + 2) covRow_.resize(w + 2);
@@ -113,6 +116,83 @@ void Cells::clippedLine(double x0, double y0, double x1, double y1) {
   }
 }
 
+inline void Cells::markRow(uint8_t* bits, int a, int b, int width) {
+  // Cells a..b and the right neighbour of b, within the columns that exist; cells left
+  // of the clip were folded into column 0, whose neighbour gets their area.
+  a = std::max(a, 0);
+  b = std::min(std::max(b, 0) + 1, width);
+  if (a > b) return;
+  const int n = b - a + 1;
+  if (n <= 57) {
+    // Rows carry a spare word, so one unaligned read-modify-write at a's byte covers the
+    // whole run: the usual piece touches two or three cells.
+    uint64_t v;
+    std::memcpy(&v, bits + (a >> 3), 8);
+    v |= ((uint64_t(1) << n) - 1) << (a & 7);
+    std::memcpy(bits + (a >> 3), &v, 8);
+    return;
+  }
+  uint64_t* words = reinterpret_cast<uint64_t*>(bits);
+  int wa = a >> 6;
+  const int wb = b >> 6;
+  const uint64_t first = ~uint64_t(0) << (a & 63), last = ~uint64_t(0) >> (63 - (b & 63));
+  if (wa == wb) {
+    words[wa] |= first & last;
+    return;
+  }
+  words[wa++] |= first;
+  for (; wa < wb; ++wa) words[wa] = ~uint64_t(0);
+  words[wb] |= last;
+}
+
+namespace {
+
+// Adds the part of a row piece that lies in cell c, from (xa, ya) to (xb, yb) in fixed
+// point; cells past the right border affect no visible pixel, and rounding can land a
+// hair left of the clamped left border.
+inline void addPiece(int32_t* acc, int ox, int width, int sign, int c, int xa, int ya, int xb,
+                     int yb) {
+  const int d = yb - ya;
+  const int base = c << kShift;
+  const int i = std::max(c - ox, 0);
+  if (d == 0 || i >= width) return;
+  const int cover = sign * d, area = cover * ((xa - base) + (xb - base));
+  acc[i] += cover * 512 - area;
+  acc[i + 1] += area;
+}
+
+// A row piece that crosses cells: each boundary's y is computed once and shared by the two
+// cells it separates, and kept within the piece so no part runs backwards.
+void walkCells(int32_t* acc, int ox, int width, int sign, int x0, int fy0, int x1, int fy1) {
+  const double dydx = (double)(fy1 - fy0) / (double)(x1 - x0);
+  const int lo = fy0, hi = fy1;
+  int xa = x0, ya = fy0, c = x0 >> kShift;
+  if (x1 > x0) {
+    for (;;) {
+      const int b = (c + 1) << kShift;
+      if (b >= x1) break;
+      const int yb = std::clamp(fy0 + (int)((b - x0) * dydx), lo, hi);
+      addPiece(acc, ox, width, sign, c, xa, ya, b, yb);
+      xa = b;
+      ya = yb;
+      ++c;
+    }
+  } else {
+    for (;;) {
+      const int b = c << kShift;
+      if (b <= x1) break;
+      const int yb = std::clamp(fy0 + (int)((b - x0) * dydx), lo, hi);
+      addPiece(acc, ox, width, sign, c, xa, ya, b, yb);
+      xa = b;
+      ya = yb;
+      --c;
+    }
+  }
+  addPiece(acc, ox, width, sign, c, xa, ya, x1, fy1);
+}
+
+}  // namespace
+
 void Cells::lineFixed(int x0, int y0, int x1, int y1) {
   if (y0 == y1) return;
   int sign = 1;
@@ -124,92 +204,30 @@ void Cells::lineFixed(int x0, int y0, int x1, int y1) {
   const int r0 = y0 >> kShift, r1 = (y1 - 1) >> kShift;
   minY_ = std::min(minY_, r0);
   maxY_ = std::max(maxY_, r1);
-  if (r0 == r1) {
-    rowLine(r0, x0, y0 - (r0 << kShift), x1, y1 - (r0 << kShift), sign);
-    return;
-  }
+  // Short edges cross only a few rows and cells each, so the per-row set-up dominates;
+  // everything the rows share lives in locals, where stores to the cells cannot alias it.
+  const int ox = clip_.x0, width = clip_.x1 - clip_.x0;
+  const size_t stride = stride_, pitch = words_ * 8;
+  int32_t* acc = acc_.data() + (size_t)(r0 - clip_.y0) * stride;
+  uint8_t* bits = reinterpret_cast<uint8_t*>(bits_.data()) + (size_t)(r0 - clip_.y0) * pitch;
   // Each row boundary is computed once from the original end points, so the pieces join
   // exactly and the winding of the rows adds up.
-  const double dxdy = (double)(x1 - x0) / (double)(y1 - y0);
+  const double dxdy = r0 == r1 ? 0 : (double)(x1 - x0) / (double)(y1 - y0);
   int xa = x0, ya = y0;
-  for (int r = r0; r <= r1; ++r) {
-    int yb = std::min(y1, (r + 1) << kShift);
-    int xb = yb == y1 ? x1 : x0 + (int)((yb - y0) * dxdy);
-    rowLine(r, xa, ya - (r << kShift), xb, yb - (r << kShift), sign);
+  for (int r = r0; r <= r1; ++r, acc += stride, bits += pitch) {
+    const int top = r << kShift;
+    const int yb = std::min(y1, top + kOne);
+    const int xb = yb == y1 ? x1 : x0 + (int)((yb - y0) * dxdy);
+    const int fa = ya - top, fb = yb - top;
+    if (fa != fb) {
+      const int ea = xa >> kShift, eb = xb >> kShift;
+      markRow(bits, std::min(ea, eb) - ox, std::max(ea, eb) - ox, width);
+      if (ea == eb || xa == xb) addPiece(acc, ox, width, sign, ea, xa, fa, xb, fb);
+      else walkCells(acc, ox, width, sign, xa, fa, xb, fb);
+    }
     xa = xb;
     ya = yb;
   }
-}
-
-inline void Cells::markRow(size_t r, int a, int b) {
-  // Cells a..b and the right neighbour of b, within the columns that exist; cells left
-  // of the clip were folded into column 0, whose neighbour gets their area.
-  a = std::max(a, 0);
-  b = std::min(std::max(b, 0) + 1, (int)stride_ - 2);
-  if (a > b) return;
-  uint64_t* bits = bits_.data() + r * words_;
-  int wa = a >> 6;
-  const int wb = b >> 6;
-  uint64_t first = ~uint64_t(0) << (a & 63);
-  const uint64_t last = ~uint64_t(0) >> (63 - (b & 63));
-  if (wa == wb) {
-    bits[wa] |= first & last;
-    return;
-  }
-  bits[wa++] |= first;
-  for (; wa < wb; ++wa) bits[wa] = ~uint64_t(0);
-  bits[wb] |= last;
-}
-
-void Cells::rowLine(int ey, int x0, int fy0, int x1, int fy1, int sign) {
-  if (fy0 == fy1) return;
-  const size_t r = (size_t)(ey - clip_.y0);
-  int32_t* acc = acc_.data() + r * stride_;
-  const int ox = clip_.x0, width = clip_.x1 - clip_.x0;
-  // Cells past the right border affect no visible pixel; rounding can land a hair left of
-  // the clamped left border.
-  auto piece = [&](int c, int xa, int ya, int xb, int yb) {
-    const int d = yb - ya;
-    const int base = c << kShift;
-    const int i = std::max(c - ox, 0);
-    if (d == 0 || i >= width) return;
-    const int cover = sign * d, area = cover * ((xa - base) + (xb - base));
-    acc[i] += cover * 512 - area;
-    acc[i + 1] += area;
-  };
-  const int ex0 = x0 >> kShift, ex1 = x1 >> kShift;
-  markRow(r, std::min(ex0, ex1) - ox, std::max(ex0, ex1) - ox);
-  if (ex0 == ex1 || x0 == x1) {
-    piece(ex0, x0, fy0, x1, fy1);
-    return;
-  }
-  // Walk the cells the piece crosses; each boundary's y is computed once and shared by the
-  // two cells it separates, and kept within the piece so no part runs backwards.
-  const double dydx = (double)(fy1 - fy0) / (double)(x1 - x0);
-  const int lo = fy0, hi = fy1;
-  int xa = x0, ya = fy0, c = ex0;
-  if (x1 > x0) {
-    for (;;) {
-      const int b = (c + 1) << kShift;
-      if (b >= x1) break;
-      const int yb = std::clamp(fy0 + (int)((b - x0) * dydx), lo, hi);
-      piece(c, xa, ya, b, yb);
-      xa = b;
-      ya = yb;
-      ++c;
-    }
-  } else {
-    for (;;) {
-      const int b = c << kShift;
-      if (b <= x1) break;
-      const int yb = std::clamp(fy0 + (int)((b - x0) * dydx), lo, hi);
-      piece(c, xa, ya, b, yb);
-      xa = b;
-      ya = yb;
-      --c;
-    }
-  }
-  piece(c, xa, ya, x1, fy1);
 }
 
 void Cells::sampledLine(double x0, double y0, double x1, double y1) {
@@ -258,7 +276,7 @@ int Cells::rowSpans(int y) {
     v = std::min(v, kFullArea);
     return (v * 255 + kFullArea / 2) >> (2 * kShift + 1);
   };
-  for (size_t w = 0; w < words_; ++w) {
+  for (size_t w = 0; w < sweepWords_; ++w) {
     uint64_t b = bits[w];
     if (!b) continue;
     bits[w] = 0;

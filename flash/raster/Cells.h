@@ -4,6 +4,7 @@
 // constant-coverage runs that the compositor can fill quickly.
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -29,6 +30,9 @@ struct Span {
   const uint8_t* cov = nullptr;
 };
 
+// Row marks are written as bytes and read as 64-bit words.
+static_assert(std::endian::native == std::endian::little);
+
 class Cells {
  public:
   // Starts a new polygon clipped to `clip`; keeps the buffers of earlier ones. A tight
@@ -46,7 +50,6 @@ class Cells {
 
  private:
   void lineFixed(int x0, int y0, int x1, int y1);
-  void rowLine(int ey, int x0, int fy0, int x1, int fy1, int sign);
   void sampledLine(double x0, double y0, double x1, double y1);
   void clippedLine(double x0, double y0, double x1, double y1);
   // A cell's cover and area go into one running-sum buffer: the cell gets
@@ -65,13 +68,13 @@ class Cells {
     maxY_ = std::max(maxY_, y);
   }
   int rowSpans(int y);
-  // Marks cells a..b (and b's right neighbour) of accumulator row r as touched.
-  void markRow(size_t r, int a, int b);
+  // Marks cells a..b (and b's right neighbour) of a row's bits as touched.
+  static void markRow(uint8_t* bits, int a, int b, int width);
 
   IRect clip_;
   Sampling sampling_ = Sampling::Exact;
   bool evenOdd_ = false;
-  size_t stride_ = 0, words_ = 0;
+  size_t stride_ = 0, words_ = 0, sweepWords_ = 0;  // words_: the bit rows' pitch
   std::vector<int32_t> acc_;
   std::vector<uint64_t> bits_;
   std::vector<Span> spans_;
