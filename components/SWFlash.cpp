@@ -10,9 +10,11 @@
 #include <cwctype>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "UrlLoader.h"
 #include "WicImageDecoder.h"
+#include "ui/Application.h"
 
 namespace {
 
@@ -99,8 +101,52 @@ int64_t Frequency() {
 
 }  // namespace
 
+// What the engine's actions send to the host (fscommands, URLs, quality toggles). The engine
+// calls in from inside Tick and input; the calls wait here until that call has returned.
+class SWFlashHostCalls : public flash::FSCommandSink,
+                         public flash::NavigationSink,
+                         public flash::QualitySink {
+ public:
+  enum class Kind { FSCommand, GetURL, ToggleQuality };
+  struct Call {
+    Kind kind;
+    std::wstring a, b;
+  };
+
+  // Movie strings are UTF-8 from SWF 6 on, the system code page before.
+  void SetMovieVersion(int version) { FCodePage = version >= 6 ? CP_UTF8 : CP_ACP; }
+  bool Pending() const { return !FCalls.empty(); }
+  std::vector<Call> Take() { return std::exchange(FCalls, {}); }
+
+  void fsCommand(const std::string& command, const std::string& args) override {
+    Add({Kind::FSCommand, Widen(command), Widen(args)});
+  }
+  void getURL(const std::string& url, const std::string& target) override {
+    Add({Kind::GetURL, Widen(url), Widen(target)});
+  }
+  void toggleQuality() override { Add({Kind::ToggleQuality, {}, {}}); }
+
+ private:
+  // A movie calling out every frame fills no memory while the host is slow to drain it.
+  static constexpr size_t kMaxPending = 1000;
+  void Add(Call c) {
+    if (FCalls.size() < kMaxPending) FCalls.push_back(std::move(c));
+  }
+  std::wstring Widen(const std::string& s) const {
+    if (s.empty()) return {};
+    int n = MultiByteToWideChar(FCodePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(std::max(n, 0)), L'\0');
+    if (n > 0) MultiByteToWideChar(FCodePage, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+  }
+  UINT FCodePage = CP_ACP;
+  std::vector<Call> FCalls;
+};
+
 TSWFlash::TSWFlash(ui::TComponent* Owner, const TSWFlashArgs& args)
-    : ui::TControl(Owner, args), FDecoder(std::make_unique<WicImageDecoder>()) {
+    : ui::TControl(Owner, args),
+      FDecoder(std::make_unique<WicImageDecoder>()),
+      FHostCalls(std::make_unique<SWFlashHostCalls>()) {
   if (auto q = ParseQuality(args.Quality2)) FQuality = *q;
 }
 
@@ -172,11 +218,22 @@ void TSWFlash::SetReadyState(int state) {
 bool TSWFlash::LoadBytes(const std::vector<uint8_t>& bytes) {
   flash::Hosts hosts;
   hosts.images = FDecoder.get();
+  hosts.fscommands = FHostCalls.get();
+  hosts.navigation = FHostCalls.get();
+  hosts.quality = FHostCalls.get();
+  FHostCalls->Take();  // calls of a movie no longer shown
   auto player = std::make_unique<flash::Player>(hosts);
-  if (!player->load(bytes)) return false;
+  // Frame 0's actions run inside load(): the version must be known before.
+  if (bytes.size() > 3) FHostCalls->SetMovieVersion(bytes[3]);
+  if (!player->load(bytes)) {
+    FHostCalls->Take();
+    return false;
+  }
   FPlayer = std::move(player);
+  FLeftDown = false;
   StartClock();
   MovieChanged();
+  DeliverHostCalls();
   return true;
 }
 
@@ -283,6 +340,23 @@ void TSWFlash::DeliverFSCommand(const std::wstring& command, const std::wstring&
   if (OnFSCommand) OnFSCommand(command, args);
 }
 
+void TSWFlash::DeliverHostCalls() {
+  for (const SWFlashHostCalls::Call& c : FHostCalls->Take()) {
+    switch (c.kind) {
+      case SWFlashHostCalls::Kind::FSCommand:
+        DeliverFSCommand(c.a, c.b);
+        break;
+      case SWFlashHostCalls::Kind::GetURL:
+        if (OnGetURL) OnGetURL(c.a, c.b);
+        break;
+      case SWFlashHostCalls::Kind::ToggleQuality:
+        FQuality = FQuality == flash::Quality::High ? flash::Quality::Low : flash::Quality::High;
+        MovieChanged();
+        break;
+    }
+  }
+}
+
 // ---- Movie clock ---------------------------------------------------------------------------
 
 namespace {
@@ -326,7 +400,16 @@ void TSWFlash::ClockTick() {
   }
   if (due > FTicksDone) {
     try {
-      for (; FTicksDone < due; ++FTicksDone) FPlayer->Tick();
+      while (FTicksDone < due) {
+        FPlayer->Tick();
+        ++FTicksDone;
+        if (!FHostCalls->Pending()) continue;
+        const unsigned generation = FGeneration;
+        MovieChanged();
+        DeliverHostCalls();
+        // A handler replaced or unloaded the movie, or stopped the clock: this tick is over.
+        if (generation != FGeneration || !FPlayer || !FClockRunning) return;
+      }
     } catch (...) {
       // One error box, not one per frame: the movie stops where it failed.
       StopClock();
@@ -426,10 +509,67 @@ void TSWFlash::Paint() {
 
 // ---- Messages and input --------------------------------------------------------------------
 
-void TSWFlash::MouseMove(int, int) {}
-void TSWFlash::MouseButton(int, bool, int, int) {}
-void TSWFlash::KeyInput(UINT, bool) {}
-void TSWFlash::CharInput(wchar_t) {}
+bool TSWFlash::ShowsHand() const {
+  return FPlayer && FPlayer->CursorShape() == flash::Cursor::Hand &&
+         Cursor() != ui::TCursor::crNone &&
+         ui::Application().ScreenCursor() == ui::TCursor::crDefault;
+}
+
+void TSWFlash::ApplyCursor() {
+  // WM_SETCURSOR came before the move that changed the shape; show the new one now.
+  if (ShowsHand())
+    ::SetCursor(LoadCursorW(nullptr, IDC_HAND));
+  else if (Handle())
+    SendMessageW(Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+}
+
+void TSWFlash::AfterInput(bool changed) {
+  if (changed) MovieChanged();
+  ApplyCursor();
+  DeliverHostCalls();
+}
+
+void TSWFlash::MouseMove(int x, int y) {
+  FMouseX = x;
+  FMouseY = y;
+  if (!FTrackingLeave && Handle()) {
+    TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, Handle(), 0};
+    FTrackingLeave = TrackMouseEvent(&t) != FALSE;
+  }
+  if (!FPlayer) return;
+  AfterInput(FPlayer->MouseMove(
+      FPlayer->WindowToStage(x, y, FBufferWidth, FBufferHeight, CurrentView())));
+}
+
+void TSWFlash::MouseButton(int button, bool down, int x, int y) {
+  if (button != 0) return;
+  FMouseX = x;
+  FMouseY = y;
+  if (down == FLeftDown) return;
+  FLeftDown = down;
+  if (!FPlayer) return;
+  const flash::PointF at = FPlayer->WindowToStage(x, y, FBufferWidth, FBufferHeight, CurrentView());
+  AfterInput(down ? FPlayer->MouseDown(at) : FPlayer->MouseUp(at));
+}
+
+void TSWFlash::KeyInput(UINT virtualKey, bool down) {
+  if (!down || !FPlayer) return;
+  static const std::pair<UINT, flash::Key> keys[] = {
+      {VK_LEFT, flash::Key::Left},     {VK_RIGHT, flash::Key::Right},
+      {VK_HOME, flash::Key::Home},     {VK_END, flash::Key::End},
+      {VK_INSERT, flash::Key::Insert}, {VK_DELETE, flash::Key::Delete},
+      {VK_BACK, flash::Key::Backspace}, {VK_RETURN, flash::Key::Enter},
+      {VK_UP, flash::Key::Up},         {VK_DOWN, flash::Key::Down},
+      {VK_PRIOR, flash::Key::PageUp},  {VK_NEXT, flash::Key::PageDown},
+      {VK_TAB, flash::Key::Tab},       {VK_ESCAPE, flash::Key::Escape}};
+  for (auto [vk, key] : keys)
+    if (vk == virtualKey) AfterInput(FPlayer->KeyDown(key));
+}
+
+void TSWFlash::CharInput(wchar_t ch) {
+  if (FPlayer) AfterInput(FPlayer->CharInput(ch));
+}
 
 LRESULT TSWFlash::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
@@ -476,8 +616,24 @@ LRESULT TSWFlash::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      if (GetCapture() == Handle()) ReleaseCapture();
+      // The release first: losing the capture would otherwise end the press at the old spot.
       MouseButton(msg == WM_LBUTTONUP ? 0 : msg == WM_RBUTTONUP ? 1 : 2, false, x, y);
+      if (GetCapture() == Handle()) ReleaseCapture();
+      break;
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse (a menu, a dialog) while the button was held.
+      if (reinterpret_cast<HWND>(lParam) != Handle() && FLeftDown)
+        MouseButton(0, false, FMouseX, FMouseY);
+      break;
+    case WM_MOUSELEAVE:
+      FTrackingLeave = false;
+      if (FPlayer && !FLeftDown) AfterInput(FPlayer->MouseLeave());
+      break;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && ShowsHand()) {
+        ::SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+      }
       break;
     case WM_KEYDOWN:
     case WM_KEYUP:

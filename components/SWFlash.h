@@ -16,6 +16,7 @@
 
 class UrlLoader;
 class WicImageDecoder;
+class SWFlashHostCalls;
 
 // Window class of the control's own window; message filters recognise the movie area by it.
 inline constexpr wchar_t kSWFlashWindowClass[] = L"MacromediaFlashPlayerActiveX";
@@ -79,11 +80,18 @@ class TSWFlash : public ui::TControl {
   int FlashVersion() const;
 
   // The pointer over the movie: SetCursor(ui::TCursor::crNone) hides it,
-  // SetCursor(ui::TCursor::crDefault) shows the arrow again (inherited from TControl).
+  // SetCursor(ui::TCursor::crDefault) shows the arrow again (inherited from TControl). Over a
+  // button of the movie the hand shows, unless the pointer is hidden.
 
   // Both events arrive on the GUI thread.
   std::function<void(int NewState)> OnReadyStateChange{};
   std::function<void(const std::wstring& Command, const std::wstring& Args)> OnFSCommand{};
+  // A GetURL action of the movie (other than an fscommand): the host opens `Url` (the players
+  // hand it to the shell); `Target` is the window or frame name the movie gave. The control
+  // itself opens nothing.
+  std::function<void(const std::wstring& Url, const std::wstring& Target)> OnGetURL{};
+  // Both events come after the engine call that raised them has returned, so handlers may
+  // set another movie or unload this one.
 
   // Entry for the engine's fscommand seam ("FSCommand:" GetURL calls): raises OnFSCommand.
   void DeliverFSCommand(const std::wstring& command, const std::wstring& args);
@@ -97,8 +105,8 @@ class TSWFlash : public ui::TControl {
   void CreateWnd() override;
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-  // Input seam: coordinates are client pixels. The engine has no input API yet; these are
-  // where it is fed once it has.
+  // Input seam: coordinates are client pixels, mapped to the stage as the movie is drawn.
+  // The left button drives the movie's buttons; keys reach button key conditions.
   virtual void MouseMove(int x, int y);
   virtual void MouseButton(int button, bool down, int x, int y);  // 0 left, 1 right, 2 middle
   virtual void KeyInput(UINT virtualKey, bool down);
@@ -120,8 +128,13 @@ class TSWFlash : public ui::TControl {
   void Blit(HDC dc, const RECT& r);
   void Paint();
   flash::View CurrentView() const;
+  void AfterInput(bool changed);
+  void DeliverHostCalls();
+  void ApplyCursor();
+  bool ShowsHand() const;
 
   std::unique_ptr<WicImageDecoder> FDecoder;
+  std::unique_ptr<SWFlashHostCalls> FHostCalls;  // outlives FPlayer, which points to it
   std::unique_ptr<flash::Player> FPlayer;  // null while no movie is loaded
   std::unique_ptr<UrlLoader> FDownload;
   std::wstring FMovie{};
@@ -144,4 +157,9 @@ class TSWFlash : public ui::TControl {
   uint32_t* FBits = nullptr;
   int FBufferWidth = 0, FBufferHeight = 0;
   bool FDirty = true;
+
+  // Mouse: the left button held (captured), the last client position, leave tracking on.
+  bool FLeftDown = false;
+  int FMouseX = 0, FMouseY = 0;
+  bool FTrackingLeave = false;
 };
