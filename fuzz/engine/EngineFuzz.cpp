@@ -1,6 +1,6 @@
-// Fuzz entry: any bytes go through Player::load; what loads is played for three frames
-// and drawn at a small size at each quality, so parser, timeline and rasterizer all see
-// the mutated data. The contract under test: no crash, no hang, no unbounded memory.
+// Fuzz entry: any bytes go through Player::load; what loads is played for three frames,
+// drawn at a small size at each quality and clicked at a few points, so parser, timeline,
+// rasterizer, buttons and actions all see the mutated data. The contract under test: no crash, no hang, no unbounded memory.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,5 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player.Render(surface, view);
     player.Tick();
   }
+  // A click sweep across the stage reaches buttons, their actions and the frames they go to.
+  for (int i = 0; i < 4; ++i) {
+    const flash::PointF at = player.WindowToStage(kW * i / 4, kH * i / 4, kW, kH, flash::View{});
+    player.MouseMove(at);
+    player.MouseDown(at);
+    player.MouseUp(at);
+    player.CharInput('a' + i);
+  }
+  player.KeyDown(flash::Key::Enter);
+  player.MouseLeave();
+  player.Tick();
   return 0;
 }
