@@ -180,14 +180,16 @@ uint32_t blendPixel(uint32_t dst, uint32_t src, BlendMode mode) {
       return pack(ra, f(s.r, d.r), f(s.g, d.g), f(s.b, d.b));
     }
     case BlendMode::Add:
-      return pack(ra, std::min(s.r + d.r, 255), std::min(s.g + d.g, 255),
-                  std::min(s.b + d.b, 255));
+      // Alpha adds up like the colours: two half-covered layers make an opaque one.
+      return pack(std::min(s.a + d.a, 255), std::min(s.r + d.r, 255),
+                  std::min(s.g + d.g, 255), std::min(s.b + d.b, 255));
     case BlendMode::Subtract:
       return pack(ra, std::max(d.r - s.r, 0), std::max(d.g - s.g, 0), std::max(d.b - s.b, 0));
     case BlendMode::Invert: {
-      // The layer's colour is irrelevant: where it is opaque the parent is inverted.
-      auto f = [&](int dc) { return mul255(s.a, d.a - dc) + mul255(255 - s.a, dc); };
-      return pack(d.a, f(d.r), f(d.g), f(d.b));
+      // The layer's colour is irrelevant: where it is opaque the parent is inverted, and a
+      // transparent parent inverts to white, so the result covers like source-over.
+      auto f = [&](int dc) { return mul255(s.a, 255 - dc) + mul255(255 - s.a, dc); };
+      return pack(ra, f(d.r), f(d.g), f(d.b));
     }
     case BlendMode::Alpha:
       return pack(mul255(d.a, s.a), mul255(d.r, s.a), mul255(d.g, s.a), mul255(d.b, s.a));
