@@ -2,11 +2,12 @@
 # Builds the file-library fuzz target (libFuzzer + ASan + UBSan) in build/fuzz and runs it
 # for a bounded time from seeds made by the test writer. Non-zero exit on any finding; the
 # input is left in build/fuzz/artifacts/.
-#   scripts/fuzz-swf.sh [SECONDS]
+#   scripts/fuzz-swf.sh [SECONDS] [extra libFuzzer options...]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELDRIN_FUZZ_BUILD:-$top/build/fuzz}
 seconds=${1:-60}
+shift $(( $# > 0 ? 1 : 0 ))
 
 san="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$top" -B "$build" -G Ninja \
@@ -26,5 +27,5 @@ printf 'FWS\x06\x40\x00\x00\x00\x78\x00\x05\x5f\x00\x00\x0f\xa0\x00\x00\x0c\x01\
 
 "$build/fuzz/swf/swf_fuzz" \
   -max_total_time="$seconds" -rss_limit_mb=512 -malloc_limit_mb=64 -timeout=10 -max_len=4096 \
-  -artifact_prefix="$artifacts/" -print_final_stats=1 \
+  -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
   "$corpus" "$seeds"

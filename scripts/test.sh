@@ -51,9 +51,10 @@ win_tests() {
 
 step "native build" native_build && step "native tests" native_tests
 step "windows build" win_build && step "windows tests (Wine)" win_tests
-step "fuzz: file library (${fuzz_seconds} s)" "$top/scripts/fuzz-swf.sh" "$fuzz_seconds"
+# A fixed seed keeps the short runs repeatable from one run of this script to the next.
+step "fuzz: file library (${fuzz_seconds} s)" "$top/scripts/fuzz-swf.sh" "$fuzz_seconds" -seed=1
 if [ -x "$top/scripts/fuzz-engine.sh" ]; then
-  step "fuzz: engine (${fuzz_seconds} s)" "$top/scripts/fuzz-engine.sh" "$fuzz_seconds"
+  step "fuzz: engine (${fuzz_seconds} s)" "$top/scripts/fuzz-engine.sh" "$fuzz_seconds" -seed=1
 fi
 
 echo
