@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace flash::raster {
 
 namespace {
@@ -45,6 +49,7 @@ void Cells::reset(const IRect& clip, Sampling sampling, bool evenOdd) {
   if (acc_.size() < stride_ * h) acc_.resize(stride_ * h, 0);
   if (bits_.size() < words_ * h) bits_.resize(words_ * h, 0);
   if (covRow_.size() < w + 2) covRow_.resize(w + 2);
+  if (spans_.size() < w + 4) spans_.resize(w + 4);
 }
 
 void Cells::line(double x0, double y0, double x1, double y1) {
@@ -257,25 +262,58 @@ void Cells::sampledLine(double x0, double y0, double x1, double y1) {
   }
 }
 
+namespace {
+
+int alphaOf(int v) {
+  v = std::min(std::abs(v), kFullArea);
+  return (v * 255 + kFullArea / 2) >> (2 * kShift + 1);
+}
+
+// Running sum over cells [c, c1) into coverage bytes, clearing the cells; returns the sum.
+int sweepCells(int32_t* acc, uint8_t* row, int c, int c1, int sum) {
+#if defined(__SSE2__)
+  // Four cells per step: a prefix sum in two shifts, then the same clamp and rounding as
+  // alphaOf, so both paths give identical bytes.
+  const __m128i full = _mm_set1_epi32(kFullArea), half = _mm_set1_epi32(kFullArea / 2);
+  for (; c + 4 <= c1; c += 4) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), _mm_setzero_si128());
+    x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
+    x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
+    x = _mm_add_epi32(x, _mm_set1_epi32(sum));
+    sum = _mm_cvtsi128_si32(_mm_shuffle_epi32(x, 0xFF));
+    const __m128i sgn = _mm_srai_epi32(x, 31);
+    __m128i v = _mm_sub_epi32(_mm_xor_si128(x, sgn), sgn);
+    const __m128i d = _mm_sub_epi32(v, full);
+    v = _mm_add_epi32(full, _mm_and_si128(d, _mm_srai_epi32(d, 31)));
+    v = _mm_sub_epi32(_mm_slli_epi32(v, 8), v);
+    v = _mm_srli_epi32(_mm_add_epi32(v, half), 2 * kShift + 1);
+    v = _mm_packs_epi32(v, v);
+    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+    std::memcpy(row + c, &bytes, 4);
+  }
+#endif
+  for (; c < c1; ++c) {
+    sum += acc[c];
+    acc[c] = 0;
+    row[c] = (uint8_t)alphaOf(sum);
+  }
+  return sum;
+}
+
+}  // namespace
+
 int Cells::rowSpans(int y) {
-  spans_.clear();
   const size_t r = (size_t)(y - clip_.y0);
   uint64_t* bits = bits_.data() + r * words_;
   int32_t* acc = acc_.data() + r * stride_;
   uint8_t* row = covRow_.data();
-  const int width = clip_.x1 - clip_.x0;
+  const int width = clip_.x1 - clip_.x0, ox = clip_.x0;
+  // Runs of marked cells are separated by unmarked ones, so a row never holds more spans
+  // than the buffer sized by reset.
+  Span* const first = spans_.data();
+  Span* out = first;
   int sum = 0, next = 0;  // running coverage and the first cell not yet emitted
-  const bool evenOdd = evenOdd_;
-  auto alphaOf = [evenOdd](int v) {
-    v = std::abs(v);
-    if (evenOdd) {
-      // Coverage folds back every second full turn: 0..1 up, then 1..2 down again.
-      v &= 2 * kFullArea - 1;
-      if (v > kFullArea) v = 2 * kFullArea - v;
-    }
-    v = std::min(v, kFullArea);
-    return (v * 255 + kFullArea / 2) >> (2 * kShift + 1);
-  };
   for (size_t w = 0; w < sweepWords_; ++w) {
     uint64_t b = bits[w];
     if (!b) continue;
@@ -283,9 +321,9 @@ int Cells::rowSpans(int y) {
     // Marked cells come in runs; each run becomes one span of per-pixel coverage.
     while (b) {
       const int s = std::countr_zero(b);
-      const uint64_t rest = b >> s;
-      const int n = rest == ~uint64_t(0) >> s ? 64 - s : std::countr_zero(~rest);
-      b = n + s >= 64 ? 0 : b & (~uint64_t(0) << (s + n));
+      const uint64_t gap = ~(b >> s);
+      const int n = gap ? std::countr_zero(gap) : 64;
+      b &= b + (b & (0 - b));  // clears the lowest run
       const int c0 = (int)(w * 64) + s, cEnd = c0 + n;
       if (c0 >= width) {
         acc[width] = 0;  // the right neighbour of the last column only carries area
@@ -293,29 +331,23 @@ int Cells::rowSpans(int y) {
       }
       if (c0 > next && sum != 0) {
         const int a = alphaOf(sum);
-        if (a) spans_.push_back({clip_.x0 + next, c0 - next, a, nullptr});
+        if (a) *out++ = {ox + next, c0 - next, a, nullptr};
       }
       const int c1 = std::min(cEnd, width);
-      for (int c = c0; c < c1; ++c) {
-        sum += acc[c];
-        acc[c] = 0;
-        row[c] = (uint8_t)alphaOf(sum);
-      }
+      sum = sweepCells(acc, row, c0, c1, sum);
       if (cEnd > width) acc[width] = 0;
-      const int x = clip_.x0 + c0;
-      if (!spans_.empty() && spans_.back().cov && spans_.back().x + spans_.back().len == x)
-        spans_.back().len += c1 - c0;
-      else
-        spans_.push_back({x, c1 - c0, 0, row + c0});
+      // A run cut by a word boundary continues the span before it.
+      if (c0 == next && next != 0) out[-1].len += c1 - c0;
+      else *out++ = {ox + c0, c1 - c0, 0, row + c0};
       next = c1;
     }
   }
   if (sum != 0 && next < width) {
     // Edges clamped onto the right border end the row with coverage still open.
     int a = alphaOf(sum);
-    if (a) spans_.push_back({clip_.x0 + next, width - next, a, nullptr});
+    if (a) *out++ = {ox + next, width - next, a, nullptr};
   }
-  return (int)spans_.size();
+  return (int)(out - first);
 }
 
 }  // namespace flash::raster
