@@ -482,8 +482,17 @@ void Paint::fetchBitmap(int x, int y, int len, uint32_t* out) {
       int y0 = wrap((int)bv, h, repeat_), y1 = wrap((int)bv + 1, h, repeat_);
       const uint32_t* r0 = px + (size_t)y0 * w;
       const uint32_t* r1 = px + (size_t)y1 * w;
-      c = scalePixel(r0[x0], (256 - wx) * (256 - wy) >> 8) + scalePixel(r0[x1], wx * (256 - wy) >> 8) +
-          scalePixel(r1[x0], (256 - wx) * wy >> 8) + scalePixel(r1[x1], wx * wy >> 8);
+      // The four weights sum to 256 exactly and the sum is rounded once, so a flat image
+      // keeps its colour on pixels a hair off the texel centres and no channel overflows.
+      const uint32_t w00 = (256 - wx) * (256 - wy) >> 8, w10 = wx * (256 - wy) >> 8;
+      const uint32_t w01 = (256 - wx) * wy >> 8, w11 = 256 - w00 - w10 - w01;
+      const uint32_t p00 = r0[x0], p10 = r0[x1], p01 = r1[x0], p11 = r1[x1];
+      constexpr uint32_t kLanes = 0x00FF00FFu, kHalf = 0x00800080u;
+      const uint32_t rb = (p00 & kLanes) * w00 + (p10 & kLanes) * w10 +
+                          (p01 & kLanes) * w01 + (p11 & kLanes) * w11 + kHalf;
+      const uint32_t ag = (p00 >> 8 & kLanes) * w00 + (p10 >> 8 & kLanes) * w10 +
+                          (p01 >> 8 & kLanes) * w01 + (p11 >> 8 & kLanes) * w11 + kHalf;
+      c = (rb >> 8 & kLanes) | (ag & ~kLanes);
     }
     out[i] = cxIdentity_ ? c : transformPixel(c, cx_);
   }
