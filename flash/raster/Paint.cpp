@@ -80,12 +80,13 @@ inline int wrap(int i, int n, bool repeat) {
 
 uint32_t transformPixel(uint32_t p, const CXForm& cx) {
   int a = (int)(p >> 24);
+  // A transparent pixel has no colour to transform: an alpha offset does not make the
+  // empty parts of an image appear.
+  if (!a) return 0;
   RGBA s{0, 0, 0, (uint8_t)a};
-  if (a) {
-    s.r = (uint8_t)std::min(255, (int)((p >> 16 & 255) * 255 + a / 2) / a);
-    s.g = (uint8_t)std::min(255, (int)((p >> 8 & 255) * 255 + a / 2) / a);
-    s.b = (uint8_t)std::min(255, (int)((p & 255) * 255 + a / 2) / a);
-  }
+  s.r = (uint8_t)std::min(255, (int)((p >> 16 & 255) * 255 + a / 2) / a);
+  s.g = (uint8_t)std::min(255, (int)((p >> 8 & 255) * 255 + a / 2) / a);
+  s.b = (uint8_t)std::min(255, (int)((p & 255) * 255 + a / 2) / a);
   return premultiply(cx.apply(s));
 }
 

@@ -1,4 +1,5 @@
-// Smoothed bitmap fills of flat images keep their exact colour wherever they are sampled.
+// Bitmap fills: smoothed flat images keep their exact colour wherever they are sampled;
+// colour transforms leave transparent pixels transparent.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +11,7 @@ using namespace flash;
 
 namespace {
 
-uint32_t drawFlat(uint32_t colour, int size, float offset) {
+uint32_t drawFlat(uint32_t colour, int size, float offset, const CXForm& cx = {}) {
   auto bm = std::make_shared<Bitmap>();
   bm->width = bm->height = size;
   bm->pixels.assign((size_t)size * size, colour);
@@ -33,7 +34,7 @@ uint32_t drawFlat(uint32_t colour, int size, float offset) {
   s.bounds = s.edgeBounds = {0, 160, 0, 160};
   std::vector<uint32_t> px(64, 0);
   Canvas c({px.data(), 8, 8, 8}, Quality::High);
-  c.drawShape(s, Matrix::scale(0.05f, 0.05f), {});
+  c.drawShape(s, Matrix::scale(0.05f, 0.05f), cx);
   return px[3 * 8 + 3];
 }
 
@@ -51,4 +52,11 @@ TEST(BitmapSmoothing, FlatImagesKeepTheirColour) {
   for (const Case& c : cases)
     EXPECT_EQ(drawFlat(c.colour, c.size, c.offset), c.colour)
         << std::hex << c.colour << " size " << c.size << " offset " << c.offset;
+}
+
+TEST(BitmapColourTransform, AlphaOffsetKeepsTransparentPixelsEmpty) {
+  const CXForm addAlpha{256, 256, 256, 256, 0, 0, 0, 80};
+  EXPECT_EQ(drawFlat(0x00000000, 8, 0.f, addAlpha), 0u);
+  // A faint pixel gains the offset: alpha 18 + 80.
+  EXPECT_EQ(drawFlat(0x12100000, 8, 0.f, addAlpha) >> 24, 98u);
 }
