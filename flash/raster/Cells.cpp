@@ -264,12 +264,22 @@ void Cells::sampledLine(double x0, double y0, double x1, double y1) {
 
 namespace {
 
+template <bool EvenOdd>
 int alphaOf(int v) {
-  v = std::min(std::abs(v), kFullArea);
+  v = std::abs(v);
+  if (EvenOdd) {
+    // Coverage folds back every second full turn: 0..1 up, then 1..2 down again.
+    v &= 2 * kFullArea - 1;
+    v = std::min(v, 2 * kFullArea - v);
+  }
+  v = std::min(v, kFullArea);
   return (v * 255 + kFullArea / 2) >> (2 * kShift + 1);
 }
 
+int alphaOf(int v, bool evenOdd) { return evenOdd ? alphaOf<true>(v) : alphaOf<false>(v); }
+
 // Running sum over cells [c, c1) into coverage bytes, clearing the cells; returns the sum.
+template <bool EvenOdd>
 int sweepCells(int32_t* acc, uint8_t* row, int c, int c1, int sum) {
 #if defined(__SSE2__)
   // Four cells per step: a prefix sum in two shifts, then the same clamp and rounding as
@@ -284,6 +294,12 @@ int sweepCells(int32_t* acc, uint8_t* row, int c, int c1, int sum) {
     sum = _mm_cvtsi128_si32(_mm_shuffle_epi32(x, 0xFF));
     const __m128i sgn = _mm_srai_epi32(x, 31);
     __m128i v = _mm_sub_epi32(_mm_xor_si128(x, sgn), sgn);
+    if (EvenOdd) {
+      v = _mm_and_si128(v, _mm_set1_epi32(2 * kFullArea - 1));
+      const __m128i back = _mm_sub_epi32(_mm_add_epi32(full, full), v);
+      const __m128i e = _mm_sub_epi32(v, back);
+      v = _mm_add_epi32(back, _mm_and_si128(e, _mm_srai_epi32(e, 31)));
+    }
     const __m128i d = _mm_sub_epi32(v, full);
     v = _mm_add_epi32(full, _mm_and_si128(d, _mm_srai_epi32(d, 31)));
     v = _mm_sub_epi32(_mm_slli_epi32(v, 8), v);
@@ -296,7 +312,7 @@ int sweepCells(int32_t* acc, uint8_t* row, int c, int c1, int sum) {
   for (; c < c1; ++c) {
     sum += acc[c];
     acc[c] = 0;
-    row[c] = (uint8_t)alphaOf(sum);
+    row[c] = (uint8_t)alphaOf<EvenOdd>(sum);
   }
   return sum;
 }
@@ -330,11 +346,12 @@ int Cells::rowSpans(int y) {
         break;
       }
       if (c0 > next && sum != 0) {
-        const int a = alphaOf(sum);
+        const int a = alphaOf(sum, evenOdd_);
         if (a) *out++ = {ox + next, c0 - next, a, nullptr};
       }
       const int c1 = std::min(cEnd, width);
-      sum = sweepCells(acc, row, c0, c1, sum);
+      sum = evenOdd_ ? sweepCells<true>(acc, row, c0, c1, sum)
+                     : sweepCells<false>(acc, row, c0, c1, sum);
       if (cEnd > width) acc[width] = 0;
       // A run cut by a word boundary continues the span before it.
       if (c0 == next && next != 0) out[-1].len += c1 - c0;
@@ -344,7 +361,7 @@ int Cells::rowSpans(int y) {
   }
   if (sum != 0 && next < width) {
     // Edges clamped onto the right border end the row with coverage still open.
-    int a = alphaOf(sum);
+    int a = alphaOf(sum, evenOdd_);
     if (a) *out++ = {ox + next, width - next, a, nullptr};
   }
   return (int)(out - first);
