@@ -54,19 +54,21 @@ void Cells::reset(const IRect& clip, Sampling sampling, bool evenOdd) {
 
 void Cells::line(double x0, double y0, double x1, double y1) {
   if (clip_.empty()) return;
+  const double cy0 = clip_.y0, cy1 = clip_.y1;
+  const double cx0 = clip_.x0, cx1 = clip_.x1;
+  // The usual case: nothing to cut. NaN fails every comparison, so only finite edges
+  // inside the clip take it.
+  if (x0 >= cx0 && x0 <= cx1 && x1 >= cx0 && x1 <= cx1 && y0 >= cy0 && y0 <= cy1 &&
+      y1 >= cy0 && y1 <= cy1) {
+    clippedLine(x0, y0, x1, y1);
+    return;
+  }
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
     return;
   x0 = std::clamp(x0, -kFar, kFar);
   x1 = std::clamp(x1, -kFar, kFar);
   y0 = std::clamp(y0, -kFar, kFar);
   y1 = std::clamp(y1, -kFar, kFar);
-  const double cy0 = clip_.y0, cy1 = clip_.y1;
-  const double cx0 = clip_.x0, cx1 = clip_.x1;
-  if (x0 >= cx0 && x0 <= cx1 && x1 >= cx0 && x1 <= cx1 && y0 >= cy0 && y0 <= cy1 &&
-      y1 >= cy0 && y1 <= cy1) {
-    clippedLine(x0, y0, x1, y1);  // the usual case: nothing to cut
-    return;
-  }
   if (y0 == y1 || (y0 <= cy0 && y1 <= cy0) || (y0 >= cy1 && y1 >= cy1)) return;
   const double dxdy = (x1 - x0) / (y1 - y0);
   auto clipY = [&](double& x, double& y) {
