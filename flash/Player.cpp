@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "flash/Actions.h"
 #include "flash/Buttons.h"

@@ -115,7 +115,8 @@ class Player {
   RGBA BackgroundColor() const;
   const std::vector<FrameLabel>& FrameLabels() const;
 
-  // Transport, with the control's meanings. Frames are 0-based.
+  // Transport, with the control's meanings. Frames are 0-based. These show a frame without
+  // running its actions; Tick and input run them.
   int FrameNum() const;
   bool IsPlaying() const;
   void Play();
@@ -125,7 +126,8 @@ class Player {
   void Rewind();              // frame 0, stops
   void GotoFrame(int frame);  // stops there; display list as playing there would leave it
 
-  // One tick of the movie clock: advances the root (when playing) and every sprite.
+  // One tick of the movie clock: advances the root (when playing) and every sprite, then
+  // runs the actions of the frames reached, in the order they were reached.
   void Tick();
 
   // Draws the current frame into `target`.
