@@ -366,6 +366,9 @@ void TfrmNimbra::CreateMovieArea() {
   SWFlash = Make<TSWFlash>(pnlFlash, sw);
   SWFlash->Name = L"SWFlash";
   SWFlash->OnReadyStateChange = [this](int state) { SWFlashReadyStateChange(state); };
+  SWFlash->OnGetURL = [this](const std::wstring& Url, const std::wstring& Target) {
+    SWFlashGetURL(Url, Target);
+  };
   // FSCommand handling arrives with its own part of the window; until then commands are
   // left to the control.
   pnlFlash->OnResize = Event(this, &TfrmNimbra::pnlFlashResize);
@@ -569,6 +572,25 @@ int TfrmNimbra::ShowDialog(TForm& Dialog) {
 bool TfrmNimbra::RunFileDialog(TOpenDialog& Dialog) {
   if (Hooks.FileDialog) return Hooks.FileDialog(Dialog);
   return Dialog.Execute(Handle());
+}
+
+static bool IsWebAddress(const std::wstring& Url) {
+  auto starts = [&](const wchar_t* prefix) {
+    size_t n = wcslen(prefix);
+    return Url.size() > n && _wcsnicmp(Url.c_str(), prefix, n) == 0;
+  };
+  return starts(L"http://") || starts(L"https://") || starts(L"mailto:");
+}
+
+void TfrmNimbra::SWFlashGetURL(const std::wstring& Url, const std::wstring&) {
+  // The address comes from the movie: the shell would also run programs and open local
+  // files for it, so only web and mail addresses go there.
+  if (!IsWebAddress(Url)) return;
+  if (Hooks.OpenURL) {
+    Hooks.OpenURL(Url);
+    return;
+  }
+  ShellExecuteW(Handle(), L"open", Url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void TfrmNimbra::ScreenSaverActive(bool Active, UINT Flags) {

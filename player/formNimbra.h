@@ -52,6 +52,8 @@ struct TNimbraHooks {
   std::function<bool(const std::wstring& Caption, std::wstring& Folder)> SelectFolder;
   // SystemParametersInfo(SPI_SETSCREENSAVEACTIVE, Active, nullptr, Flags).
   std::function<void(bool Active, UINT Flags)> ScreenSaverActive;
+  // The shell's "open" verb on a web address a movie asked for.
+  std::function<void(const std::wstring& Url)> OpenURL;
 };
 
 class TfrmNimbra : public ui::TForm {
@@ -74,6 +76,7 @@ class TfrmNimbra : public ui::TForm {
 
   // Control events.
   void SWFlashReadyStateChange(int NewState);
+  void SWFlashGetURL(const std::wstring& Url, const std::wstring& Target);
   void tmrNimbraTimer(ui::TComponent* Sender);
   void aeNimbraMessage(MSG& Msg, bool& Handled);
   void pnlFlashResize(ui::TComponent* Sender);

@@ -94,6 +94,7 @@ TNimbraHooks NimbraTest::Hooks() {
   };
   h.ShowModal = [this](ui::TForm& dlg) { return onModal ? onModal(dlg) : static_cast<int>(ui::mrCancel); };
   h.FileDialog = [](ui::TOpenDialog&) { return false; };
+  h.OpenURL = [this](const std::wstring& url) { openedUrls.push_back(url); };
   h.SelectFolder = [](const std::wstring&, std::wstring&) { return false; };
   h.ScreenSaverActive = [this](bool active, UINT flags) { screenSaver.emplace_back(active, flags); };
   return h;

@@ -66,6 +66,7 @@ class NimbraTest : public ::testing::Test {
   std::vector<TMessage> messages;
   std::vector<std::pair<bool, UINT>> screenSaver;
   std::vector<std::wstring> errors;  // the application's standard error box
+  std::vector<std::wstring> openedUrls;  // addresses handed to the shell
   ScratchDir dir;
   ui::TFormPtr<TfrmNimbra> form;
   TfrmNimbra* f = nullptr;

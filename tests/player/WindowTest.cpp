@@ -254,3 +254,30 @@ TEST_F(NimbraTest, MovieFromALoopbackServerEnablesAllButDriveCommands) {
 }
 
 }  // namespace
+
+namespace nimbra_test {
+
+// A movie's getURL reaches the shell only for web and mail addresses: anything else
+// (local files, programs, script URLs) would let a movie run things on the machine.
+TEST_F(NimbraTest, MovieAddressesOpenOnlyWhenTheyAreWebOrMail) {
+  struct Case {
+    const wchar_t* url;
+    bool opened;
+  } cases[] = {
+      {L"http://example.com/", true},
+      {L"HTTPS://example.com/a?b", true},
+      {L"mailto:someone@example.com", true},
+      {L"file:///C:/Windows/notepad.exe", false},
+      {L"C:\\Windows\\system32\\calc.exe", false},
+      {L"javascript:alert(1)", false},
+      {L"http://", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) {
+    openedUrls.clear();
+    f->SWFlash->OnGetURL(c.url, L"_blank");
+    EXPECT_EQ(openedUrls.size(), c.opened ? 1u : 0u) << ui::WideToUtf8(c.url);
+  }
+}
+
+}  // namespace nimbra_test
