@@ -17,7 +17,7 @@ namespace {
 
 const char* const kUsage =
     "usage: engine_bench [--heavy HEAVY.swf] [--corpus DIR] [--top N] [--frames N] [MOVIE...]\n"
-    "  MOVIE     measured at its stage size (e.g. the demo movie)\n"
+    "  MOVIE     measured at its stage size and at 1920x1080 (e.g. the demo movie)\n"
     "  --heavy   the heavy reference movie, measured at 1280x720\n"
     "  --corpus  rank the corpus movies by render time, measure the slowest N\n"
     "            (default 3) at 550x400 and 1920x1080\n"
@@ -96,7 +96,13 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Row> rows;
-  for (const auto& m : movies) rows.push_back({shortName(m), {}, m});
+  for (const auto& m : movies) {
+    rows.push_back({shortName(m), {}, m});
+    MeasureOptions full;
+    full.width = 1920;
+    full.height = 1080;
+    rows.push_back({shortName(m), full, m});
+  }
   if (!heavy.empty()) {
     MeasureOptions o;
     o.width = 1280;
