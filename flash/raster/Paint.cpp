@@ -163,7 +163,15 @@ const uint32_t* Paint::gradientTable(const FillStyle& fill, const CXForm& cx) {
   if (!slot.valid || slot.key != key) {
     slot.valid = buildGradientTable(fill, cx, slot.table);
     slot.key = key;
+    for (int i = 0; slot.valid && i < 256; ++i) {
+      const uint32_t c = slot.table[i], inv = 256 - widen(c >> 24);
+      uint32_t* e = slot.wide + 4 * i;
+      e[0] = c;
+      e[1] = 0;
+      e[2] = e[3] = inv | inv << 16;
+    }
   }
+  wide_ = slot.valid ? slot.wide : nullptr;
   return slot.valid ? slot.table : nullptr;
 }
 
@@ -351,18 +359,78 @@ bool Paint::fetchPadded(int x, int y, int len, uint32_t* out) {
 #if defined(__SSE2__)
 namespace {
 
-// 0..255 indices in the low four 16-bit lanes of k to their four table colours.
-inline __m128i gather4(const uint32_t* table, __m128i k) {
+// Colours of four table entries and their destination weights, laid out for overWeighted.
+struct Quad4 {
+  __m128i color, invLo, invHi;
+};
+
+// Byte offsets (index * 16) in the low four 16-bit lanes of k to their four entries of the
+// wide table.
+inline Quad4 gather4(const uint32_t* wide, __m128i k) {
+  const char* base = (const char*)wide;
   const uint32_t k01 = (uint32_t)_mm_cvtsi128_si32(k);
   const uint32_t k23 = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(k, 4));
-  return _mm_setr_epi32((int)table[k01 & 0xFFFF], (int)table[k01 >> 16],
-                        (int)table[k23 & 0xFFFF], (int)table[k23 >> 16]);
+  const __m128i e0 = _mm_load_si128((const __m128i*)(base + (k01 & 0xFFFF)));
+  const __m128i e1 = _mm_load_si128((const __m128i*)(base + (k01 >> 16)));
+  const __m128i e2 = _mm_load_si128((const __m128i*)(base + (k23 & 0xFFFF)));
+  const __m128i e3 = _mm_load_si128((const __m128i*)(base + (k23 >> 16)));
+  return {_mm_unpacklo_epi64(_mm_unpacklo_epi32(e0, e1), _mm_unpacklo_epi32(e2, e3)),
+          _mm_unpackhi_epi64(e0, e1), _mm_unpackhi_epi64(e2, e3)};
 }
 
-// Source-over of colours from `quad(i)` (four pixels from run index i) and `one(i)` under
-// each span, with the arithmetic of blendColors.
-template <class Quad, class One>
-void blendSpans(uint32_t* row, const Span* sp, int n, Quad&& quad, One&& one) {
+// Table positions along a run: `at(i)` starts a cursor at run index i, `next` gives the
+// byte offsets of four pixels and moves on by four, `skip` moves on without them, `one(i)`
+// is the colour of a single pixel.
+struct LinearIndices {
+  const uint32_t* table;
+  int32_t t, dt;
+  __m128i lanes, step;
+
+  __m128i at(int i) const { return _mm_add_epi32(_mm_set1_epi32(t + i * dt), lanes); }
+  void skip(__m128i& c) const { c = _mm_add_epi32(c, step); }
+  __m128i next(__m128i& c) const {
+    const __m128i k = _mm_srai_epi32(c, 16);
+    skip(c);
+    const __m128i k16 = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(k, k), _mm_setzero_si128()),
+                                      _mm_set1_epi16(255));
+    return _mm_slli_epi16(k16, 4);
+  }
+  uint32_t one(int i) const {
+    const int k = (t + i * dt) >> 16;
+    return table[k < 0 ? 0 : (k > 255 ? 255 : k)];
+  }
+};
+
+// Distances are taken in units of a 256th of the radius: scaling by a power of two before
+// the squares and the root leaves every rounding step, and so every index, unchanged.
+struct RadialIndices {
+  const uint32_t* table;
+  float fu0, du, v0, dv;
+  __m128 u0x, dux, v0x, dvx;
+
+  __m128 at(int i) const { return _mm_add_ps(_mm_set1_ps((float)i), _mm_set_ps(3, 2, 1, 0)); }
+  void skip(__m128& c) const { c = _mm_add_ps(c, _mm_set1_ps(4.f)); }
+  __m128i next(__m128& c) const {
+    const __m128 u = _mm_add_ps(u0x, _mm_mul_ps(dux, c));
+    const __m128 v = _mm_add_ps(v0x, _mm_mul_ps(dvx, c));
+    skip(c);
+    __m128 r = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v)));
+    r = _mm_min_ps(r, _mm_set1_ps(255.f));  // NaN takes the second operand: the rim colour
+    const __m128i k = _mm_slli_epi32(_mm_cvttps_epi32(r), 4);
+    return _mm_packs_epi32(k, k);
+  }
+  uint32_t one(int i) const {
+    const float u = fu0 + du * (float)i, v = v0 + dv * (float)i;
+    const float r = std::sqrt(u * u + v * v) * 256.f;
+    return table[r < 255.f ? (int)r : 255];
+  }
+};
+
+// Source-over of the table colours at the positions of `at` under each span, with the arithmetic of blendColors. Fully covered pixels take
+// their destination weights from the table; the others scale the colour first, and the
+// weight follows from the scaled alpha.
+template <class Indices>
+void blendSpans(uint32_t* row, const Span* sp, int n, const uint32_t* wide, const Indices& at) {
   const int x0 = sp[0].x;
   for (int k = 0; k < n; ++k) {
     const Span& s = sp[k];
@@ -371,34 +439,49 @@ void blendSpans(uint32_t* row, const Span* sp, int n, Quad&& quad, One&& one) {
     int j = 0;
     if (s.cov) {
       const uint8_t* cov = s.cov;
+      auto c = at.at(o);
       for (; j + 4 <= len; j += 4) {
         const uint32_t c4 = load4(cov + j);
-        if (c4 == 0) continue;
-        __m128i sv = quad(o + j);
-        if (c4 != 0xFFFFFFFFu) {
+        if (c4 == 0) {
+          at.skip(c);
+          continue;
+        }
+        const Quad4 q = gather4(wide, at.next(c));
+        const __m128i dv = _mm_loadu_si128((const __m128i*)(dst + j));
+        __m128i r;
+        if (c4 == 0xFFFFFFFFu) {
+          r = overWeighted(dv, q.color, q.invLo, q.invHi);
+        } else {
           __m128i wlo, whi;
           coverageWeights(c4, wlo, whi);
-          sv = scale4x(sv, wlo, whi);
+          r = over4(dv, scale4x(q.color, wlo, whi));
         }
-        const __m128i dv = _mm_loadu_si128((const __m128i*)(dst + j));
-        _mm_storeu_si128((__m128i*)(dst + j), over4(dv, sv));
+        _mm_storeu_si128((__m128i*)(dst + j), r);
       }
       for (; j < len; ++j)
-        if (cov[j]) dst[j] = over(dst[j], scalePixel(one(o + j), widen(cov[j])));
+        if (cov[j]) dst[j] = over(dst[j], scalePixel(at.one(o + j), widen(cov[j])));
       continue;
     }
     if (s.alpha <= 0) continue;
     const uint32_t w = s.alpha >= 255 ? 256 : widen((uint32_t)s.alpha);
-    const __m128i w16 = _mm_set1_epi16((short)w);
-    for (; j + 4 <= len; j += 4) {
-      __m128i sv = quad(o + j);
-      if (w < 256) sv = scale4(sv, w16);
-      const __m128i dv = _mm_loadu_si128((const __m128i*)(dst + j));
-      _mm_storeu_si128((__m128i*)(dst + j), over4(dv, sv));
+    auto c = at.at(o);
+    if (w >= 256) {
+      for (; j + 4 <= len; j += 4) {
+        const Quad4 q = gather4(wide, at.next(c));
+        const __m128i dv = _mm_loadu_si128((const __m128i*)(dst + j));
+        _mm_storeu_si128((__m128i*)(dst + j), overWeighted(dv, q.color, q.invLo, q.invHi));
+      }
+    } else {
+      const __m128i w16 = _mm_set1_epi16((short)w);
+      for (; j + 4 <= len; j += 4) {
+        const __m128i sv = scale4(gather4(wide, at.next(c)).color, w16);
+        const __m128i dv = _mm_loadu_si128((const __m128i*)(dst + j));
+        _mm_storeu_si128((__m128i*)(dst + j), over4(dv, sv));
+      }
     }
     for (; j < len; ++j) {
-      const uint32_t c = one(o + j);
-      dst[j] = over(dst[j], w >= 256 ? c : scalePixel(c, w));
+      const uint32_t p = at.one(o + j);
+      dst[j] = over(dst[j], w >= 256 ? p : scalePixel(p, w));
     }
   }
 }
@@ -406,7 +489,8 @@ void blendSpans(uint32_t* row, const Span* sp, int n, Quad&& quad, One&& one) {
 }  // namespace
 
 bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n) {
-  if (spread_ != SpreadMode::Pad || (kind_ != Kind::Linear && kind_ != Kind::Radial))
+  if (spread_ != SpreadMode::Pad || (kind_ != Kind::Linear && kind_ != Kind::Radial) ||
+      !wide_)
     return false;
   // The same geometry, range checks and per-pixel sums as fetchPadded over this run.
   const int x0 = sp[0].x, len = sp[n - 1].x + sp[n - 1].len - x0;
@@ -418,40 +502,32 @@ bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n) {
     if (!(std::fabs(u0) < 16384 && std::fabs(u1) < 16384)) return false;
     const int32_t t = (int32_t)(u0 * 65536), dt = (int32_t)(ua_ * 65536);
     // Run indices stay below len, so t + i * dt stays within the checked range.
-    const __m128i lanes = _mm_setr_epi32(0, dt, 2 * dt, 3 * dt);
-    const __m128i lo = _mm_setzero_si128(), hi = _mm_set1_epi16(255);
-    auto quad = [&](int i) {
-      __m128i k = _mm_srai_epi32(_mm_add_epi32(_mm_set1_epi32(t + i * dt), lanes), 16);
-      k = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(k, k), lo), hi);
-      return gather4(table, k);
-    };
-    auto one = [&](int i) {
-      const int k = (t + i * dt) >> 16;
-      return table[k < 0 ? 0 : (k > 255 ? 255 : k)];
-    };
-    blendSpans(row, sp, n, quad, one);
+    const LinearIndices at{table,
+                           t,
+                           dt,
+                           _mm_setr_epi32(0, dt, 2 * dt, 3 * dt),
+                           _mm_set1_epi32(4 * dt)};
+    blendSpans(row, sp, n, wide_, at);
     return true;
   }
   const float fu0 = (float)u0, du = (float)ua_;
   const float v0 = (float)(vb_ * px + vd_ * py + vf_), dv = (float)vb_;
-  const __m128 step = _mm_set_ps(3, 2, 1, 0);
-  const __m128 vdu = _mm_set1_ps(du), vdv = _mm_set1_ps(dv), k256 = _mm_set1_ps(256.f);
-  const __m128 top = _mm_set1_ps(255.f);
-  auto quad = [&](int i) {
-    const __m128 fi = _mm_add_ps(_mm_set1_ps((float)i), step);
-    const __m128 u = _mm_add_ps(_mm_set1_ps(fu0), _mm_mul_ps(vdu, fi));
-    const __m128 v = _mm_add_ps(_mm_set1_ps(v0), _mm_mul_ps(vdv, fi));
-    __m128 r = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v))), k256);
-    r = _mm_min_ps(r, top);  // NaN takes the second operand: the rim colour
-    const __m128i k = _mm_cvttps_epi32(r);
-    return gather4(table, _mm_packs_epi32(k, k));
-  };
-  auto one = [&](int i) {
-    const float u = fu0 + du * (float)i, v = v0 + dv * (float)i;
-    const float r = std::sqrt(u * u + v * v) * 256.f;
-    return table[r < 255.f ? (int)r : 255];
-  };
-  blendSpans(row, sp, n, quad, one);
+  // Far from overflow, where the scaled distances round exactly like the plain ones; the
+  // rest (and NaN) goes through fetch(), which gives the same pixels.
+  const float lim = 1e15f, reach = (float)len + 4;
+  if (!(std::fabs(fu0) < lim && std::fabs(v0) < lim && std::fabs(du) * reach < lim &&
+        std::fabs(dv) * reach < lim))
+    return false;
+  const RadialIndices at{table,
+                         fu0,
+                         du,
+                         v0,
+                         dv,
+                         _mm_set1_ps(fu0 * 256),
+                         _mm_set1_ps(du * 256),
+                         _mm_set1_ps(v0 * 256),
+                         _mm_set1_ps(dv * 256)};
+  blendSpans(row, sp, n, wide_, at);
   return true;
 }
 #else

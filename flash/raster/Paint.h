@@ -47,12 +47,17 @@ class Paint {
     std::array<uint64_t, 19> key{};
     bool valid = false;
     uint32_t table[256];
+    // Per entry: colour, zero, and the destination weight 256 - alpha repeated in four
+    // 16-bit lanes, so the vector blend of fully covered pixels reads it instead of
+    // deriving it from the colour.
+    alignas(16) uint32_t wide[1024];
   };
   const uint32_t* gradientTable(const FillStyle& fill, const CXForm& cx);
 
   Kind kind_ = Kind::None;
   uint32_t color_ = 0;
   const uint32_t* table_ = nullptr;
+  const uint32_t* wide_ = nullptr;
   std::vector<CachedTable> tables_;
   SpreadMode spread_ = SpreadMode::Pad;
   // Device pixel -> paint space: u = ua*x + uc*y + ue, v = vb*x + vd*y + vf.

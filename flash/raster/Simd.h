@@ -10,20 +10,24 @@
 
 namespace flash::raster {
 
-// Four pixels of premultiplied source-over at once, 16 bits per channel. Same rounding as
-// scalePixel, so both paths give identical pixels.
-inline __m128i over4(__m128i d, __m128i s) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128i a = _mm_srli_epi32(s, 24);
-  a = _mm_add_epi32(a, _mm_srli_epi32(a, 7));
-  __m128i inv = _mm_sub_epi32(_mm_set1_epi32(256), a);
-  inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
-  const __m128i invLo = _mm_unpacklo_epi32(inv, inv), invHi = _mm_unpackhi_epi32(inv, inv);
-  const __m128i half = _mm_set1_epi16(128);
+// Four pixels of premultiplied source-over with the destination weights 256 - alpha of the
+// source already spread over 16-bit lanes: invLo for pixels 0 and 1, invHi for 2 and 3.
+inline __m128i overWeighted(__m128i d, __m128i s, __m128i invLo, __m128i invHi) {
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
   __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
   lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, invLo), half), 8);
   hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, invHi), half), 8);
   return _mm_add_epi8(s, _mm_packus_epi16(lo, hi));
+}
+
+// Four pixels of premultiplied source-over at once, 16 bits per channel. Same rounding as
+// scalePixel, so both paths give identical pixels.
+inline __m128i over4(__m128i d, __m128i s) {
+  __m128i a = _mm_srli_epi32(s, 24);
+  a = _mm_add_epi32(a, _mm_srli_epi32(a, 7));
+  __m128i inv = _mm_sub_epi32(_mm_set1_epi32(256), a);
+  inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+  return overWeighted(d, s, _mm_unpacklo_epi32(inv, inv), _mm_unpackhi_epi32(inv, inv));
 }
 
 // Four pixels scaled by the same w/256.

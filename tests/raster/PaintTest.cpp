@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "RasterFixtures.h"
+#include "flash/raster/Compose.h"
 #include "flash/raster/Paint.h"
+
+#include <random>
+#include <vector>
 
 using namespace flash;
 using namespace rastertest;
@@ -96,6 +100,56 @@ std::shared_ptr<Bitmap> twoByTwo() {
   b->width = b->height = 2;
   b->pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
   return b;
+}
+
+// The direct gradient blend must give the pixels of fetch() followed by the span
+// compositor, for every mix of coverage: full, partial, zero, and constant alphas.
+TEST(Gradients, DirectBlendMatchesFetchAndCompose) {
+  std::mt19937 rng(7);
+  const Matrix g{640.f / 16384 * 3, 0.01f, -0.02f, 640.f / 16384 * 2, 1900, 800};
+  for (auto kind : {FillStyle::Kind::LinearGradient, FillStyle::Kind::RadialGradient}) {
+    FillStyle f = blackToWhite(kind, SpreadMode::Pad, g);
+    f.stops = {{0, {255, 0, 0, 90}}, {120, {0, 200, 40, 200}}, {255, {20, 30, 250, 130}}};
+    raster::Paint paint;
+    paint.setup(f, Matrix{}, {}, true);
+    for (int trial = 0; trial < 200; ++trial) {
+      const int y = (int)(rng() % 120);
+      std::vector<raster::Span> spans;
+      std::vector<std::vector<uint8_t>> covs(8);
+      int x = (int)(rng() % 40);
+      for (int k = 0; k < 8; ++k) {
+        raster::Span s;
+        s.x = x;
+        s.len = 1 + (int)(rng() % 23);
+        if (rng() % 2) {
+          covs[k].resize(s.len);
+          for (auto& c : covs[k]) {
+            const uint32_t r = rng() % 4;
+            c = r == 0 ? 0 : r == 1 ? 255 : (uint8_t)rng();
+          }
+          s.cov = covs[k].data();
+        } else {
+          const uint32_t r = rng() % 3;
+          s.alpha = r == 0 ? 255 : r == 1 ? 0 : (int)(rng() % 256);
+        }
+        spans.push_back(s);
+        x += s.len;
+      }
+      std::vector<uint32_t> direct(x + 4), composed(x + 4), colors(x);
+      for (size_t i = 0; i < direct.size(); ++i) {
+        const uint32_t a = rng() % 256;
+        direct[i] = composed[i] = a << 24 | (rng() % (a + 1)) << 16 | (rng() % (a + 1)) << 8 |
+                                  (rng() % (a + 1));
+      }
+      ASSERT_TRUE(paint.blendRun(direct.data(), y, spans.data(), (int)spans.size()));
+      const int x0 = spans[0].x;
+      paint.fetch(x0, y, x - x0, colors.data());
+      for (const raster::Span& s : spans)
+        raster::blendColors(composed.data() + s.x, s.len, colors.data() + (s.x - x0), s.alpha,
+                            s.cov);
+      ASSERT_EQ(direct, composed) << (int)kind << " trial " << trial;
+    }
+  }
 }
 
 TEST(Bitmaps, RepeatClampAndSmoothing) {
