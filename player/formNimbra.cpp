@@ -279,6 +279,10 @@ void TfrmNimbra::CreateMainMenu() {
   mmiToolsKovalt = mmiTools->Add({.Caption = L"&Kovalt", .Name = L"mmiToolsKovalt", .Enabled = false});
   mmiToolsKovaltSWF2EXE = mmiToolsKovalt->Add({.Caption = L"SWF2EXE", .Name = L"mmiToolsKovaltSWF2EXE"});
   mmiToolsKovaltCompress = mmiToolsKovalt->Add({.Caption = L"压缩(&C)", .Name = L"mmiToolsKovaltCompress"});
+  mmiToolsSnapShot->OnClick = Event(this, &TfrmNimbra::mmiToolsSnapShotClick);
+  mmiToolsScrSaver->OnClick = Event(this, &TfrmNimbra::mmiToolsScrSaverClick);
+  mmiToolsKovaltSWF2EXE->OnClick = Event(this, &TfrmNimbra::mmiToolsKovaltSWF2EXEClick);
+  mmiToolsKovaltCompress->OnClick = Event(this, &TfrmNimbra::mmiToolsKovaltCompressClick);
 
   mmiHelp = mmNimbra->Add({.Caption = L"帮助(&H)", .Name = L"mmiHelp"});
   mmiHelp->Add({.Action = actHelpTopic});
@@ -369,8 +373,9 @@ void TfrmNimbra::CreateMovieArea() {
   SWFlash->OnGetURL = [this](const std::wstring& Url, const std::wstring& Target) {
     SWFlashGetURL(Url, Target);
   };
-  // FSCommand handling arrives with its own part of the window; until then commands are
-  // left to the control.
+  SWFlash->OnFSCommand = [this](const std::wstring& command, const std::wstring& args) {
+    SWFlashFSCommand(SWFlash, command, args);
+  };
   pnlFlash->OnResize = Event(this, &TfrmNimbra::pnlFlashResize);
   pnlFlashResize(pnlFlash);
 }

@@ -54,6 +54,10 @@ struct TNimbraHooks {
   std::function<void(bool Active, UINT Flags)> ScreenSaverActive;
   // The shell's "open" verb on a web address a movie asked for.
   std::function<void(const std::wstring& Url)> OpenURL;
+  // The shell's "open" verb on what a movie's "exec" command names.
+  std::function<void(const std::wstring& Target)> ShellOpen;
+  // CreateProcess of `Program` with `CommandLine`, shown normally, not waited for.
+  std::function<void(const std::wstring& Program, const std::wstring& CommandLine)> StartProcess;
 };
 
 class TfrmNimbra : public ui::TForm {
@@ -89,6 +93,18 @@ class TfrmNimbra : public ui::TForm {
   void mmiFileMRUClearClick(ui::TComponent* Sender);
   void actHelpAboutExecute(ui::TComponent* Sender);
   void actHelpTopicBeforeBrowse(ui::TComponent* Sender);
+
+  // A movie's fscommand, snapshots and the hand-offs to the other programs
+  // (formNimbraTools.cpp).
+  void SWFlashFSCommand(ui::TComponent* ASender, const std::wstring& command, const std::wstring& args);
+  void mmiToolsSnapShotClick(ui::TComponent* Sender);
+  void mmiToolsScrSaverClick(ui::TComponent* Sender);
+  void LaunchTools(const std::wstring& MoviePath, const std::wstring& Switch);
+  void mmiToolsKovaltSWF2EXEClick(ui::TComponent* Sender);
+  void mmiToolsKovaltCompressClick(ui::TComponent* Sender);
+  // Drops on the movie area: files (only the first one counts) and a URL.
+  void DropFileTargetDrop(const std::vector<std::wstring>& Files);
+  void DropURLTargetDrop(const std::wstring& Url);
 
   // Playback and view commands.
   void actPlaybackPlayPauseExecute(ui::TComponent* Sender);
@@ -285,6 +301,7 @@ class TfrmNimbra : public ui::TForm {
   int ShowDialog(ui::TForm& Dialog);
   bool RunFileDialog(ui::TOpenDialog& Dialog);
   void ScreenSaverActive(bool Active, UINT Flags);
+  void StartProcess(const std::wstring& Program, const std::wstring& CommandLine);
 
   TNimbraConfig FConfig;
   int32_t FIdleTicks = 0;
