@@ -379,10 +379,8 @@ inline Quad4 gather4(const uint32_t* wide, __m128i k) {
 }
 
 // Table positions along a run: `at(i)` starts a cursor at run index i, `next` gives the
-// byte offsets of four pixels and moves on by four, `skip` moves on without them, `one(i)`
-// is the colour of a single pixel.
+// byte offsets of four pixels and moves on by four, `skip` moves on without them.
 struct LinearIndices {
-  const uint32_t* table;
   int32_t t, dt;
   __m128i lanes, step;
 
@@ -395,17 +393,11 @@ struct LinearIndices {
                                       _mm_set1_epi16(255));
     return _mm_slli_epi16(k16, 4);
   }
-  uint32_t one(int i) const {
-    const int k = (t + i * dt) >> 16;
-    return table[k < 0 ? 0 : (k > 255 ? 255 : k)];
-  }
 };
 
 // Distances are taken in units of a 256th of the radius: scaling by a power of two before
 // the squares and the root leaves every rounding step, and so every index, unchanged.
 struct RadialIndices {
-  const uint32_t* table;
-  float fu0, du, v0, dv;
   __m128 u0x, dux, v0x, dvx;
 
   __m128 at(int i) const { return _mm_add_ps(_mm_set1_ps((float)i), _mm_set_ps(3, 2, 1, 0)); }
@@ -419,11 +411,24 @@ struct RadialIndices {
     const __m128i k = _mm_slli_epi32(_mm_cvttps_epi32(r), 4);
     return _mm_packs_epi32(k, k);
   }
-  uint32_t one(int i) const {
-    const float u = fu0 + du * (float)i, v = v0 + dv * (float)i;
-    const float r = std::sqrt(u * u + v * v) * 256.f;
-    return table[r < 255.f ? (int)r : 255];
+};
+
+// Colours of the last one to three pixels of a span, from one more step of the vector
+// index walk rather than a square root and a clamp per pixel.
+class Tail {
+ public:
+  Tail(const uint32_t* wide, __m128i k) : base_((const char*)wide) {
+    _mm_storel_epi64((__m128i*)off_, k);
   }
+  uint32_t operator[](int e) const {
+    uint32_t c;
+    std::memcpy(&c, base_ + off_[e], 4);
+    return c;
+  }
+
+ private:
+  const char* base_;
+  alignas(8) uint16_t off_[4];
 };
 
 // Source-over of the table colours at the positions of `at` under each span, with the arithmetic of blendColors. Fully covered pixels take
@@ -458,8 +463,11 @@ void blendSpans(uint32_t* row, const Span* sp, int n, const uint32_t* wide, cons
         }
         _mm_storeu_si128((__m128i*)(dst + j), r);
       }
-      for (; j < len; ++j)
-        if (cov[j]) dst[j] = over(dst[j], scalePixel(at.one(o + j), widen(cov[j])));
+      if (j < len) {
+        const Tail tail(wide, at.next(c));
+        for (int e = 0; j < len; ++j, ++e)
+          if (cov[j]) dst[j] = over(dst[j], scalePixel(tail[e], widen(cov[j])));
+      }
       continue;
     }
     if (s.alpha <= 0) continue;
@@ -479,9 +487,10 @@ void blendSpans(uint32_t* row, const Span* sp, int n, const uint32_t* wide, cons
         _mm_storeu_si128((__m128i*)(dst + j), over4(dv, sv));
       }
     }
-    for (; j < len; ++j) {
-      const uint32_t p = at.one(o + j);
-      dst[j] = over(dst[j], w >= 256 ? p : scalePixel(p, w));
+    if (j < len) {
+      const Tail tail(wide, at.next(c));
+      for (int e = 0; j < len; ++j, ++e)
+        dst[j] = over(dst[j], w >= 256 ? tail[e] : scalePixel(tail[e], w));
     }
   }
 }
@@ -496,17 +505,15 @@ bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n) {
   const int x0 = sp[0].x, len = sp[n - 1].x + sp[n - 1].len - x0;
   const double px = x0 + 0.5, py = y + 0.5;
   const double u0 = ua_ * px + uc_ * py + ue_;
-  const uint32_t* table = table_;
   if (kind_ == Kind::Linear) {
     const double u1 = u0 + ua_ * len;
     if (!(std::fabs(u0) < 16384 && std::fabs(u1) < 16384)) return false;
     const int32_t t = (int32_t)(u0 * 65536), dt = (int32_t)(ua_ * 65536);
-    // Run indices stay below len, so t + i * dt stays within the checked range.
-    const LinearIndices at{table,
-                           t,
-                           dt,
-                           _mm_setr_epi32(0, dt, 2 * dt, 3 * dt),
-                           _mm_set1_epi32(4 * dt)};
+    // Run indices stay below len, so t + i * dt stays within the checked range. Lanes past
+    // the end of a run may wrap, unsigned and in the vector; their colours go unused.
+    const uint32_t u = (uint32_t)dt;
+    const LinearIndices at{t, dt, _mm_setr_epi32(0, (int)u, (int)(2 * u), (int)(3 * u)),
+                           _mm_set1_epi32((int)(4 * u))};
     blendSpans(row, sp, n, wide_, at);
     return true;
   }
@@ -518,14 +525,7 @@ bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n) {
   if (!(std::fabs(fu0) < lim && std::fabs(v0) < lim && std::fabs(du) * reach < lim &&
         std::fabs(dv) * reach < lim))
     return false;
-  const RadialIndices at{table,
-                         fu0,
-                         du,
-                         v0,
-                         dv,
-                         _mm_set1_ps(fu0 * 256),
-                         _mm_set1_ps(du * 256),
-                         _mm_set1_ps(v0 * 256),
+  const RadialIndices at{_mm_set1_ps(fu0 * 256), _mm_set1_ps(du * 256), _mm_set1_ps(v0 * 256),
                          _mm_set1_ps(dv * 256)};
   blendSpans(row, sp, n, wide_, at);
   return true;
