@@ -487,7 +487,7 @@ void TfrmNimbra::ApplyStartOptions() {
   if (!o.ShowPlayListAtStartup && mmiPlayListShow && mmiPlayListShow->Checked()) mmiPlayListShow->Click();
   const wchar_t* ext = SnapShotExts[static_cast<size_t>(std::clamp(o.SnapShotFormat, 0, 2))];
   FSnapShotNo = 1;
-  while (vd::FileExists(FormatW(L"%svdp%u%s", o.SnapShotPath.c_str(), FSnapShotNo, ext)) && FSnapShotNo < UINT32_MAX)
+  while (vd::FileExists(FormatW(L"%lsvdp%u%ls", o.SnapShotPath.c_str(), FSnapShotNo, ext)) && FSnapShotNo < UINT32_MAX)
     ++FSnapShotNo;
 }
 

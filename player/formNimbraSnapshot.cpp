@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "OptionsUnit.h"
 #include "SnapshotImage.h"
@@ -37,11 +38,12 @@ void TfrmNimbra::mmiToolsSnapShotClick(TComponent*) {
   const vd::TSnapshotBitmap bitmap = Capture(*SWFlash);
   if (vd::Options && vd::Options->SnapShotAutoSave) {
     const wchar_t* ext = SnapShotExts[static_cast<size_t>(std::clamp(vd::Options->SnapShotFormat, 0, 2))];
-    const std::vector<uint8_t> bytes = *vd::EncodeSnapshot(bitmap, ext);
+    const std::optional<std::vector<uint8_t>> bytes = vd::EncodeSnapshot(bitmap, std::wstring(L"vdp") + ext);
+    if (!bytes) return;
     // A number whose file appeared since start-up is skipped, never written over.
     while (FSnapShotNo < UINT32_MAX) {
-      const std::wstring name = FormatW(L"%svdp%u%s", vd::Options->SnapShotPath.c_str(), FSnapShotNo++, ext);
-      if (vd::WriteSnapshotFile(bytes, name, false)) return;
+      const std::wstring name = FormatW(L"%lsvdp%u%ls", vd::Options->SnapShotPath.c_str(), FSnapShotNo++, ext);
+      if (vd::WriteSnapshotFile(*bytes, name, false)) return;
     }
     return;
   }
