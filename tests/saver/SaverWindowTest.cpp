@@ -240,3 +240,43 @@ TEST(VerifyScreenSavePassword, MissingLibraryOrEntryLetsTheSaverClose) {
 }
 
 }  // namespace
+
+namespace {
+
+HWND gSaverWindow = nullptr;
+
+void CALLBACK PressKey(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  PostMessageW(gSaverWindow, WM_KEYDOWN, 'A', 0);
+}
+
+class SaverLoopTest : public SaverWindowTest {};
+
+TEST_F(SaverLoopTest, MainWindowRunsFullScreenUntilAKeyEndsTheLoop) {
+  TDimbrelServices s;
+  s.Win95Family = [] { return false; };
+  s.ReadUsePassword = [] { return false; };
+  s.ShowTaskbar = [this](bool shown) { ++(shown ? fakes.taskbarShown : fakes.taskbarHidden); };
+  s.SetScreenSaverRunning = [](bool) {};
+  s.VerifyPassword = [](HWND) { return true; };
+  std::wstring movie;
+  int width = 0;
+  auto* f = ui::Application().CreateForm<TfrmDimbrel>(nullptr, s, Place);
+  gSaverWindow = f->Handle();
+  f->SWFlash->OnReadyStateChange = [&](int) {
+    movie = f->SWFlash->Movie();
+    width = f->Width();
+  };
+  SetTimer(nullptr, 0, 100, PressKey);
+  ui::Application().Run();
+  // Run leaves the quit message for outer loops; this test has none.
+  MSG m;
+  while (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  EXPECT_EQ(movie, L"http://");
+  EXPECT_EQ(width, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(fakes.taskbarHidden, 1);
+  EXPECT_EQ(fakes.taskbarShown, 1);
+}
+
+}  // namespace
