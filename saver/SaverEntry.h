@@ -45,9 +45,9 @@ bool ChangeSaverPassword(HWND owner, const wchar_t* library = L"mpr.dll");
 
 // The windows and calls each mode runs; the program ends when the chosen one returns.
 struct TSaverRunners {
-  std::function<void()> Saver;              // the full-screen window and its message loop
-  std::function<void(HWND host)> Config;    // the settings dialog, modal
-  std::function<void(HWND host)> Preview;   // the preview inside the host window, modal
+  std::function<void()> Saver;             // the full-screen window and its message loop
+  std::function<void(HWND host)> Config;   // the settings dialog, modal
+  std::function<void(HWND host)> Preview;  // the preview inside the host window, modal
   std::function<void(HWND host)> ChangePassword;
   std::wstring MutexName = kSaverMutexName;
 };

@@ -20,7 +20,8 @@ bool ReadDesktopUsePassword() {
 }
 
 void ShowSystemTaskbar(bool shown) {
-  if (HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr)) ShowWindow(tray, shown ? SW_SHOW : SW_HIDE);
+  if (HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr))
+    ShowWindow(tray, shown ? SW_SHOW : SW_HIDE);
 }
 
 void SetSystemSaverRunning(bool running) {
@@ -53,8 +54,7 @@ TfrmDimbrel::TfrmDimbrel(HWND Owner, TDimbrelServices Services, TSaverSettingsPl
       FServices(std::move(Services)),
       FPlace(std::move(Place)) {
   // Always on top, and never a taskbar button.
-  SetWindowLongW(Handle(), GWL_EXSTYLE,
-                 GetWindowLongW(Handle(), GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
+  SetWindowLongW(Handle(), GWL_EXSTYLE, GetWindowLongW(Handle(), GWL_EXSTYLE) | WS_EX_TOOLWINDOW);
   SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   TSWFlashArgs sw;
   sw.Align = TAlign::alClient;

@@ -1,6 +1,5 @@
 // The command line of the screen saver and the dispatch of its start modes.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <string>
@@ -36,35 +35,34 @@ TEST_P(CommandLineTable, ChoosesModeAndHost) {
 using M = TSaverMode;
 INSTANTIATE_TEST_SUITE_P(
     Switches, CommandLineTable,
-    testing::Values(
-        CommandLineCase{{}, false, M::smConfig, 0},
-        CommandLineCase{{L"/c"}, false, M::smConfig, 0x4321},
-        CommandLineCase{{L"-C"}, false, M::smConfig, 0x4321},
-        CommandLineCase{{L"/c:1234"}, false, M::smConfig, 0x4321},
-        CommandLineCase{{L"/c", L"1234"}, false, M::smConfig, 0x4321},
-        CommandLineCase{{L"/p", L"1234"}, false, M::smPreview, 1234},
-        CommandLineCase{{L"p", L"1234"}, false, M::smPreview, 1234},
-        CommandLineCase{{L"-P", L"1234"}, false, M::smPreview, 1234},
-        CommandLineCase{{L"/p", L"4294967295"}, false, M::smPreview, 0xFFFFFFFFu},
-        CommandLineCase{{L"/p"}, false, M::smSaver, 0},
-        CommandLineCase{{L"/p", L"abc"}, false, M::smSaver, 0},
-        CommandLineCase{{L"/p", L"12x"}, false, M::smSaver, 0},
-        CommandLineCase{{L"/p", L""}, false, M::smSaver, 0},
-        CommandLineCase{{L"/p", L"99999999999"}, false, M::smSaver, 0},
-        CommandLineCase{{L"/a", L"1234"}, true, M::smChangePassword, 1234},
-        CommandLineCase{{L"/a", L"1234"}, false, M::smSaver, 0},
-        CommandLineCase{{L"/a"}, true, M::smSaver, 0},
-        CommandLineCase{{L"/a", L"x"}, true, M::smSaver, 0},
-        CommandLineCase{{L"/s"}, false, M::smSaver, 0},
-        CommandLineCase{{L"-s"}, false, M::smSaver, 0},
-        CommandLineCase{{L"s"}, false, M::smSaver, 0},
-        CommandLineCase{{L"S"}, false, M::smSaver, 0},
-        CommandLineCase{{L"//s"}, false, M::smSaver, 0},
-        CommandLineCase{{L"//c"}, false, M::smSaver, 0},
-        CommandLineCase{{L"/x"}, false, M::smSaver, 0},
-        CommandLineCase{{L"1"}, false, M::smConfig, 0},
-        CommandLineCase{{L"/"}, false, M::smConfig, 0},
-        CommandLineCase{{L""}, false, M::smConfig, 0}));
+    testing::Values(CommandLineCase{{}, false, M::smConfig, 0},
+                    CommandLineCase{{L"/c"}, false, M::smConfig, 0x4321},
+                    CommandLineCase{{L"-C"}, false, M::smConfig, 0x4321},
+                    CommandLineCase{{L"/c:1234"}, false, M::smConfig, 0x4321},
+                    CommandLineCase{{L"/c", L"1234"}, false, M::smConfig, 0x4321},
+                    CommandLineCase{{L"/p", L"1234"}, false, M::smPreview, 1234},
+                    CommandLineCase{{L"p", L"1234"}, false, M::smPreview, 1234},
+                    CommandLineCase{{L"-P", L"1234"}, false, M::smPreview, 1234},
+                    CommandLineCase{{L"/p", L"4294967295"}, false, M::smPreview, 0xFFFFFFFFu},
+                    CommandLineCase{{L"/p"}, false, M::smSaver, 0},
+                    CommandLineCase{{L"/p", L"abc"}, false, M::smSaver, 0},
+                    CommandLineCase{{L"/p", L"12x"}, false, M::smSaver, 0},
+                    CommandLineCase{{L"/p", L""}, false, M::smSaver, 0},
+                    CommandLineCase{{L"/p", L"99999999999"}, false, M::smSaver, 0},
+                    CommandLineCase{{L"/a", L"1234"}, true, M::smChangePassword, 1234},
+                    CommandLineCase{{L"/a", L"1234"}, false, M::smSaver, 0},
+                    CommandLineCase{{L"/a"}, true, M::smSaver, 0},
+                    CommandLineCase{{L"/a", L"x"}, true, M::smSaver, 0},
+                    CommandLineCase{{L"/s"}, false, M::smSaver, 0},
+                    CommandLineCase{{L"-s"}, false, M::smSaver, 0},
+                    CommandLineCase{{L"s"}, false, M::smSaver, 0},
+                    CommandLineCase{{L"S"}, false, M::smSaver, 0},
+                    CommandLineCase{{L"//s"}, false, M::smSaver, 0},
+                    CommandLineCase{{L"//c"}, false, M::smSaver, 0},
+                    CommandLineCase{{L"/x"}, false, M::smSaver, 0},
+                    CommandLineCase{{L"1"}, false, M::smConfig, 0},
+                    CommandLineCase{{L"/"}, false, M::smConfig, 0},
+                    CommandLineCase{{L""}, false, M::smConfig, 0}));
 
 TEST(ReadHostWindow, NeedsASecondParameterThatIsANumber) {
   HWND h = reinterpret_cast<HWND>(7);
@@ -85,9 +83,18 @@ TSaverRunners Runners(Calls& calls, const std::wstring& mutexName) {
   TSaverRunners r;
   r.MutexName = mutexName;
   r.Saver = [&calls] { ++calls.saver; };
-  r.Config = [&calls](HWND h) { ++calls.config; calls.host = h; };
-  r.Preview = [&calls](HWND h) { ++calls.preview; calls.host = h; };
-  r.ChangePassword = [&calls](HWND h) { ++calls.password; calls.host = h; };
+  r.Config = [&calls](HWND h) {
+    ++calls.config;
+    calls.host = h;
+  };
+  r.Preview = [&calls](HWND h) {
+    ++calls.preview;
+    calls.host = h;
+  };
+  r.ChangePassword = [&calls](HWND h) {
+    ++calls.password;
+    calls.host = h;
+  };
   return r;
 }
 

@@ -63,11 +63,12 @@ int SettingsTest::ReadInt(const std::wstring& ident) const {
 std::wstring SettingsTest::WriteMovie(const std::wstring& name, int frames) {
   wchar_t tmp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, tmp);
-  std::wstring path = std::wstring(tmp) + L"saver_test_" + std::to_wstring(GetCurrentProcessId()) +
-                      L"_" + name;
+  std::wstring path =
+      std::wstring(tmp) + L"saver_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name;
   std::vector<uint8_t> bytes = Movie(frames);
   std::ofstream out(std::filesystem::path(path), std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   FFiles.push_back(path);
   return path;
 }
