@@ -476,6 +476,7 @@ void TfrmNimbra::FormCreate() {
   else
     ilNimbra->AddIcon(LoadIconW(nullptr, IDI_APPLICATION));
   ApplyStartOptions();
+  AttachDropTargets();
 }
 
 void TfrmNimbra::ApplyStartOptions() {
@@ -499,6 +500,7 @@ void TfrmNimbra::FormDestroy() {
   tmrNimbra->SetEnabled(false);
   ScreenSaverActive(true, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
   Application().OnMessage = nullptr;
+  DetachDropTargets();
   if (!FConfig.PersistState) return;
   // Each store is written even when the other one fails; failures are reported.
   if (FConfig.PlayList) {

@@ -302,6 +302,9 @@ class TfrmNimbra : public ui::TForm {
   bool RunFileDialog(ui::TOpenDialog& Dialog);
   void ScreenSaverActive(bool Active, UINT Flags);
   void StartProcess(const std::wstring& Program, const std::wstring& CommandLine);
+  // The movie area's drop target, attached by FormCreate and detached by FormDestroy.
+  void AttachDropTargets();
+  void DetachDropTargets();
 
   TNimbraConfig FConfig;
   int32_t FIdleTicks = 0;
@@ -315,6 +318,7 @@ class TfrmNimbra : public ui::TForm {
   int FStageWidth = 0, FStageHeight = 0;
   // Window style before full screen, put back when leaving it.
   LONG FWindowedStyle = 0;
+  class TMovieDropTarget* FDropTarget = nullptr;
 };
 
 // The window the program runs; set while it exists (the About box and later parts use it).

@@ -4,9 +4,11 @@
 #include <shellapi.h>
 
 #include "Init.h"
+#include "MovieDropTarget.h"
 #include "OptionsUnit.h"
 #include "formNimbra.h"
 #include "platform/File.h"
+#include "ui/Application.h"
 
 using namespace ui;
 
@@ -117,4 +119,36 @@ void TfrmNimbra::DropFileTargetDrop(const std::vector<std::wstring>& Files) {
 
 void TfrmNimbra::DropURLTargetDrop(const std::wstring& Url) {
   if (!Url.empty()) OpenMovie(Url);
+}
+
+void TfrmNimbra::AttachDropTargets() {
+  if (FDropTarget) return;
+  // Exceptions must not cross back into OLE's drag loop: they end in the error box here.
+  FDropTarget = new TMovieDropTarget(
+      [this](const std::vector<std::wstring>& files) {
+        try {
+          DropFileTargetDrop(files);
+        } catch (...) {
+          Application().HandleCurrentException();
+        }
+      },
+      [this](const std::wstring& url) {
+        try {
+          DropURLTargetDrop(url);
+        } catch (...) {
+          Application().HandleCurrentException();
+        }
+      });
+  if (!FDropTarget->Attach(pnlFlash->Handle())) {
+    FDropTarget->Detach();
+    FDropTarget->Release();
+    FDropTarget = nullptr;
+  }
+}
+
+void TfrmNimbra::DetachDropTargets() {
+  if (!FDropTarget) return;
+  FDropTarget->Detach();
+  FDropTarget->Release();
+  FDropTarget = nullptr;
 }
