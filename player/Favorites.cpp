@@ -5,6 +5,7 @@
 #include <oleauto.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "ProfileFile.h"
@@ -93,6 +94,35 @@ bool MoveFavNode(TFavNode* node, TFavNode* target, bool before) {
   else
     target->Insert(std::move(moved));
   return true;
+}
+
+namespace {
+
+// Walks the tree in pre-order, counting down `left`; the node where it reaches 0.
+TFavNode* Walk(TFavNode& node, int& left) {
+  if (left-- == 0) return &node;
+  for (int i = 0; i < node.Count(); ++i)
+    if (TFavNode* found = Walk(*node.Item(i), left)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+int FavAbsoluteIndex(const TFavNode& root, const TFavNode* node) {
+  int index = 0;
+  std::function<bool(const TFavNode&)> find = [&](const TFavNode& at) {
+    if (&at == node) return true;
+    ++index;
+    for (int i = 0; i < at.Count(); ++i)
+      if (find(*at.Item(i))) return true;
+    return false;
+  };
+  return find(root) ? index : -1;
+}
+
+TFavNode* FavNodeAt(TFavNode& root, int index) {
+  if (index < 0) return nullptr;
+  return Walk(root, index);
 }
 
 std::wstring FavDateTimeToStr(double when) {

@@ -77,6 +77,11 @@ TFavNode* AddBeside(TFavNode* selected, const std::wstring& caption,
 bool CanMoveFavNode(const TFavNode* node, const TFavNode* target, bool before);
 bool MoveFavNode(TFavNode* node, TFavNode* target, bool before);
 
+// A node's position in a pre-order walk of the whole tree, the root being 0 (-1: not in
+// the tree), and the node at such a position (nullptr past the end).
+int FavAbsoluteIndex(const TFavNode& root, const TFavNode* node);
+TFavNode* FavNodeAt(TFavNode& root, int index);
+
 // The system's date-and-time text: the short date, a blank and the long time; the time
 // is left out at exactly midnight.
 std::wstring FavDateTimeToStr(double when);
