@@ -3,7 +3,6 @@
 
 #include "platform/File.h"
 #include "ui/Dialogs.h"
-#include "ui/Text.h"
 
 using namespace ui;
 using vd::TFavNode;
@@ -81,7 +80,7 @@ void BuildFavoritesMenu(TfrmNimbra& Player, TfrmFavorites& Favorites, TMenuItem*
 void FavoriteMenuClick(TfrmNimbra& Player, TfrmFavorites& Favorites, TMenuItem* Sender) {
   const std::wstring path = Sender->Hint();
   if (!vd::FileExists(path)) {
-    ShowError(Player, FormatW(L"%s 不存在", path.c_str()));
+    ShowError(Player, path + L" 不存在");
     return;
   }
   Player.OpenSWFFile(path);
