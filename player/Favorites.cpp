@@ -211,6 +211,8 @@ void FavoritesFromText(TFavNode& root, std::wstring_view text, double now) {
     while (chain.size() > 1 && chain.back().first >= depth) chain.pop_back();
     TFavNode* parent = chain.back().second;
     if (parent->IsFavorite()) parent = parent->Parent();
+    // The tree is walked recursively: nesting past the limit goes beside the deepest node.
+    while (parent->Level() >= kMaxFavLevel) parent = parent->Parent();
     std::unique_ptr<TSWFFav> fav;
     if (fields.size() > 2 && !CleanFavText(fields[2]).empty()) {
       fav = std::make_unique<TSWFFav>();

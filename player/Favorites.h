@@ -89,10 +89,14 @@ std::wstring FavDateTimeToStr(double when);
 bool FavStrToDateTime(const std::wstring& text, double& when);
 double FavNow();
 
+// The deepest level a file can nest nodes at (the root is level 0).
+inline constexpr int kMaxFavLevel = 64;
+
 // The lines of the tree below `root` in pre-order, CR LF after each (wide text).
 std::wstring FavoritesToText(const TFavNode& root);
 // Adds the nodes that `text` describes below `root`; `now` stands in for dates that do
-// not parse. Lines deeper than a favorite go beside it: favorites hold no children.
+// not parse. Lines deeper than a favorite go beside it (favorites hold no children), and
+// so do lines nested deeper than kMaxFavLevel beside the deepest node.
 void FavoritesFromText(TFavNode& root, std::wstring_view text, double now);
 
 // The file in the ANSI code page. Reading adds to `root`; errors throw EVeldrinError.

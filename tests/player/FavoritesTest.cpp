@@ -66,6 +66,20 @@ TEST(FavoritesFile, HandWrittenAndDamagedLines) {
   for (const auto& c : cases) EXPECT_EQ(Read(c.text), c.tree) << c.name;
 }
 
+TEST(FavoritesFile, DeepNestingStopsAtTheLimit) {
+  std::wstring text;
+  for (int depth = 1; depth <= 5000; ++depth) text += std::to_wstring(depth) + L"\tn\r\n";
+  TFavNode root(kFavRootCaption);
+  FavoritesFromText(root, text, 0);
+  const TFavNode* node = &root;
+  while (node->FirstChild()) node = node->FirstChild();
+  EXPECT_EQ(node->Level(), kMaxFavLevel);
+  EXPECT_EQ(node->Parent()->Count(), 5000 - kMaxFavLevel + 1);
+  TFavNode back(kFavRootCaption);
+  FavoritesFromText(back, FavoritesToText(root), 0);
+  EXPECT_EQ(Dump(back), Dump(root));
+}
+
 TEST(FavoritesFile, DateThatDoesNotParseIsTheLoadTime) {
   for (const std::wstring bad : {L"yesterday", L"", L"99/99/9999 99:99:99"}) {
     TFavNode root(kFavRootCaption);
