@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Init.h"
+#include "ProfileFile.h"
 #include "platform/File.h"
 #include "ui/Application.h"
 
@@ -387,7 +388,10 @@ void TfrmFavorites::btnAddFavClick(TComponent*) {
   btnAddFav->SetEnabled(false);
   ledName->SetEnabled(false);
   auto fav = std::make_unique<vd::TSWFFav>();
-  fav->FileName = FMovie;
+  // The file is ANSI text: a local path the code page cannot spell is kept by its short
+  // form (AnsiFileName throws, and nothing is added, when there is none).
+  const bool ansi = vd::FromAnsi(vd::ToAnsi(FMovie)) == FMovie;
+  fav->FileName = ansi || !vd::FileExists(FMovie) ? FMovie : vd::FromAnsi(vd::AnsiFileName(FMovie));
   fav->EnjoyCount = 1;
   fav->LastEnjoy = vd::FavNow();
   FSelected = vd::AddBeside(FSelected ? FSelected : FRootNode, name, std::move(fav));

@@ -8,6 +8,7 @@
 
 #include "FavoritesMenu.h"
 #include "NimbraFixture.h"
+#include "ProfileFile.h"
 
 using namespace nimbra_test;
 using vd::TFavNode;
@@ -175,6 +176,26 @@ TEST_F(FavoritesWindowTest, NamesAreCleanedOrRefused) {
   Restart();
   EXPECT_EQ(Node({0})->Caption(), L"Tom & Jerry");
   EXPECT_EQ(Node({0})->Data()->FileName, movie);
+}
+
+TEST_F(FavoritesWindowTest, PathOutsideTheCodePageIsKeptByItsShortForm) {
+  Start();
+  const std::wstring movie = dir.Write(L"\uD55C\uAE00.swf", Movie(3));  // Hangul: not in GBK
+  ASSERT_NE(vd::FromAnsi(vd::ToAnsi(movie)), movie);
+  f->OpenSWFFile(movie);
+  onModal = [&](ui::TForm&) {
+    fav->btnAddFavClick(nullptr);
+    return static_cast<int>(ui::mrOk);
+  };
+  f->actFavoritesAdd->Execute();
+  ASSERT_EQ(fav->Root().Count(), 1);
+  const std::wstring kept = Node({0})->Data()->FileName;
+  EXPECT_EQ(vd::FromAnsi(vd::ToAnsi(kept)), kept);
+  Restart();
+  EXPECT_EQ(Node({0})->Data()->FileName, kept);
+  f->mmiFavorites->Items(3)->Click();
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(Node({0})->Data()->EnjoyCount, 2);
 }
 
 TEST_F(FavoritesWindowTest, OrganisingCategoriesRenamesAndDeletes) {
