@@ -123,7 +123,10 @@ void Cells::clippedLine(double x0, double y0, double x1, double y1) {
   }
 }
 
-inline void Cells::markRow(uint8_t* bits, int a, int b, int width) {
+namespace {
+
+// Marks cells a..b (and b's right neighbour) of a row's bits as touched.
+inline void markRow(uint8_t* bits, int a, int b, int width) {
   // Cells a..b and the right neighbour of b, within the columns that exist; cells left
   // of the clip were folded into column 0, whose neighbour gets their area.
   a = std::max(a, 0);
@@ -152,17 +155,20 @@ inline void Cells::markRow(uint8_t* bits, int a, int b, int width) {
   words[wb] |= last;
 }
 
-namespace {
-
 // Adds the part of a row piece that lies in cell c, from (xa, ya) to (xb, yb) in fixed
-// point; cells past the right border affect no visible pixel, and rounding can land a
-// hair left of the clamped left border.
+// point. Checked pieces may lie past the right border, where they affect no visible pixel,
+// or a hair left of the clamped left border; unchecked ones are known to be inside, and
+// an empty piece adds nothing anyway.
+template <bool Checked>
 inline void addPiece(int32_t* acc, int ox, int width, int sign, int c, int xa, int ya, int xb,
                      int yb) {
   const int d = yb - ya;
   const int base = c << kShift;
-  const int i = std::max(c - ox, 0);
-  if (d == 0 || i >= width) return;
+  int i = c - ox;
+  if (Checked) {
+    i = std::max(i, 0);
+    if (d == 0 || i >= width) return;
+  }
   const int cover = sign * d, area = cover * ((xa - base) + (xb - base));
   acc[i] += cover * 512 - area;
   acc[i + 1] += area;
@@ -170,6 +176,7 @@ inline void addPiece(int32_t* acc, int ox, int width, int sign, int c, int xa, i
 
 // A row piece that crosses cells: each boundary's y is computed once and shared by the two
 // cells it separates, and kept within the piece so no part runs backwards.
+template <bool Checked>
 void walkCells(int32_t* acc, int ox, int width, int sign, int x0, int fy0, int x1, int fy1) {
   const double dydx = (double)(fy1 - fy0) / (double)(x1 - x0);
   const int lo = fy0, hi = fy1;
@@ -179,7 +186,7 @@ void walkCells(int32_t* acc, int ox, int width, int sign, int x0, int fy0, int x
       const int b = (c + 1) << kShift;
       if (b >= x1) break;
       const int yb = std::clamp(fy0 + (int)((b - x0) * dydx), lo, hi);
-      addPiece(acc, ox, width, sign, c, xa, ya, b, yb);
+      addPiece<Checked>(acc, ox, width, sign, c, xa, ya, b, yb);
       xa = b;
       ya = yb;
       ++c;
@@ -189,13 +196,101 @@ void walkCells(int32_t* acc, int ox, int width, int sign, int x0, int fy0, int x
       const int b = c << kShift;
       if (b <= x1) break;
       const int yb = std::clamp(fy0 + (int)((b - x0) * dydx), lo, hi);
-      addPiece(acc, ox, width, sign, c, xa, ya, b, yb);
+      addPiece<Checked>(acc, ox, width, sign, c, xa, ya, b, yb);
       xa = b;
       ya = yb;
       --c;
     }
   }
-  addPiece(acc, ox, width, sign, c, xa, ya, x1, fy1);
+  addPiece<Checked>(acc, ox, width, sign, c, xa, ya, x1, fy1);
+}
+
+// A row piece inside the clip that crosses cells, with the same boundary heights as
+// walkCells. The area a part gives its right neighbour is held back and added together
+// with that cell's own share, one store per cell.
+template <int Sign>
+void interiorWalk(int32_t* acc, int xa, int fa, int xb, int fb) {
+  const double dydx = (double)(fb - fa) / (double)(xb - xa);
+  int c = xa >> kShift, y = fa, px = xa - (c << kShift);  // px: start within cell c
+  if (xb > xa) {
+    int carry = 0;
+    for (;;) {
+      const int b = (c + 1) << kShift;
+      if (b >= xb) break;
+      const int yb = std::clamp(fa + (int)((b - xa) * dydx), fa, fb);
+      const int cover = Sign * (yb - y), area = cover * (px + kOne);
+      acc[c] += cover * 512 - area + carry;
+      carry = area;
+      px = 0;
+      y = yb;
+      ++c;
+    }
+    const int cover = Sign * (fb - y), area = cover * (px + (xb - (c << kShift)));
+    acc[c] += cover * 512 - area + carry;
+    acc[c + 1] += area;
+  } else {
+    int carry = 0;  // owed to cell c + 1
+    for (;;) {
+      const int b = c << kShift;
+      if (b <= xb) break;
+      const int yb = std::clamp(fa + (int)((b - xa) * dydx), fa, fb);
+      const int cover = Sign * (yb - y), area = cover * px;
+      acc[c + 1] += area + carry;
+      carry = cover * 512 - area;
+      px = kOne;
+      y = yb;
+      --c;
+    }
+    const int cover = Sign * (fb - y), area = cover * (px + (xb - (c << kShift)));
+    acc[c + 1] += area + carry;
+    acc[c] += cover * 512 - area;
+  }
+}
+
+// One row piece of an edge known to lie inside the clip, with x relative to its left side
+// so that cell numbers are column indices. Most pieces stay in one cell.
+template <int Sign>
+inline void interiorPiece(int32_t* acc, uint8_t* bits, int width, int xa, int fa, int xb,
+                          int fb) {
+  const int ea = xa >> kShift, eb = xb >> kShift;
+  if (ea == eb) {
+    uint16_t m;
+    std::memcpy(&m, bits + (ea >> 3), 2);
+    m |= (uint16_t)(3u << (ea & 7));
+    std::memcpy(bits + (ea >> 3), &m, 2);
+    const int base = ea << kShift;
+    const int cover = Sign * (fb - fa), area = cover * ((xa - base) + (xb - base));
+    acc[ea] += cover * 512 - area;
+    acc[ea + 1] += area;
+    return;
+  }
+  markRow(bits, std::min(ea, eb), std::max(ea, eb), width);
+  interiorWalk<Sign>(acc, xa, fa, xb, fb);
+}
+
+// The rows of such an edge, first and last apart so that the rows between take a whole
+// row's height each without tests.
+template <int Sign>
+void interiorEdge(int32_t* acc, uint8_t* bits, size_t stride, size_t pitch, int width, int x0,
+                  int y0, int x1, int y1, double dxdy) {
+  const int r0 = y0 >> kShift, r1 = (y1 - 1) >> kShift;
+  const int top0 = r0 << kShift;
+  if (r0 == r1) {
+    interiorPiece<Sign>(acc, bits, width, x0, y0 - top0, x1, y1 - top0);
+    return;
+  }
+  int next = top0 + kOne;
+  int xa = x0 + (int)((next - y0) * dxdy);
+  interiorPiece<Sign>(acc, bits, width, x0, y0 - top0, xa, kOne);
+  for (int r = r0 + 1; r < r1; ++r) {
+    acc += stride;
+    bits += pitch;
+    next += kOne;
+    const int xb = x0 + (int)((next - y0) * dxdy);
+    interiorPiece<Sign>(acc, bits, width, xa, 0, xb, kOne);
+    xa = xb;
+  }
+  interiorPiece<Sign>(acc + stride, bits + pitch, width, xa, 0, x1, y1 - (r1 << kShift));
 }
 
 }  // namespace
@@ -220,6 +315,16 @@ void Cells::lineFixed(int x0, int y0, int x1, int y1) {
   // Each row boundary is computed once from the original end points, so the pieces join
   // exactly and the winding of the rows adds up.
   const double dxdy = r0 == r1 ? 0 : (double)(x1 - x0) / (double)(y1 - y0);
+  const int left = ox << kShift;
+  if (std::min(x0, x1) >= left && std::max(x0, x1) < (clip_.x1 << kShift)) {
+    // Most edges lie clear of the right border: no cell needs clamping, and every row
+    // piece has height, since rows are taken only where the edge has some.
+    if (sign > 0)
+      interiorEdge<1>(acc, bits, stride, pitch, width, x0 - left, y0, x1 - left, y1, dxdy);
+    else
+      interiorEdge<-1>(acc, bits, stride, pitch, width, x0 - left, y0, x1 - left, y1, dxdy);
+    return;
+  }
   int xa = x0, ya = y0;
   for (int r = r0; r <= r1; ++r, acc += stride, bits += pitch) {
     const int top = r << kShift;
@@ -229,8 +334,8 @@ void Cells::lineFixed(int x0, int y0, int x1, int y1) {
     if (fa != fb) {
       const int ea = xa >> kShift, eb = xb >> kShift;
       markRow(bits, std::min(ea, eb) - ox, std::max(ea, eb) - ox, width);
-      if (ea == eb || xa == xb) addPiece(acc, ox, width, sign, ea, xa, fa, xb, fb);
-      else walkCells(acc, ox, width, sign, xa, fa, xb, fb);
+      if (ea == eb || xa == xb) addPiece<true>(acc, ox, width, sign, ea, xa, fa, xb, fb);
+      else walkCells<true>(acc, ox, width, sign, xa, fa, xb, fb);
     }
     xa = xb;
     ya = yb;

@@ -68,8 +68,6 @@ class Cells {
     maxY_ = std::max(maxY_, y);
   }
   int rowSpans(int y);
-  // Marks cells a..b (and b's right neighbour) of a row's bits as touched.
-  static void markRow(uint8_t* bits, int a, int b, int width);
 
   IRect clip_;
   Sampling sampling_ = Sampling::Exact;
