@@ -1,6 +1,7 @@
 // Fixtures for the component tests: a scratch folder, a report list view in a
 // hidden window, and byte-level file access.
 #pragma once
+#include "TempDir.h"
 
 #include <windows.h>
 
@@ -9,17 +10,7 @@
 
 namespace vd::test {
 
-// A fresh folder under the temporary folder, removed with its contents afterwards.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::wstring& Path() const { return path_; }  // with a trailing backslash
-  std::wstring operator/(const std::wstring& name) const { return path_ + name; }
-
- private:
-  std::wstring path_;
-};
+using vdtest::TempDir;
 
 // A hidden top-level window holding a report-style list view.
 class ListViewWindow {

@@ -1,6 +1,7 @@
 // Fixtures for the tools window tests: a scratch folder, generated movies, the real form
 // with fake services (no dialog, menu or browser ever shows) and the captured error box.
 #pragma once
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,19 +15,7 @@
 
 namespace kovalt::test {
 
-// A fresh folder under the temporary folder, removed with its contents afterwards.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::wstring& Path() const { return path_; }  // with a trailing backslash
-  std::wstring operator/(const std::wstring& name) const { return path_ + name; }
-
- private:
-  std::wstring path_;
-};
+using vdtest::TempDir;
 
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
