@@ -46,9 +46,10 @@ void Cells::reset(const IRect& clip, Sampling sampling, bool evenOdd) {
   // One word beyond the marks of a row lets markRow write eight bytes from any cell.
   sweepWords_ = (w + 2 + 63) / 64;
   words_ = sweepWords_ + 1;
-  if (acc_.size() < stride_ * h) acc_.resize(stride_ * h, 0);
+  // Padding past the last row and column lets the sweep handle cells four at a time.
+  if (acc_.size() < stride_ * h + 4) acc_.resize(stride_ * h + 4, 0);
   if (bits_.size() < words_ * h) bits_.resize(words_ * h, 0);
-  if (covRow_.size() < w + 2) covRow_.resize(w + 2);
+  if (covRow_.size() < w + 6) covRow_.resize(w + 6);
   if (spans_.size() < w + 4) spans_.resize(w + 4);
 }
 
@@ -385,42 +386,69 @@ int alphaOf(int v) {
 
 int alphaOf(int v, bool evenOdd) { return evenOdd ? alphaOf<true>(v) : alphaOf<false>(v); }
 
+#if defined(__SSE2__)
+// Four cells' values x (already summed along the row) as coverage bytes, with the same
+// clamp and rounding as alphaOf, so both paths give identical bytes.
+template <bool EvenOdd>
+inline int32_t coverageBytes(__m128i x) {
+  const __m128i full = _mm_set1_epi32(kFullArea), half = _mm_set1_epi32(kFullArea / 2);
+  const __m128i sgn = _mm_srai_epi32(x, 31);
+  __m128i v = _mm_sub_epi32(_mm_xor_si128(x, sgn), sgn);
+  if (EvenOdd) {
+    v = _mm_and_si128(v, _mm_set1_epi32(2 * kFullArea - 1));
+    const __m128i back = _mm_sub_epi32(_mm_add_epi32(full, full), v);
+    const __m128i e = _mm_sub_epi32(v, back);
+    v = _mm_add_epi32(back, _mm_and_si128(e, _mm_srai_epi32(e, 31)));
+  }
+  const __m128i d = _mm_sub_epi32(v, full);
+  v = _mm_add_epi32(full, _mm_and_si128(d, _mm_srai_epi32(d, 31)));
+  v = _mm_sub_epi32(_mm_slli_epi32(v, 8), v);
+  v = _mm_srli_epi32(_mm_add_epi32(v, half), 2 * kShift + 1);
+  v = _mm_packs_epi32(v, v);
+  return _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+}
+
+// Adds `sum` to the prefix sum of four cells.
+inline __m128i prefixSum(__m128i x, int sum) {
+  x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
+  x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
+  return _mm_add_epi32(x, _mm_set1_epi32(sum));
+}
+#endif
+
 // Running sum over cells [c, c1) into coverage bytes, clearing the cells; returns the sum.
+// The cell and byte buffers have room for three more past any run.
 template <bool EvenOdd>
 int sweepCells(int32_t* acc, uint8_t* row, int c, int c1, int sum) {
 #if defined(__SSE2__)
-  // Four cells per step: a prefix sum in two shifts, then the same clamp and rounding as
-  // alphaOf, so both paths give identical bytes.
-  const __m128i full = _mm_set1_epi32(kFullArea), half = _mm_set1_epi32(kFullArea / 2);
   for (; c + 4 <= c1; c += 4) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), _mm_setzero_si128());
-    x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
-    x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
-    x = _mm_add_epi32(x, _mm_set1_epi32(sum));
+    x = prefixSum(x, sum);
     sum = _mm_cvtsi128_si32(_mm_shuffle_epi32(x, 0xFF));
-    const __m128i sgn = _mm_srai_epi32(x, 31);
-    __m128i v = _mm_sub_epi32(_mm_xor_si128(x, sgn), sgn);
-    if (EvenOdd) {
-      v = _mm_and_si128(v, _mm_set1_epi32(2 * kFullArea - 1));
-      const __m128i back = _mm_sub_epi32(_mm_add_epi32(full, full), v);
-      const __m128i e = _mm_sub_epi32(v, back);
-      v = _mm_add_epi32(back, _mm_and_si128(e, _mm_srai_epi32(e, 31)));
-    }
-    const __m128i d = _mm_sub_epi32(v, full);
-    v = _mm_add_epi32(full, _mm_and_si128(d, _mm_srai_epi32(d, 31)));
-    v = _mm_sub_epi32(_mm_slli_epi32(v, 8), v);
-    v = _mm_srli_epi32(_mm_add_epi32(v, half), 2 * kShift + 1);
-    v = _mm_packs_epi32(v, v);
-    const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+    const int32_t bytes = coverageBytes<EvenOdd>(x);
     std::memcpy(row + c, &bytes, 4);
   }
-#endif
+  if (c < c1) {
+    // Runs are short, so their last one to three cells take one more step: the cells past
+    // the run are masked out of the sum and keep their values, and their bytes land in the
+    // padding or where a later run of the row writes its own.
+    static constexpr int32_t kLanes[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanes + 4 - (c1 - c)));
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), _mm_andnot_si128(keep, raw));
+    const __m128i x = prefixSum(_mm_and_si128(raw, keep), sum);
+    sum = _mm_cvtsi128_si32(_mm_shuffle_epi32(x, 0xFF));
+    const int32_t bytes = coverageBytes<EvenOdd>(x);
+    std::memcpy(row + c, &bytes, 4);
+  }
+#else
   for (; c < c1; ++c) {
     sum += acc[c];
     acc[c] = 0;
     row[c] = (uint8_t)alphaOf<EvenOdd>(sum);
   }
+#endif
   return sum;
 }
 
