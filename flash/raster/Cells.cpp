@@ -384,8 +384,6 @@ int alphaOf(int v) {
   return (v * 255 + kFullArea / 2) >> (2 * kShift + 1);
 }
 
-int alphaOf(int v, bool evenOdd) { return evenOdd ? alphaOf<true>(v) : alphaOf<false>(v); }
-
 #if defined(__SSE2__)
 // Four cells' values x (already summed along the row) as coverage bytes, with the same
 // clamp and rounding as alphaOf, so both paths give identical bytes.
@@ -454,12 +452,22 @@ int sweepCells(int32_t* acc, uint8_t* row, int c, int c1, int sum) {
 
 }  // namespace
 
-int Cells::rowSpans(int y) {
+int Cells::rowSpans(int y) { return evenOdd_ ? rowSpansOf<true>(y) : rowSpansOf<false>(y); }
+
+template <bool EvenOdd>
+int Cells::rowSpansOf(int y) {
   const size_t r = (size_t)(y - clip_.y0);
   uint64_t* bits = bits_.data() + r * words_;
   int32_t* acc = acc_.data() + r * stride_;
   uint8_t* row = covRow_.data();
   const int width = clip_.x1 - clip_.x0, ox = clip_.x0;
+  // The right neighbour of the last column only carries area, which no pixel shows; with
+  // its mark gone, every run lies within the columns. No mark lies further right.
+  uint8_t* edge = reinterpret_cast<uint8_t*>(bits) + (width >> 3);
+  if (*edge >> (width & 7) & 1) {
+    *edge &= (uint8_t)~(1u << (width & 7));
+    acc[width] = 0;
+  }
   // Runs of marked cells are separated by unmarked ones, so a row never holds more spans
   // than the buffer sized by reset.
   Span* const first = spans_.data();
@@ -475,28 +483,21 @@ int Cells::rowSpans(int y) {
       const uint64_t gap = ~(b >> s);
       const int n = gap ? std::countr_zero(gap) : 64;
       b &= b + (b & (0 - b));  // clears the lowest run
-      const int c0 = (int)(w * 64) + s, cEnd = c0 + n;
-      if (c0 >= width) {
-        acc[width] = 0;  // the right neighbour of the last column only carries area
-        break;
-      }
+      const int c0 = (int)(w * 64) + s, c1 = c0 + n;
       if (c0 > next && sum != 0) {
-        const int a = alphaOf(sum, evenOdd_);
+        const int a = alphaOf<EvenOdd>(sum);
         if (a) *out++ = {ox + next, c0 - next, a, nullptr};
       }
-      const int c1 = std::min(cEnd, width);
-      sum = evenOdd_ ? sweepCells<true>(acc, row, c0, c1, sum)
-                     : sweepCells<false>(acc, row, c0, c1, sum);
-      if (cEnd > width) acc[width] = 0;
+      sum = sweepCells<EvenOdd>(acc, row, c0, c1, sum);
       // A run cut by a word boundary continues the span before it.
-      if (c0 == next && next != 0) out[-1].len += c1 - c0;
-      else *out++ = {ox + c0, c1 - c0, 0, row + c0};
+      if (c0 == next && next != 0) out[-1].len += n;
+      else *out++ = {ox + c0, n, 0, row + c0};
       next = c1;
     }
   }
   if (sum != 0 && next < width) {
     // Edges clamped onto the right border end the row with coverage still open.
-    int a = alphaOf(sum, evenOdd_);
+    int a = alphaOf<EvenOdd>(sum);
     if (a) *out++ = {ox + next, width - next, a, nullptr};
   }
   return (int)(out - first);

@@ -68,6 +68,8 @@ class Cells {
     maxY_ = std::max(maxY_, y);
   }
   int rowSpans(int y);
+  template <bool EvenOdd>
+  int rowSpansOf(int y);
 
   IRect clip_;
   Sampling sampling_ = Sampling::Exact;
