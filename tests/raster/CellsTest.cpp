@@ -65,6 +65,29 @@ TEST(Cells, ClippedPolygonKeepsItsInsideExact) {
       EXPECT_EQ(g[y * 12 + x], (x >= 2 && x < 10 && y >= 3 && y < 9) ? 255 : 0) << x << "," << y;
 }
 
+TEST(Cells, EdgesOnTheRightBorderCoverLikeEdgesInside) {
+  // Edges ending exactly on the clip's right side take the clamped path, the same edges in
+  // a wider clip the unclamped one; shallow, steep, left- and rightward pieces over several
+  // rows must give the same bytes either way, under both fill rules.
+  for (bool evenOdd : {false, true}) {
+    auto draw = [&](int x0, int x1) {
+      Cells cells;
+      cells.reset({x0, 0, x1, 10}, Sampling::Exact, evenOdd);
+      polygon(cells, {{3.3, 0.4}, {12, 2.2}, {4.1, 3.05}, {12, 9.6}, {0.2, 8.7}, {7.9, 5.5},
+                      {3.6, 4.9}, {9.2, 4.25}});
+      return coverage(cells, 16, 10);
+    };
+    const auto border = draw(0, 12), inside = draw(0, 16), shifted = draw(-3, 14);
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 12; ++x) {
+        EXPECT_EQ(border[y * 16 + x], inside[y * 16 + x]) << x << "," << y;
+        EXPECT_EQ(shifted[y * 16 + x], inside[y * 16 + x]) << x << "," << y;
+      }
+    }
+    EXPECT_GT(sum(inside), 20);
+  }
+}
+
 TEST(Cells, OverlappingContoursFillNonZero) {
   // Two squares wound the same way overlap: non-zero fills the overlap once, fully.
   Cells cells;
