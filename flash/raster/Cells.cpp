@@ -210,7 +210,7 @@ void walkCells(int32_t* acc, int ox, int width, int sign, int x0, int fy0, int x
 // walkCells. The area a part gives its right neighbour is held back and added together
 // with that cell's own share, one store per cell.
 template <int Sign>
-void interiorWalk(int32_t* acc, int xa, int fa, int xb, int fb) {
+[[gnu::always_inline]] inline void interiorWalk(int32_t* acc, int xa, int fa, int xb, int fb) {
   const double dydx = (double)(fb - fa) / (double)(xb - xa);
   int c = xa >> kShift, y = fa, px = xa - (c << kShift);  // px: start within cell c
   if (xb > xa) {
@@ -251,8 +251,8 @@ void interiorWalk(int32_t* acc, int xa, int fa, int xb, int fb) {
 // One row piece of an edge known to lie inside the clip, with x relative to its left side
 // so that cell numbers are column indices. Most pieces stay in one cell.
 template <int Sign>
-inline void interiorPiece(int32_t* acc, uint8_t* bits, int width, int xa, int fa, int xb,
-                          int fb) {
+[[gnu::always_inline]] inline void interiorPiece(int32_t* acc, uint8_t* bits, int width, int xa,
+                                                 int fa, int xb, int fb) {
   const int ea = xa >> kShift, eb = xb >> kShift;
   if (ea == eb) {
     uint16_t m;
@@ -265,15 +265,27 @@ inline void interiorPiece(int32_t* acc, uint8_t* bits, int width, int xa, int fa
     acc[ea + 1] += area;
     return;
   }
-  markRow(bits, std::min(ea, eb), std::max(ea, eb), width);
+  // From the piece's left end to the right neighbour of its right end, all within the
+  // row's marks; the usual piece spans two or three cells.
+  const int lo = std::min(ea, eb), n = std::abs(eb - ea) + 2;
+  if (n <= 57) {
+    uint64_t v;
+    std::memcpy(&v, bits + (lo >> 3), 8);
+    v |= ((uint64_t(1) << n) - 1) << (lo & 7);
+    std::memcpy(bits + (lo >> 3), &v, 8);
+  } else {
+    markRow(bits, lo, std::max(ea, eb), width);
+  }
   interiorWalk<Sign>(acc, xa, fa, xb, fb);
 }
 
 // The rows of such an edge, first and last apart so that the rows between take a whole
-// row's height each without tests.
+// row's height each without tests. These helpers are forced inline: called out of line, as
+// the compiler chooses on its own, they cost more than a typical short edge's work.
 template <int Sign>
-void interiorEdge(int32_t* acc, uint8_t* bits, size_t stride, size_t pitch, int width, int x0,
-                  int y0, int x1, int y1, double dxdy) {
+[[gnu::always_inline]] inline void interiorEdge(int32_t* acc, uint8_t* bits, size_t stride,
+                                                size_t pitch, int width, int x0, int y0, int x1,
+                                                int y1, double dxdy) {
   const int r0 = y0 >> kShift, r1 = (y1 - 1) >> kShift;
   const int top0 = r0 << kShift;
   if (r0 == r1) {
@@ -341,6 +353,62 @@ void Cells::lineFixed(int x0, int y0, int x1, int y1) {
     xa = xb;
     ya = yb;
   }
+}
+
+void Cells::polyline(const PointF* p, int n, bool reversed) {
+  if (sampling_ != Sampling::Exact || clip_.empty()) {
+    for (int i = 1; i < n; ++i) {
+      const PointF& a = p[reversed ? i : i - 1];
+      const PointF& b = p[reversed ? i - 1 : i];
+      line(a.x, a.y, b.x, b.y);
+    }
+    return;
+  }
+  // The tests and conversions of line() and lineFixed() for edges inside the clip, with the
+  // clip and buffers held in locals; any other edge takes the full path.
+  const double cx0 = clip_.x0, cx1 = clip_.x1, cy0 = clip_.y0, cy1 = clip_.y1;
+  const int left = clip_.x0 << kShift, right = clip_.x1 << kShift, oy = clip_.y0;
+  const int width = clip_.x1 - clip_.x0;
+  const size_t stride = stride_, pitch = words_ * 8;
+  int32_t* const acc = acc_.data();
+  uint8_t* const bits = reinterpret_cast<uint8_t*>(bits_.data());
+  int minY = INT_MAX, maxY = INT_MIN;
+  for (int i = 1; i < n; ++i) {
+    const PointF& a = p[reversed ? i : i - 1];
+    const PointF& b = p[reversed ? i - 1 : i];
+    const double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+    if (!(x0 >= cx0 && x0 <= cx1 && x1 >= cx0 && x1 <= cx1 && y0 >= cy0 && y0 <= cy1 &&
+          y1 >= cy0 && y1 <= cy1)) {
+      line(x0, y0, x1, y1);
+      continue;
+    }
+    int fx0 = (int)(x0 * kOne + 0.5), fy0 = (int)(y0 * kOne + 0.5);
+    int fx1 = (int)(x1 * kOne + 0.5), fy1 = (int)(y1 * kOne + 0.5);
+    if (fy0 == fy1) continue;
+    if (std::min(fx0, fx1) < left || std::max(fx0, fx1) >= right) {
+      lineFixed(fx0, fy0, fx1, fy1);
+      continue;
+    }
+    const bool down = fy0 < fy1;
+    if (!down) {
+      std::swap(fx0, fx1);
+      std::swap(fy0, fy1);
+    }
+    const int r0 = fy0 >> kShift, r1 = (fy1 - 1) >> kShift;
+    minY = std::min(minY, r0);
+    maxY = std::max(maxY, r1);
+    const double dxdy = r0 == r1 ? 0 : (double)(fx1 - fx0) / (double)(fy1 - fy0);
+    int32_t* const rowAcc = acc + (size_t)(r0 - oy) * stride;
+    uint8_t* const rowBits = bits + (size_t)(r0 - oy) * pitch;
+    if (down)
+      interiorEdge<1>(rowAcc, rowBits, stride, pitch, width, fx0 - left, fy0, fx1 - left, fy1,
+                      dxdy);
+    else
+      interiorEdge<-1>(rowAcc, rowBits, stride, pitch, width, fx0 - left, fy0, fx1 - left, fy1,
+                       dxdy);
+  }
+  minY_ = std::min(minY_, minY);
+  maxY_ = std::max(maxY_, maxY);
 }
 
 void Cells::sampledLine(double x0, double y0, double x1, double y1) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "flash/Types.h"
+
 namespace flash::raster {
 
 // How edges are sampled: exact area coverage, a few sample lines per pixel row with exact
@@ -42,6 +44,9 @@ class Cells {
   void reset(const IRect& clip, Sampling sampling, bool evenOdd = false);
   // One directed edge in device pixels. Non-finite or clipped-away edges are ignored.
   void line(double x0, double y0, double x1, double y1);
+  // The edges p[0] to p[1] ... p[n-2] to p[n-1], or each the other way round; the same
+  // coverage as line() for each, with the set-up shared along the polyline.
+  void polyline(const PointF* p, int n, bool reversed);
   bool empty() const { return maxY_ < minY_; }
   // Hands every row with coverage to `out(y, spans, count)` under the rule given to reset
   // and leaves the buffers cleared for the next polygon.

@@ -122,15 +122,9 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
       cells_.reset(area, sampling, !shape.nonZeroWinding);
       for (const Contour& c : contours_) {
         if (c.fill0 == c.fill1) continue;
-        const PointF* p = points_.data();
-        if (c.fill1 == s) {
-          for (int i = c.begin + 1; i < c.end; ++i)
-            cells_.line(p[i - 1].x, p[i - 1].y, p[i].x, p[i].y);
-        }
-        if (c.fill0 == s) {
-          for (int i = c.begin + 1; i < c.end; ++i)
-            cells_.line(p[i].x, p[i].y, p[i - 1].x, p[i - 1].y);
-        }
+        const PointF* p = points_.data() + c.begin;
+        if (c.fill1 == s) cells_.polyline(p, c.end - c.begin, false);
+        if (c.fill0 == s) cells_.polyline(p, c.end - c.begin, true);
       }
       if (!cells_.empty()) sink.fill(cells_, group.fills[s - 1]);
     }

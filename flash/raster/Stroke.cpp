@@ -52,20 +52,15 @@ void flattenQuad(PointF p0, PointF p1, PointF p2, float tolerance, const RectF& 
 }
 
 void Stroker::polygon(const PointF* p, int n, Cells& cells) {
+  if (n < 2) return;  // no edge, or one point's edge to itself
   float area = 0;
   for (int i = 0; i < n; ++i) area += cross(p[i], p[(i + 1) % n]);
   if (area >= 0) {
-    for (int i = 0; i < n; ++i) {
-      const PointF& a = p[i];
-      const PointF& b = p[(i + 1) % n];
-      cells.line(a.x, a.y, b.x, b.y);
-    }
+    cells.polyline(p, n, false);
+    cells.line(p[n - 1].x, p[n - 1].y, p[0].x, p[0].y);
   } else {
-    for (int i = 0; i < n; ++i) {
-      const PointF& a = p[(i + 1) % n];
-      const PointF& b = p[i];
-      cells.line(a.x, a.y, b.x, b.y);
-    }
+    cells.polyline(p, n, true);
+    cells.line(p[0].x, p[0].y, p[n - 1].x, p[n - 1].y);
   }
 }
 
@@ -81,10 +76,9 @@ void Stroker::circle(PointF c, float r, Cells& cells) {
 
 void Stroker::emitRing(Cells& cells) {
   const size_t n = ring_.size();
-  for (size_t i = 0; i < n; ++i) {
-    const PointF& a = ring_[i];
-    const PointF& b = ring_[i + 1 == n ? 0 : i + 1];
-    cells.line(a.x, a.y, b.x, b.y);
+  if (n) {
+    cells.polyline(ring_.data(), (int)n, false);
+    cells.line(ring_[n - 1].x, ring_[n - 1].y, ring_[0].x, ring_[0].y);
   }
   ring_.clear();
 }

@@ -88,6 +88,29 @@ TEST(Cells, EdgesOnTheRightBorderCoverLikeEdgesInside) {
   }
 }
 
+TEST(Cells, PolylineCoversLikeItsEdgesOneByOne) {
+  // Points inside, outside and on the border of the clip, drawn both ways round.
+  const PointF pts[] = {{1.2f, 0.7f}, {9.5f, 2.25f}, {14.f, 5.5f}, {7.3f, 9.9f}, {-2.f, 6.1f},
+                        {4.4f, 4.4f}, {1.2f, 0.7f}};
+  const int n = 7;
+  for (Sampling s : kAllSamplings) {
+    for (bool reversed : {false, true}) {
+      Cells one, many;
+      one.reset({0, 0, 12, 10}, s);
+      many.reset({0, 0, 12, 10}, s);
+      for (int i = 1; i < n; ++i) {
+        const PointF& a = pts[reversed ? i : i - 1];
+        const PointF& b = pts[reversed ? i - 1 : i];
+        one.line(a.x, a.y, b.x, b.y);
+      }
+      many.polyline(pts, n, reversed);
+      const auto expected = coverage(one, 12, 10);
+      EXPECT_EQ(coverage(many, 12, 10), expected);
+      EXPECT_GT(sum(expected), 20);
+    }
+  }
+}
+
 TEST(Cells, OverlappingContoursFillNonZero) {
   // Two squares wound the same way overlap: non-zero fills the overlap once, fully.
   Cells cells;
