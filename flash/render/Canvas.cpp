@@ -93,18 +93,21 @@ struct Canvas::Impl final : raster::StyleSink {
     const uint32_t color = paint.solidColor();
     // Bounds of the rows painted, united with the dirty area once at the end.
     IRect touched{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    cells.sweep([&](int y, const Span* sp, int n) {
-      uint32_t* row = layer.pixels + (size_t)y * layer.stride;
+    // Copies the rows can keep in registers across the calls that paint them.
+    uint32_t* const pixels = layer.pixels;
+    const size_t stride = layer.stride;
+    cells.sweep([&, pixels, stride, solid](int y, const Span* sp, int n) {
+      uint32_t* row = pixels + (size_t)y * stride;
       const uint8_t* mrow = mask ? mask->coverage.data() + (size_t)y * target.width : nullptr;
       for (int i = 0; i < n;) {
         // Fetch paint once per run of touching spans.
         int j = i + 1;
         while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
-        const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
         if (!solid && !mrow && paint.blendRun(row, y, sp + i, j - i)) {
           i = j;
           continue;
         }
+        const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
         if (!solid) paint.fetch(x0, y, x1 - x0, colors.data());
         for (int k = i; k < j; ++k) {
           const Span& s = sp[k];
