@@ -370,10 +370,10 @@ inline Quad4 gather4(const uint32_t* wide, __m128i k) {
   const char* base = (const char*)wide;
   const uint32_t k01 = (uint32_t)_mm_cvtsi128_si32(k);
   const uint32_t k23 = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(k, 4));
-  const __m128i e0 = _mm_load_si128((const __m128i*)(base + (k01 & 0xFFFF)));
-  const __m128i e1 = _mm_load_si128((const __m128i*)(base + (k01 >> 16)));
-  const __m128i e2 = _mm_load_si128((const __m128i*)(base + (k23 & 0xFFFF)));
-  const __m128i e3 = _mm_load_si128((const __m128i*)(base + (k23 >> 16)));
+  const __m128i e0 = _mm_loadu_si128((const __m128i*)(base + (k01 & 0xFFFF)));
+  const __m128i e1 = _mm_loadu_si128((const __m128i*)(base + (k01 >> 16)));
+  const __m128i e2 = _mm_loadu_si128((const __m128i*)(base + (k23 & 0xFFFF)));
+  const __m128i e3 = _mm_loadu_si128((const __m128i*)(base + (k23 >> 16)));
   return {_mm_unpacklo_epi64(_mm_unpacklo_epi32(e0, e1), _mm_unpacklo_epi32(e2, e3)),
           _mm_unpackhi_epi64(e0, e1), _mm_unpackhi_epi64(e2, e3)};
 }

@@ -49,8 +49,10 @@ class Paint {
     uint32_t table[256];
     // Per entry: colour, zero, and the destination weight 256 - alpha repeated in four
     // 16-bit lanes, so the vector blend of fully covered pixels reads it instead of
-    // deriving it from the colour.
-    alignas(16) uint32_t wide[1024];
+    // deriving it from the colour. Read with unaligned loads: 32-bit MinGW's malloc gives
+    // 8-byte alignment while the compiler assumes 16 for plain new, so no alignment is
+    // promised here.
+    uint32_t wide[1024];
   };
   const uint32_t* gradientTable(const FillStyle& fill, const CXForm& cx);
 
