@@ -476,10 +476,17 @@ void TfrmNimbra::FormCreate() {
   else
     ilNimbra->AddIcon(LoadIconW(nullptr, IDI_APPLICATION));
   ApplyStartOptions();
-  AttachDropTargets();
+  if (!FProjectorMode) AttachDropTargets();
 }
 
 void TfrmNimbra::ApplyStartOptions() {
+  if (!FConfig.OptionsCommand) {
+    // Without options snapshots are bitmaps in the program folder.
+    FSnapShotNo = 1;
+    while (vd::FileExists(FormatW(L"%lsvdp%u.bmp", vd::AppDir.c_str(), FSnapShotNo)) && FSnapShotNo < UINT32_MAX)
+      ++FSnapShotNo;
+    return;
+  }
   if (!vd::Options) return;
   const vd::TOptions& o = *vd::Options;
   MRUFiles.SetMaxEntries(static_cast<uint8_t>(o.MRUMax & 0xFF));

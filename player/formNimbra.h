@@ -165,6 +165,9 @@ class TfrmNimbra : public ui::TForm {
   bool ForwardHeld() const { return FForwardHeld; }
   uint8_t PlayMode() const { return FPlayMode; }
   const vd::TSWFHeader& Header() const { return FHeader; }
+  // The window plays the movie attached to its own executable: no other movie can be
+  // opened, and nothing about the movie goes to the recent files, favorites or tools.
+  bool ProjectorMode() const { return FProjectorMode; }
 
   static const std::array<const wchar_t*, 3> QualityNames;
   static const std::array<const wchar_t*, 3> SnapShotExts;
@@ -279,6 +282,8 @@ class TfrmNimbra : public ui::TForm {
   ui::TMenuItem* mmiPlaybackMovieMode2 = nullptr;
 
  protected:
+  // Decided by the free edition before FormCreate runs; never changed afterwards.
+  void SetProjectorMode(bool Mode) { FProjectorMode = Mode; }
   LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
  private:
@@ -307,6 +312,7 @@ class TfrmNimbra : public ui::TForm {
   void DetachDropTargets();
 
   TNimbraConfig FConfig;
+  bool FProjectorMode = false;
   int32_t FIdleTicks = 0;
   uint32_t FSnapShotNo = 1;
   bool FBackHeld = false;

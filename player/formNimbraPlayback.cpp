@@ -145,13 +145,13 @@ void TfrmNimbra::SWFlashReadyStateChange(int NewState) {
       FStageHeight = SWFlash->Height();
     }
     FitWindowToMovie();
-    MRUFiles.AddFile(SWFlash->Movie());
+    if (!FProjectorMode) MRUFiles.AddFile(SWFlash->Movie());
     int last = std::max(0, SWFlash->TotalFrames() - 1);
     xxtbNimbra->SetMax(last);
     xxtbNimbra->SetPageSize(last / 20);
     FIdleTicks = 0;
     tmrNimbra->SetEnabled(true);
-    lblSWFFile1->SetCaption(SWFlash->Movie());
+    if (!FProjectorMode) lblSWFFile1->SetCaption(SWFlash->Movie());
   }
   UpdateMovieCommands(NewState);
 }
@@ -159,12 +159,14 @@ void TfrmNimbra::SWFlashReadyStateChange(int NewState) {
 void TfrmNimbra::UpdateMovieCommands(int NewState) {
   bool loaded = NewState == TSWFlash::rsComplete;
   bool local = IsDrivePath(SWFlash->Movie());
-  for (TMenuItem* item : {mmiFileSaveAs, mmiToolsScrSaver, mmiToolsKovalt}) item->SetEnabled(local && loaded);
+  const bool own = !FProjectorMode;
+  for (TMenuItem* item : {mmiFileSaveAs, mmiToolsScrSaver, mmiToolsKovalt}) item->SetEnabled(local && loaded && own);
   actFileProperties->SetEnabled(local && loaded);
-  for (TMenuItem* item : {mmiFileClose, mmiViewQuality, mmiPlaybackGoto, mmiPlaybackClip, mmiToolsSnapShot})
+  mmiFileClose->SetEnabled(loaded && own);
+  for (TMenuItem* item : {mmiViewQuality, mmiPlaybackGoto, mmiPlaybackClip, mmiToolsSnapShot})
     if (item) item->SetEnabled(loaded);
   xxtbNimbra->SetEnabled(loaded);
-  actFavoritesAdd->SetEnabled(loaded);
+  actFavoritesAdd->SetEnabled(loaded && own);
   alNimbra->SetCategoryEnabled(L"Playback", loaded);
   alNimbra->SetCategoryEnabled(L"View", loaded);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "Init.h"
 #include "OptionsUnit.h"
 #include "SnapshotImage.h"
 #include "formNimbra.h"
@@ -36,15 +37,22 @@ vd::TSnapshotBitmap Capture(TSWFlash& flash) {
 void TfrmNimbra::mmiToolsSnapShotClick(TComponent*) {
   if (!SWFlash->Visible()) return;
   const vd::TSnapshotBitmap bitmap = Capture(*SWFlash);
-  if (vd::Options && vd::Options->SnapShotAutoSave) {
-    const wchar_t* ext = SnapShotExts[static_cast<size_t>(std::clamp(vd::Options->SnapShotFormat, 0, 2))];
+  auto autoSave = [&](const std::wstring& folder, const wchar_t* ext) {
     const std::optional<std::vector<uint8_t>> bytes = vd::EncodeSnapshot(bitmap, std::wstring(L"vdp") + ext);
     if (!bytes) return;
     // A number whose file appeared since start-up is skipped, never written over.
     while (FSnapShotNo < UINT32_MAX) {
-      const std::wstring name = FormatW(L"%lsvdp%u%ls", vd::Options->SnapShotPath.c_str(), FSnapShotNo++, ext);
+      const std::wstring name = FormatW(L"%lsvdp%u%ls", folder.c_str(), FSnapShotNo++, ext);
       if (vd::WriteSnapshotFile(*bytes, name, false)) return;
     }
+  };
+  // Without options: always a bitmap in the program folder, no dialog.
+  if (!Config().OptionsCommand) {
+    autoSave(vd::AppDir, L".bmp");
+    return;
+  }
+  if (vd::Options && vd::Options->SnapShotAutoSave) {
+    autoSave(vd::Options->SnapShotPath, SnapShotExts[static_cast<size_t>(std::clamp(vd::Options->SnapShotFormat, 0, 2))]);
     return;
   }
   TSaveDialog dlg(TOpenDialogArgs{.Title = L"保存动画快照",

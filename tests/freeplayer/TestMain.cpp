@@ -1,0 +1,11 @@
+// The free player tests start like the program: the settings root before any window, and
+// no options object (the free edition has none).
+#include <gtest/gtest.h>
+
+#include "Init.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  vd::InitSettingsRoot();
+  return RUN_ALL_TESTS();
+}
