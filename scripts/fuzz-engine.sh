@@ -10,12 +10,8 @@ build=${VELDRIN_FUZZ_BUILD:-$top/build/fuzz}
 seconds=${1:-60}
 shift $(( $# > 0 ? 1 : 0 ))
 
-san="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S "$top" -B "$build" -G Ninja \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRIN_FUZZ=ON \
-  "-DCMAKE_C_FLAGS=$san" "-DCMAKE_CXX_FLAGS=$san" >/dev/null
-ninja -C "$build" -j2 engine_fuzz engine_fuzz_seeds
+source "$top/scripts/fuzz-build.sh"
+fuzz_build engine_fuzz engine_fuzz_seeds
 
 seeds=$build/engine-seeds
 corpus=$build/engine-corpus
