@@ -20,12 +20,8 @@ void TXXTrackBar::CreateParams(TCreateParams& p) {
   p.ClassName = TRACKBAR_CLASSW;
   p.OwnClass = false;
   p.ExStyle = 0;
-  p.Style = WS_CHILD | WS_CLIPSIBLINGS | TBS_FIXEDLENGTH;
-  p.Style |= FArgs.Orientation == TTrackBarOrientation::trVertical ? TBS_VERT : TBS_HORZ;
-  if (FArgs.TickStyle == TTickStyle::tsNone) p.Style |= TBS_NOTICKS;
-  else if (FArgs.TickStyle == TTickStyle::tsAuto && FArgs.Max - FArgs.Min <= kAutoTickLimit) p.Style |= TBS_AUTOTICKS;
-  if (FArgs.TickMarks == TTickMark::tmTopLeft) p.Style |= TBS_TOP;
-  else if (FArgs.TickMarks == TTickMark::tmBoth) p.Style |= TBS_BOTH;
+  p.Style = TrackBarStyle(FArgs.Orientation, FArgs.TickStyle, FArgs.TickMarks,
+                         FArgs.Max - FArgs.Min <= kAutoTickLimit);
   if (FArgs.SelRange) p.Style |= TBS_ENABLESELRANGE;
   if (!FArgs.SliderVisible) p.Style |= TBS_NOTHUMB;
 }

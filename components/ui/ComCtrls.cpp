@@ -371,6 +371,17 @@ LRESULT TSplitter::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- standard track bar
 
+DWORD TrackBarStyle(TTrackBarOrientation orientation, TTickStyle tickStyle, TTickMark tickMarks,
+                    bool autoTicks) {
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | TBS_FIXEDLENGTH;
+  style |= orientation == TTrackBarOrientation::trVertical ? TBS_VERT : TBS_HORZ;
+  if (tickStyle == TTickStyle::tsNone) style |= TBS_NOTICKS;
+  else if (tickStyle == TTickStyle::tsAuto && autoTicks) style |= TBS_AUTOTICKS;
+  if (tickMarks == TTickMark::tmTopLeft) style |= TBS_TOP;
+  else if (tickMarks == TTickMark::tmBoth) style |= TBS_BOTH;
+  return style;
+}
+
 TTrackBar::TTrackBar(TComponent* Owner, const TTrackBarArgs& args) : TControl(Owner, args), FArgs(args) {}
 
 void TTrackBar::CreateParams(TCreateParams& p) {
@@ -378,12 +389,7 @@ void TTrackBar::CreateParams(TCreateParams& p) {
   p.ClassName = TRACKBAR_CLASSW;
   p.OwnClass = false;
   p.ExStyle = 0;
-  p.Style = WS_CHILD | WS_CLIPSIBLINGS | TBS_FIXEDLENGTH;
-  p.Style |= FArgs.Orientation == TTrackBarOrientation::trVertical ? TBS_VERT : TBS_HORZ;
-  if (FArgs.TickStyle == TTickStyle::tsNone) p.Style |= TBS_NOTICKS;
-  else if (FArgs.TickStyle == TTickStyle::tsAuto) p.Style |= TBS_AUTOTICKS;
-  if (FArgs.TickMarks == TTickMark::tmTopLeft) p.Style |= TBS_TOP;
-  else if (FArgs.TickMarks == TTickMark::tmBoth) p.Style |= TBS_BOTH;
+  p.Style = TrackBarStyle(FArgs.Orientation, FArgs.TickStyle, FArgs.TickMarks, true);
 }
 
 void TTrackBar::CreateWnd() {

@@ -179,6 +179,11 @@ enum class TTrackBarOrientation { trHorizontal, trVertical };
 enum class TTickStyle { tsNone, tsAuto, tsManual };
 enum class TTickMark { tmBottomRight, tmTopLeft, tmBoth };
 
+// Window styles of a msctls_trackbar32 with these settings; autoTicks says whether an
+// automatic tick style may ask Windows for a tick per unit.
+DWORD TrackBarStyle(TTrackBarOrientation orientation, TTickStyle tickStyle, TTickMark tickMarks,
+                    bool autoTicks);
+
 struct TTrackBarArgs : TControlArgs {
   int Min = 0, Max = 10, Position = 0;
   int LineSize = 1, PageSize = 2, Frequency = 1;
