@@ -23,7 +23,10 @@ constexpr double kFar = 1e30;
 }  // namespace
 
 IRect IRect::intersect(const IRect& o) const {
-  return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  const IRect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  // Callers loop over rows and take x1 - x0 as a length: disjoint rectangles must not meet
+  // as an inverted one whose rows look valid but whose width is negative.
+  return r.empty() ? IRect{} : r;
 }
 
 IRect IRect::unite(const IRect& o) const {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "flash/raster/Cells.h"
@@ -20,16 +21,22 @@ using raster::Span;
 
 namespace {
 
+// Offscreen buffers (masks and layers) are full-size, and a movie decides how deeply they
+// nest. Past this budget a push is refused: it stays on the stack so pushes and pops still
+// pair, but has no buffer, and nothing is drawn while it is in force.
+constexpr size_t kMaxOffscreenBytes = size_t{512} << 20;
+constexpr size_t kMaxStacked = 256;
+
 struct Layer {
-  std::vector<uint32_t> buffer;  // empty for the target itself
-  uint32_t* pixels = nullptr;
+  std::vector<uint32_t> buffer;  // empty for the target itself and for a refused layer
+  uint32_t* pixels = nullptr;    // null: drawing into this layer is dropped
   int stride = 0;
   BlendMode mode = BlendMode::Normal;
   IRect dirty;
 };
 
 struct Mask {
-  std::vector<uint8_t> coverage;
+  std::vector<uint8_t> coverage;  // empty when refused: covers nothing
   bool building = true;
   IRect bounds;  // where coverage can be non-zero
 };
@@ -66,18 +73,47 @@ struct Canvas::Impl final : raster::StyleSink {
 
   size_t area() const { return (size_t)target.width * (size_t)target.height; }
 
+  // Whether one more offscreen buffer of `bytes` fits the budget; the pool counts, since
+  // it holds what the deepest nesting so far allocated.
+  bool fits(size_t bytes) const {
+    if (target.pixels == nullptr || masks.size() + layers.size() > kMaxStacked) return false;
+    size_t used = 0;
+    for (const Mask& m : masks) used += m.coverage.size();
+    for (const Layer& l : layers) used += l.buffer.size() * sizeof(uint32_t);
+    return used <= kMaxOffscreenBytes && bytes <= kMaxOffscreenBytes - used;
+  }
+
+  template <class T>
+  bool take(std::vector<std::vector<T>>& pool, std::vector<T>& out) {
+    if (!pool.empty()) {
+      out = std::move(pool.back());
+      pool.pop_back();
+      return true;
+    }
+    if (!fits(area() * sizeof(T))) return false;
+    try {
+      out.assign(area(), T{});
+    } catch (const std::bad_alloc&) {
+      out = {};
+      return false;
+    }
+    return true;
+  }
+
   Mask* building() { return !masks.empty() && masks.back().building ? &masks.back() : nullptr; }
   const Mask* active() const {
     return !masks.empty() && !masks.back().building ? &masks.back() : nullptr;
   }
 
   IRect drawClip() const {
+    if (!layers.back().pixels) return {};
     const Mask* m = active();
     return m ? full.intersect(m->bounds) : full;
   }
 
   void paintRows(raster::Cells& cells) {
     if (Mask* m = building()) {
+      if (m->coverage.size() != area()) return;
       IRect touched = m->bounds;
       cells.sweep([&](int y, const Span* sp, int n) {
         uint8_t* row = m->coverage.data() + (size_t)y * target.width;
@@ -88,7 +124,9 @@ struct Canvas::Impl final : raster::StyleSink {
       return;
     }
     Layer& layer = layers.back();
+    if (!layer.pixels) return;
     const Mask* mask = active();
+    if (mask && mask->coverage.size() != area()) return;
     const bool solid = paint.kind() == raster::Paint::Kind::Solid;
     const uint32_t color = paint.solidColor();
     // Bounds of the rows painted, united with the dirty area once at the end.
@@ -150,12 +188,15 @@ struct Canvas::Impl final : raster::StyleSink {
   }
 
   void popLayerBuffer(Layer& l) {
-    for (int y = l.dirty.y0; y < l.dirty.y1; ++y)
-      std::fill_n(l.buffer.data() + (size_t)y * target.width + l.dirty.x0, l.dirty.x1 - l.dirty.x0, 0u);
+    if (l.buffer.size() != area()) return;
+    const IRect b = l.dirty.intersect(full);
+    for (int y = b.y0; y < b.y1; ++y)
+      std::fill_n(l.buffer.data() + (size_t)y * target.width + b.x0, b.x1 - b.x0, 0u);
     freeLayers.push_back(std::move(l.buffer));
   }
 
   void releaseMask(Mask& m) {
+    if (m.coverage.size() != area()) return;
     const IRect b = m.bounds.intersect(full);
     for (int y = b.y0; y < b.y1; ++y)
       std::memset(m.coverage.data() + (size_t)y * target.width + b.x0, 0, b.x1 - b.x0);
@@ -178,7 +219,8 @@ void Canvas::clear(RGBA color) {
 
 void Canvas::drawShape(const ShapeDef& shape, const Matrix& toDevice, const CXForm& cx) {
   Impl& d = *impl_;
-  const IRect clip = d.building() ? d.full : d.drawClip();
+  const Mask* m = d.building();
+  const IRect clip = m ? (m->coverage.empty() ? IRect{} : d.full) : d.drawClip();
   if (clip.empty()) return;
   d.toDevice = toDevice;
   d.cx = cx;
@@ -188,12 +230,7 @@ void Canvas::drawShape(const ShapeDef& shape, const Matrix& toDevice, const CXFo
 void Canvas::beginMask() {
   Impl& d = *impl_;
   Mask m;
-  if (!d.freeMasks.empty()) {
-    m.coverage = std::move(d.freeMasks.back());
-    d.freeMasks.pop_back();
-  } else {
-    m.coverage.assign(d.area(), 0);
-  }
+  d.take(d.freeMasks, m.coverage);
   d.masks.push_back(std::move(m));
 }
 
@@ -210,6 +247,11 @@ void Canvas::endMask() {
       break;
     }
   if (!outer) return;
+  if (m->coverage.empty() || outer->coverage.empty()) {
+    // Inside a refused mask nothing shows; drop this one's coverage too.
+    m->bounds = {};
+    return;
+  }
   const IRect b = m->bounds.intersect(d.full);
   const int w = d.target.width;
   for (int y = b.y0; y < b.y1; ++y) {
@@ -229,13 +271,7 @@ void Canvas::popMask() {
 void Canvas::pushLayer(BlendMode mode) {
   Impl& d = *impl_;
   Layer l;
-  if (!d.freeLayers.empty()) {
-    l.buffer = std::move(d.freeLayers.back());
-    d.freeLayers.pop_back();
-  } else {
-    l.buffer.assign(d.area(), 0u);
-  }
-  l.pixels = l.buffer.data();
+  if (d.take(d.freeLayers, l.buffer)) l.pixels = l.buffer.data();
   l.stride = d.target.width;
   l.mode = mode;
   d.layers.push_back(std::move(l));
@@ -247,6 +283,10 @@ void Canvas::popLayer() {
   Layer l = std::move(d.layers.back());
   d.layers.pop_back();
   Layer& parent = d.layers.back();
+  if (!l.pixels || !parent.pixels) {
+    d.popLayerBuffer(l);
+    return;
+  }
   const IRect b = l.dirty.intersect(d.full);
   for (int y = b.y0; y < b.y1; ++y) {
     raster::blendRow(parent.pixels + (size_t)y * parent.stride + b.x0,

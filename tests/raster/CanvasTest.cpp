@@ -195,4 +195,50 @@ TEST(Robustness, ZeroSizeSurfaceAndUnbalancedCalls) {
   EXPECT_EQ(img.at(0, 0), 0xFFFF0000u);
 }
 
+// Masks whose covered areas do not meet: the inner one, clipped by the outer, covers
+// nothing, and releasing it must not take the empty intersection for rows to clear.
+TEST(Robustness, DisjointNestedMasksCoverNothing) {
+  Image img(20, 20);
+  Canvas cv(img.surface(), Quality::High);
+  cv.beginMask();
+  cv.drawShape(rectPx(0, 0, 5, 20, solid({0, 0, 0, 255})), pxMatrix(), {});
+  cv.endMask();
+  for (const ShapeDef& inner : {rectPx(12, 2, 18, 18, solid({0, 0, 0, 255})),
+                                rectPx(0, 0, 0, 0, solid({0, 0, 0, 255}))}) {
+    cv.beginMask();
+    cv.drawShape(inner, pxMatrix(), {});
+    cv.endMask();
+    cv.drawShape(rectPx(0, 0, 20, 20, solid({255, 0, 0, 255})), pxMatrix(), {});
+    cv.popMask();
+  }
+  cv.popMask();
+  for (uint32_t p : img.px) EXPECT_EQ(p, 0u);
+  cv.drawShape(rectPx(0, 0, 20, 20, solid({0, 255, 0, 255})), pxMatrix(), {});
+  EXPECT_EQ(img.at(15, 15), 0xFF00FF00u);
+}
+
+// A movie decides how deeply masks and layers nest. Past the canvas's budget a push still
+// pairs with its pop but draws nothing; below it drawing carries on as before.
+TEST(Robustness, NestingPastTheBudgetDrawsNothing) {
+  Image img(2, 2);
+  Canvas cv(img.surface(), Quality::High);
+  const ShapeDef red = rectPx(0, 0, 2, 2, solid({255, 0, 0, 255}));
+  const int deep = 600;
+  for (int i = 0; i < deep; ++i) {
+    if (i % 2) cv.pushLayer(BlendMode::Layer);
+    else {
+      cv.beginMask();
+      cv.drawShape(red, pxMatrix(), {});
+      cv.endMask();
+    }
+  }
+  cv.drawShape(red, pxMatrix(), {});
+  for (int i = deep; i-- > 0;) (i % 2) ? cv.popLayer() : cv.popMask();
+  EXPECT_EQ(img.at(1, 1), 0u);  // drawn inside a refused layer: dropped
+  cv.pushLayer(BlendMode::Layer);
+  cv.drawShape(red, pxMatrix(), {});
+  cv.popLayer();
+  EXPECT_EQ(img.at(1, 1), 0xFFFF0000u);
+}
+
 }  // namespace
