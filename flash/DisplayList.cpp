@@ -164,6 +164,8 @@ void TimelineEngine::queueActions(Clip& clip, const Frame& f) {
   for (auto a : f.actions)
     if (actions_.size() < movie_.limits.maxQueuedActions)
       actions_.push_back({&clip, clip.alive, a});
+  if (!f.other.empty() && frameTags_.size() < movie_.limits.maxQueuedActions)
+    frameTags_.push_back({&clip, clip.alive, clip.frame, &f});
 }
 
 void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c) {

@@ -76,6 +76,14 @@ struct PendingAction {
   std::span<const uint8_t> actions;
 };
 
+// A frame reached while playing that carries other tags (sounds): the player hands these on.
+struct PendingFrameTags {
+  Clip* clip = nullptr;
+  std::weak_ptr<const bool> alive;
+  int frame = 0;
+  const Frame* tags = nullptr;
+};
+
 class TimelineEngine {
  public:
   TimelineEngine(const Movie& movie, std::function<void(const std::string&)> warn);
@@ -95,6 +103,7 @@ class TimelineEngine {
   size_t liveObjects() const { return live_; }
   size_t* liveCounter() { return &live_; }
   std::vector<PendingAction>& pendingActions() { return actions_; }
+  std::vector<PendingFrameTags>& pendingFrameTags() { return frameTags_; }
 
  private:
   bool spend();
@@ -115,6 +124,7 @@ class TimelineEngine {
   uint64_t work_ = 0;
   bool overBudget_ = false;
   std::vector<PendingAction> actions_;
+  std::vector<PendingFrameTags> frameTags_;
 };
 
 // Readable dump of a display list, `levels` deep (1 = this list only), for tests and

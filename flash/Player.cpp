@@ -9,6 +9,7 @@
 #include "flash/DisplayList.h"
 #include "flash/Loader.h"
 #include "flash/Movie.h"
+#include "flash/audio/SoundEngine.h"
 #include "flash/render/DisplayRenderer.h"
 
 namespace flash {
@@ -23,6 +24,7 @@ struct Player::Impl : ActionHost {
   std::unique_ptr<Clip> root;
   std::unique_ptr<ActionRunner> actions;
   std::unique_ptr<ButtonTracker> buttons;
+  std::unique_ptr<audio::SoundEngine> sound;  // null for a movie without sound tags
   mutable RenderCache renderCache;
   bool playing = false;
   std::optional<PointF> mouse;  // last pointer position seen, stage twips
@@ -31,6 +33,7 @@ struct Player::Impl : ActionHost {
   int total() const { return movie ? (int)movie->root.frames.size() : 0; }
 
   void reset() {
+    sound.reset();  // first: the device thread stops reading the movie's sound data
     buttons.reset();
     actions.reset();
     root.reset();
@@ -52,6 +55,8 @@ struct Player::Impl : ActionHost {
     engine->gotoFrame(*root, std::clamp(frame, 0, total() - 1));
     // The control's transport shows a frame without running its scripts.
     engine->pendingActions().clear();
+    engine->pendingFrameTags().clear();
+    if (sound) sound->rootAt(root->frame, false);
   }
 
   // Starts one unit of work (a tick or an input event) with fresh budgets.
@@ -71,12 +76,53 @@ struct Player::Impl : ActionHost {
       actions->run(a.actions, *a.clip);
     }
     queue.clear();
+    runSounds();
+  }
+
+  // Sounds of the frames reached, after the actions that may have moved the root elsewhere.
+  void runSounds() {
+    auto& tags = engine->pendingFrameTags();
+    if (sound) {
+      sound->rootAt(root->frame, playing);
+      for (const PendingFrameTags& t : tags)
+        if (!t.alive.expired())
+          sound->frameReached(*t.clip, t.frame, *t.tags, t.clip == root.get());
+    }
+    tags.clear();
+  }
+
+  // DefineButtonSound plays on the state changes, whatever actions the button has.
+  void buttonSound(const ButtonEvent& e) {
+    using audio::ButtonSounds;
+    if (!sound || e.key) return;
+    int transition = -1;
+    switch (e.condition) {
+      case ButtonCondition::OverUpToIdle:
+      case ButtonCondition::OverDownToIdle:
+        transition = ButtonSounds::OverUpToIdle;
+        break;
+      case ButtonCondition::IdleToOverUp:
+        transition = ButtonSounds::IdleToOverUp;
+        break;
+      case ButtonCondition::OverUpToOverDown:
+      case ButtonCondition::IdleToOverDown:
+      case ButtonCondition::OutDownToOverDown:
+        transition = ButtonSounds::OverUpToOverDown;
+        break;
+      case ButtonCondition::OverDownToOverUp:
+        transition = ButtonSounds::OverDownToOverUp;
+        break;
+      default:
+        return;
+    }
+    sound->buttonTransition(e.ref.button->character->id, transition);
   }
 
   void runButtonEvents(const std::vector<ButtonEvent>& events) {
     if (!events.empty()) changed = true;
     for (const ButtonEvent& e : events) {
       if (!e.ref.valid() || actions->overBudget()) continue;
+      buttonSound(e);
       Clip* parent = e.ref.button->clip->parent;
       if (!parent) continue;
       std::weak_ptr<const bool> parentAlive = parent->alive;
@@ -128,7 +174,9 @@ struct Player::Impl : ActionHost {
   void toggleQuality() override {
     if (hosts.quality) hosts.quality->toggleQuality();
   }
-  void stopSounds() override {}  // no sound output yet: nothing is playing
+  void stopSounds() override {
+    if (sound) sound->stopAll();
+  }
   void warn(const std::string& message) override { addWarning(message); }
 };
 
@@ -159,6 +207,10 @@ bool Player::load(std::span<const uint8_t> bytes, std::string* error) {
   impl->root = std::make_unique<Clip>();
   impl->actions = std::make_unique<ActionRunner>(*impl, impl->movie->limits);
   impl->buttons = std::make_unique<ButtonTracker>(*impl->movie, *impl->engine);
+  if (impl->hosts.audio && audio::hasSound(*impl->movie))
+    impl->sound = std::make_unique<audio::SoundEngine>(
+        *impl->movie, impl->hosts.audio, impl->hosts.mp3,
+        [impl](const std::string& w) { impl->addWarning(w); });
   impl->playing = true;
   impl->actions->resetBudget();
   impl->engine->start(*impl->root);
@@ -183,9 +235,15 @@ const std::vector<FrameLabel>& Player::FrameLabels() const {
 int Player::FrameNum() const { return impl_->root ? impl_->root->frame : 0; }
 bool Player::IsPlaying() const { return impl_->movie && impl_->playing; }
 void Player::Play() {
-  if (impl_->movie) impl_->playing = true;
+  if (!impl_->movie || impl_->playing) return;
+  impl_->playing = true;
+  if (impl_->sound) impl_->sound->rootResumed(impl_->root->frame);
 }
-void Player::StopPlay() { impl_->playing = false; }
+void Player::StopPlay() {
+  impl_->playing = false;
+  if (impl_->sound) impl_->sound->rootAt(impl_->root->frame, false);
+}
+bool Player::SoundLive() const { return impl_->sound && impl_->sound->live(); }
 void Player::Back() {
   if (impl_->movie) impl_->gotoAndStop(FrameNum() - 1);
 }
@@ -197,10 +255,17 @@ void Player::GotoFrame(int frame) { impl_->gotoAndStop(frame); }
 
 void Player::Tick() {
   if (!impl_->movie) return;
-  impl_->begin();
-  impl_->engine->tick(*impl_->root, impl_->playing);
-  impl_->runPending();
-  impl_->refreshMouse();
+  int steps = 1;
+  if (impl_->sound && impl_->playing) {
+    int due = impl_->sound->rootFramesDue(impl_->root->frame, impl_->movie->frameRate);
+    if (due >= 0) steps = due;
+  }
+  for (int i = 0; i < steps; ++i) {
+    impl_->begin();
+    impl_->engine->tick(*impl_->root, impl_->playing);
+    impl_->runPending();
+  }
+  if (steps > 0) impl_->refreshMouse();
 }
 
 void Player::Render(Surface target, const View& view) const {

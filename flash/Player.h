@@ -49,13 +49,19 @@ class QualitySink {
   virtual void toggleQuality() = 0;
 };
 
-// Later seams (sound, URL loading) are added here as the host side grows. A null seam
-// drops what would go through it.
+class AudioOutput;  // flash/audio/AudioHost.h
+class Mp3Codec;
+
+// Later seams (URL loading) are added here as the host side grows. A null seam drops what
+// would go through it.
 struct Hosts {
   ImageDecoder* images = nullptr;  // null: JPEG bitmaps are skipped
   FSCommandSink* fscommands = nullptr;
   NavigationSink* navigation = nullptr;
   QualitySink* quality = nullptr;
+  // Null, or a device that cannot open: the movie plays silently on the host's clock.
+  AudioOutput* audio = nullptr;
+  Mp3Codec* mp3 = nullptr;  // null: MP3 sound plays as silence of its length
 };
 
 // The pointer the host shows over the movie.
@@ -127,8 +133,12 @@ class Player {
   void GotoFrame(int frame);  // stops there; display list as playing there would leave it
 
   // One tick of the movie clock: advances the root (when playing) and every sprite, then
-  // runs the actions of the frames reached, in the order they were reached.
+  // runs the actions of the frames reached, in the order they were reached. While a stream
+  // sound plays on a live device, the stream sets the pace instead: a tick advances as many
+  // frames as the sound has played since the last one (none, or several when drawing lags).
   void Tick();
+  // A sound device is pulling this movie's sound.
+  bool SoundLive() const;
 
   // Draws the current frame into `target`.
   void Render(Surface target, const View& view) const;
