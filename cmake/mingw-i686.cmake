@@ -1,4 +1,4 @@
-# Cross-compiling the Windows programs: MinGW-w64 for 32-bit x86, posix thread model
+# Cross-compiling the 32-bit edition: MinGW-w64 for i686, posix thread model
 # (the win32 variant has no std::thread/std::mutex).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)

@@ -16,10 +16,16 @@ demo=$build/demo.swf
 movie=${1:-$demo}
 "$build/native/cli/vdswf" info "$movie"
 
-cmake -S "$top" -B "$build/win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null
-if ! ninja -C "$build/win" -j2 Nimbra 2>/dev/null; then
-  # No player in this build yet: draw a few frames with the command-line renderer.
+source "$top/scripts/wine-env.sh"
+# The 32-bit edition where this machine runs 32-bit code, the 64-bit one elsewhere.
+edition=win64
+veldrin_runs_32bit && edition=win32
+toolchain=$top/cmake/mingw-x86_64.cmake
+[ "$edition" = win32 ] && toolchain=$top/cmake/mingw-i686.cmake
+cmake -S "$top" -B "$build/$edition" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
+if ! ninja -C "$build/$edition" -j2 Nimbra 2>/dev/null; then
+  # No player in this build: draw a few frames with the command-line renderer.
   for f in 0 60 120; do
     "$build/native/cli/vdswf" render "$movie" --frame $f -o "$build/demo-frame$f.png"
     echo "frame $f: $build/demo-frame$f.png"
@@ -27,22 +33,23 @@ if ! ninja -C "$build/win" -j2 Nimbra 2>/dev/null; then
   exit 0
 fi
 
-exe=$(find "$build/win/player" -name Nimbra.exe | head -n1)
+exe=$build/$edition/bin/Nimbra.exe
+echo "playing in the ${edition#win}-bit edition: $exe"
 # The player runs in a copy of the test prefix that draws on a real (or virtual) display.
-prefix=$build/runprefix
+prefix=$build/wine/run-$edition
+veldrin_wine_env "$edition" "$prefix"
 if [ ! -f "$prefix/.veldrin-run" ]; then
-  rm -rf "$prefix" && cp -a "$build/wineprefix" "$prefix"
-  WINEPREFIX=$prefix LANG=zh_CN.UTF-8 WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
-  WINEPREFIX=$prefix LANG=zh_CN.UTF-8 WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  WINEPREFIX=$prefix LANG=zh_CN.UTF-8 WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
-  WINEPREFIX=$prefix wineserver -w
+  rm -rf "$prefix" && cp -a "$build/wine/$edition" "$prefix"
+  vwine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
+  vwine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  vwine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  wineserver -w
   touch "$prefix/.veldrin-run"
 fi
-export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-winmovie=$(winepath -w "$movie" 2>/dev/null)
+winmovie=$(vwine winepath -w "$movie" 2>/dev/null)
 
 if [ -n "${DISPLAY:-}" ]; then
-  exec wine "$exe" "$winmovie"
+  exec "$WINELOADER" "$exe" "$winmovie"
 fi
 # No display: a virtual one, a few seconds of playback, then a screenshot.
 Xvfb :93 -screen 0 1024x768x24 >/dev/null 2>&1 &
@@ -50,7 +57,7 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; wineserver -k 2>/dev/null' EXIT
 export DISPLAY=:93
 sleep 1
-wine "$exe" "$winmovie" &
+vwine "$exe" "$winmovie" &
 sleep ${VELDRIN_RUN_SECONDS:-12}
 import -window root "$build/run-screenshot.png"
 echo "screenshot: $build/run-screenshot.png"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a Debian 12 machine and
-# prepares the test Wine prefix inside the build tree. Safe to run again: it only
-# does what is missing. Run as root (or through sudo).
+# prepares the test Wine prefixes inside the build tree, one per edition. Safe to run
+# again: it only does what is missing. Run as root (or through sudo).
+# Some machines run no 32-bit x86 code: there the 32-bit edition is built but not run,
+# and nothing here fails because of it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELDRIN_BUILD:-$top/build}
 
 need_pkgs=(
-  wine wine32:i386 wine64 g++-mingw-w64-i686 libz-mingw-w64-dev
+  wine wine32:i386 wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   xvfb xauth fonts-wqy-microhei fonts-wine imagemagick locales cmake ninja-build
   googletest zlib1g-dev libpng-dev libjpeg62-turbo-dev clang libclang-rt-14-dev
   python3
@@ -36,4 +38,18 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then
   $SUDO locale-gen >/dev/null
 fi
 
-"$top/scripts/wineprefix.sh" "$build/wineprefix"
+# Whether 32-bit code runs here: found out once by trying the 32-bit Wine loader.
+mkdir -p "$build/wine"
+if [ ! -f "$build/wine/runs-32bit" ]; then
+  if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    echo yes >"$build/wine/runs-32bit"
+  else
+    echo "setup: this machine runs no 32-bit code: the 32-bit edition is built, not run"
+    echo no >"$build/wine/runs-32bit"
+  fi
+fi
+source "$top/scripts/wine-env.sh"
+"$top/scripts/wineprefix.sh" win64 "$build/wine/win64"
+if veldrin_runs_32bit; then
+  "$top/scripts/wineprefix.sh" win32 "$build/wine/win32"
+fi

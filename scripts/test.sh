@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the native build (unit tests, fidelity harness),
-# the Windows build under Wine, and short fuzz runs. Builds incrementally when run again.
-# Ends with a summary; exits non-zero when anything failed.
+# both Windows editions (64-bit and 32-bit) built and their tests run under Wine, and short
+# fuzz runs. Builds incrementally when run again. Ends with a summary; exits non-zero when
+# anything failed. The 32-bit edition's tests are skipped, and say so, on machines that run
+# no 32-bit code.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELDRIN_BUILD:-$top/build}
@@ -10,6 +12,7 @@ jobs=${VELDRIN_JOBS:-2}
 export VELDRIN_BUILD=$build
 
 bash "$top/scripts/setup.sh" || { echo "setup failed"; exit 1; }
+source "$top/scripts/wine-env.sh"
 
 declare -a results
 failed=0
@@ -18,12 +21,16 @@ step() {  # step NAME COMMAND...
   local t0=$SECONDS
   echo "=== $name"
   if "$@"; then
-    results+=("ok      $name ($((SECONDS - t0)) s)")
+    results+=("ok       $name ($((SECONDS - t0)) s)")
   else
-    results+=("FAILED  $name ($((SECONDS - t0)) s)")
+    results+=("FAILED   $name ($((SECONDS - t0)) s)")
     failed=$((failed + 1))
     return 1
   fi
+}
+skip() {  # skip NAME REASON
+  echo "=== $1: skipped: $2"
+  results+=("skipped  $1: $2")
 }
 
 native_build() {
@@ -33,24 +40,34 @@ native_build() {
 native_tests() {
   ctest --test-dir "$build/native" --output-on-failure -j"$jobs" --timeout 900
 }
-win_build() {
-  cmake -S "$top" -B "$build/win" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELDRIN_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" >/dev/null &&
-    ninja -C "$build/win" -j"$jobs" -k 0
+toolchain() { [ "$1" = win64 ] && echo "$top/cmake/mingw-x86_64.cmake" || echo "$top/cmake/mingw-i686.cmake"; }
+win_build() {  # win_build EDITION
+  cmake -S "$top" -B "$build/$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELDRIN_WERROR=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$(toolchain "$1")" >/dev/null &&
+    ninja -C "$build/$1" -j"$jobs" -k 0
 }
-win_tests() {
+win_tests() {  # win_tests EDITION
   # One wineserver for all test programs: each then starts in a fraction of a second.
-  export WINEPREFIX="$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
-  setsid wineserver -p >/dev/null 2>&1 < /dev/null &
-  wine cmd /c exit >/dev/null 2>&1
-  ctest --test-dir "$build/win" --output-on-failure --timeout 600
-  local rc=$?
-  wineserver -k >/dev/null 2>&1
-  return $rc
+  (
+    veldrin_wine_env "$1"
+    setsid wineserver -p >/dev/null 2>&1 </dev/null &
+    vwine cmd /c exit >/dev/null 2>&1
+    ctest --test-dir "$build/$1" --output-on-failure --timeout 600
+    rc=$?
+    wineserver -k >/dev/null 2>&1
+    exit $rc
+  )
 }
 
 step "native build" native_build && step "native tests" native_tests
-step "windows build" win_build && step "windows tests (Wine)" win_tests
+step "windows build, 64-bit edition" win_build win64 &&
+  step "windows tests, 64-bit edition (wine64)" win_tests win64
+step "windows build, 32-bit edition" win_build win32 &&
+  if veldrin_runs_32bit; then
+    step "windows tests, 32-bit edition (wine32)" win_tests win32
+  else
+    skip "windows tests, 32-bit edition (wine32)" "this machine runs no 32-bit code"
+  fi
 # A fixed seed keeps the short runs repeatable from one run of this script to the next.
 step "fuzz: file library (${fuzz_seconds} s)" "$top/scripts/fuzz-swf.sh" "$fuzz_seconds" -seed=1
 if [ -x "$top/scripts/fuzz-engine.sh" ]; then
@@ -60,6 +77,5 @@ fi
 echo
 echo "=== summary"
 for r in "${results[@]}"; do echo "  $r"; done
-passed=$(( ${#results[@]} - failed ))
-echo "steps: $passed passed, $failed failed"
+echo "steps: $(grep -c '^ok' <(printf '%s\n' "${results[@]}")) passed, $failed failed, $(grep -c '^skipped' <(printf '%s\n' "${results[@]}")) skipped"
 [ "$failed" -eq 0 ]

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Creates (once) the 32-bit Wine prefix the Windows tests run in: null display
-# driver, no crash dialog, Chinese code page, CJK fonts mapped, empty shell folders.
-# Usage: wineprefix.sh PREFIX
+# Creates (once) the Wine prefix one edition's Windows tests run in: null display driver,
+# no crash dialog, Chinese code page, CJK fonts mapped, empty shell folders.
+# Usage: wineprefix.sh EDITION PREFIX     (EDITION: win32 or win64)
 set -euo pipefail
-prefix=$1
-stamp="$prefix/.veldrin-ready-3"
-export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+edition=$1 prefix=$2
+source "$(dirname "$0")/wine-env.sh"
+veldrin_wine_env "$edition" "$prefix"
+stamp="$prefix/.veldrin-ready-4"
 copy_fonts() {
   # This Wine build does not load its own fonts from /usr/share: the prefix needs copies
   # (Marlett draws the window frame buttons; Tahoma and friends the dialogs).
@@ -17,13 +18,15 @@ if [ -f "$stamp" ]; then
   copy_fonts
   exit 0
 fi
-echo "setup: creating Wine prefix $prefix"
+echo "setup: creating the $edition Wine prefix $prefix"
 rm -rf "$prefix"
 mkdir -p "$(dirname "$prefix")"
-wineboot -i >/dev/null 2>&1 || true
+# wineboot of a win64 prefix prints one harmless line about syswow64's rundll32.
+vwine wineboot -i >/dev/null 2>&1 || true
 wineserver -w || true
+[ -f "$prefix/system.reg" ] || { echo "setup: wineboot made no $edition prefix in $prefix" >&2; exit 1; }
 
-reg() { wine reg "$@" /f >/dev/null 2>&1; }
+reg() { vwine reg "$@" /f >/dev/null 2>&1 || { echo "setup: reg $* failed" >&2; return 1; }; }
 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null
 reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 for face in SimSun 宋体 NSimSun 新宋体; do
