@@ -20,6 +20,9 @@ int cmdRender(const Args& args);
 int cmdFrames(const Args& args);
 extern const char* const kRenderHelp;
 extern const char* const kFramesHelp;
+// The movie's trace output.
+int cmdTrace(const Args& args);
+extern const char* const kTraceHelp;
 // The movie's mixed sound as a WAV file.
 int cmdAudio(const Args& args);
 extern const char* const kAudioHelp;

@@ -27,6 +27,7 @@ const char* const kUsage =
 #ifdef VDSWF_WITH_ENGINE
     "  render MOVIE --frame N ...    draw a frame to PNG\n"
     "  frames MOVIE                  frame count, labels, what was skipped\n"
+    "  trace MOVIE [--frames N]      the movie's trace output\n"
     "  audio MOVIE -o OUT.wav        the movie's sound as a WAV file\n"
 #endif
     "\n"
@@ -215,6 +216,7 @@ int Run(const vdswf::Args& all) {
 #ifdef VDSWF_WITH_ENGINE
   if (c == "render") return cmdRender(rest);
   if (c == "frames") return cmdFrames(rest);
+  if (c == "trace") return cmdTrace(rest);
   if (c == "audio") return cmdAudio(rest);
 #endif
   std::fprintf(stderr, "vdswf: unknown command \"%s\"\n%s", c.c_str(), kUsage);

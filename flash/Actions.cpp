@@ -1,231 +1,122 @@
 #include "flash/Actions.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "flash/DisplayList.h"
+#include "flash/Movie.h"
+#include "flash/avm1/Vm.h"
 
 namespace flash {
 
-namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower((unsigned char)x) == std::tolower((unsigned char)y);
-         });
-}
-
-Clip* namedChild(Clip& parent, std::string_view name) {
-  for (auto& [depth, inst] : parent.list)
-    if (inst->clip && inst->clip->timeline && sameName(inst->place.name, name))
-      return inst->clip.get();
-  return nullptr;
-}
-
-int totalFrames(const Clip& c) { return c.timeline ? (int)c.timeline->frames.size() : 0; }
-
-}  // namespace
-
-const std::array<ActionRunner::Handler, 256>& ActionRunner::dispatch() {
-  static const std::array<Handler, 256> table = [] {
-    std::array<Handler, 256> t{};
-    t[0x04] = &ActionRunner::actNextFrame;
-    t[0x05] = &ActionRunner::actPreviousFrame;
-    t[0x06] = &ActionRunner::actPlay;
-    t[0x07] = &ActionRunner::actStop;
-    t[0x08] = &ActionRunner::actToggleQuality;
-    t[0x09] = &ActionRunner::actStopSounds;
-    t[0x81] = &ActionRunner::actGotoFrame;
-    t[0x83] = &ActionRunner::actGetURL;
-    t[0x8A] = &ActionRunner::actWaitForFrame;
-    t[0x8B] = &ActionRunner::actSetTarget;
-    t[0x8C] = &ActionRunner::actGotoLabel;
-    t[0x99] = &ActionRunner::actJump;
-    return t;
-  }();
-  return table;
-}
-
-void ActionRunner::resetBudget() {
-  executed_ = 0;
-  overBudget_ = false;
-}
-
-bool ActionRunner::spend() {
-  if (overBudget_) return false;
-  if (++executed_ > limits_.maxActionsPerTick) {
-    overBudget_ = true;
-    warnOnce("too many actions in one frame: the rest are skipped");
-    return false;
+struct ActionRunner::Adapter : avm1::ScriptHost {
+  ActionRunner& r;
+  explicit Adapter(ActionRunner& runner) : r(runner) {}
+  void trace(const std::string& line) override { r.host_.trace(line); }
+  void getURL(const std::string& url, const std::string& target, int) override {
+    r.host_.getURL(url, target);
   }
-  return true;
+  void toggleQuality() override { r.host_.toggleQuality(); }
+  void stopSounds() override { r.host_.stopSounds(); }
+  void warn(const std::string& message) override { r.host_.warn(message); }
+  double timerMs() override { return r.clockMs_; }
+  void setPlaying(Clip& clip, bool on) override { r.host_.setPlaying(clip, on); }
+};
+
+ActionRunner::ActionRunner(ActionHost& host, const Movie& movie, TimelineEngine& engine, Clip& root)
+    : host_(host), movie_(movie), engine_(engine), root_(root) {
+  adapter_ = std::make_unique<Adapter>(*this);
+  vm_ = std::make_unique<avm1::Vm>(*adapter_, movie, engine, root, movie.limits);
+  initDone_.assign(movie.initActions.size(), false);
+  engine_.onSpriteCreated = [this](Instance& inst) { spriteCreated(inst); };
 }
 
-void ActionRunner::warnOnce(const std::string& message) {
-  if (warned_.size() > 200 || !warned_.insert(message).second) return;
-  host_.warn(message);
-}
+ActionRunner::~ActionRunner() { engine_.onSpriteCreated = nullptr; }
 
-Clip* ActionRunner::target(Context& c) const {
-  if (!c.target || c.targetAlive.expired()) return nullptr;
-  return c.target;
+void ActionRunner::resetBudget() { vm_->resetBudget(); }
+bool ActionRunner::overBudget() const { return vm_->overBudget(); }
+
+void ActionRunner::runInitActions() {
+  for (size_t i = 0; i < initDone_.size(); ++i) {
+    const InitAction& a = movie_.initActions[i];
+    if (initDone_[i] || a.frame > root_.frame) continue;
+    initDone_[i] = true;
+    vm_->runActions(a.actions, root_);
+  }
 }
 
 void ActionRunner::run(std::span<const uint8_t> code, Clip& self) {
-  Context c;
-  c.code = code;
-  c.self = c.target = &self;
-  c.selfAlive = c.targetAlive = self.alive;
-  stack_.clear();
-  size_t pc = 0;
-  while (pc < code.size() && !c.stop) {
-    if (!spend()) return;
-    uint8_t op = code[pc];
-    if (op == 0) return;  // ActionEnd
-    size_t start = pc + 1, len = 0;
-    if (op >= 0x80) {
-      if (code.size() - pc < 3) {
-        warnOnce("truncated action record");
-        return;
+  runInitActions();
+  vm_->runActions(code, self);
+}
+
+void ActionRunner::spriteCreated(Instance& inst) {
+  if (!inst.clip || inst.place.clipActions.empty()) return;
+  Handlers h;
+  h.alive = inst.clip->alive;
+  h.list = avm1::parseClipActions(inst.place.clipActions, movie_.version);
+  if (h.list.empty()) return;
+  // Initialize and construct come before load; all of them before the clip's first frame.
+  auto& queue = engine_.pendingActions();
+  for (uint32_t ev : {avm1::kEventInitialize, avm1::kEventConstruct, avm1::kEventLoad})
+    for (const auto& handler : h.list)
+      if ((handler.events & ev) && queue.size() < movie_.limits.maxQueuedActions)
+        queue.push_back({inst.clip.get(), inst.clip->alive, handler.code});
+  handlers_[inst.clip.get()] = std::move(h);
+}
+
+namespace {
+void collectClips(Clip& c, std::vector<Clip*>& out, int depth) {
+  if (depth > 64) return;
+  out.push_back(&c);
+  for (auto& [d, inst] : c.list)
+    if (inst->clip && inst->clip->timeline) collectClips(*inst->clip, out, depth + 1);
+}
+}  // namespace
+
+void ActionRunner::enterFrame() {
+  std::vector<Clip*> clips;
+  collectClips(root_, clips, 0);
+  std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> order;
+  for (auto it = clips.rbegin(); it != clips.rend(); ++it) order.push_back({*it, (*it)->alive});
+  for (auto& [clip, alive] : order) {
+    if (alive.expired() || vm_->overBudget()) continue;
+    auto h = handlers_.find(clip);
+    if (h != handlers_.end() && !h->second.alive.expired()) {
+      std::vector<std::span<const uint8_t>> codes;
+      for (const auto& handler : h->second.list)
+        if (handler.events & avm1::kEventEnterFrame) codes.push_back(handler.code);
+      for (auto code : codes) {
+        if (alive.expired()) break;
+        vm_->runActions(code, *clip);
       }
-      len = code[pc + 1] | (size_t)code[pc + 2] << 8;
-      start = pc + 3;
-      if (len > code.size() - start) {
-        warnOnce("truncated action record");
-        return;
-      }
     }
-    c.next = start + len;
-    Handler h = dispatch()[op];
-    if (h) {
-      Reader r(code.subspan(start, len));
-      try {
-        (this->*h)(c, r);
-      } catch (const ReadError&) {
-        warnOnce("malformed operands of action 0x" + std::string(1, "0123456789ABCDEF"[op >> 4]) +
-                 "0123456789ABCDEF"[op & 15]);
-      }
-    }
-    pc = c.next;
+    if (!alive.expired()) vm_->callMethodIfAny(vm_->clipObject(*clip), "onEnterFrame");
   }
+  drainQueue();
 }
 
-Clip* ActionRunner::resolveTarget(Clip& root, Clip& base, std::string_view path) {
-  Clip* at = &base;
-  if (path.empty()) return at;
-  if (path.front() == '/') {
-    at = &root;
-    path.remove_prefix(1);
+void ActionRunner::drainQueue() {
+  auto& queue = engine_.pendingActions();
+  for (size_t i = 0; i < queue.size() && !vm_->overBudget(); ++i) {
+    PendingAction a = queue[i];
+    if (a.alive.expired()) continue;
+    run(a.actions, *a.clip);
   }
-  while (!path.empty()) {
-    size_t slash = path.find('/');
-    std::string_view name = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      at = at->parent;
-    } else if (sameName(name, "_root") || sameName(name, "_level0")) {
-      at = &root;
-    } else {
-      at = namedChild(*at, name);
-    }
-    if (!at) return nullptr;
+  queue.clear();
+}
+
+void ActionRunner::endTick() {
+  clockMs_ += movie_.frameRate > 0 ? 1000.0 / movie_.frameRate : 1000.0 / 12;
+  runInitActions();
+  vm_->runTimers();
+  drainQueue();
+  for (auto it = handlers_.begin(); it != handlers_.end();) {
+    if (it->second.alive.expired())
+      it = handlers_.erase(it);
+    else
+      ++it;
   }
-  return at;
-}
-
-void ActionRunner::skipRecords(Context& c, int count) {
-  size_t pc = c.next;
-  for (int i = 0; i < count && pc < c.code.size(); ++i) {
-    uint8_t op = c.code[pc];
-    if (op < 0x80) {
-      pc += 1;
-    } else if (c.code.size() - pc < 3) {
-      pc = c.code.size();
-    } else {
-      pc += 3 + (c.code[pc + 1] | (size_t)c.code[pc + 2] << 8);
-    }
-  }
-  c.next = std::min(pc, c.code.size());
-}
-
-void ActionRunner::gotoAndStop(Context& c, int frame) {
-  Clip* t = target(c);
-  if (!t || !t->timeline) return;
-  host_.setPlaying(*t, false);
-  host_.gotoFrame(*t, frame);
-}
-
-void ActionRunner::actNextFrame(Context& c, Reader&) {
-  if (Clip* t = target(c)) gotoAndStop(c, t->frame + 1);
-}
-
-void ActionRunner::actPreviousFrame(Context& c, Reader&) {
-  if (Clip* t = target(c)) gotoAndStop(c, t->frame - 1);
-}
-
-void ActionRunner::actPlay(Context& c, Reader&) {
-  if (Clip* t = target(c)) host_.setPlaying(*t, true);
-}
-
-void ActionRunner::actStop(Context& c, Reader&) {
-  if (Clip* t = target(c)) host_.setPlaying(*t, false);
-}
-
-void ActionRunner::actToggleQuality(Context&, Reader&) { host_.toggleQuality(); }
-
-void ActionRunner::actStopSounds(Context&, Reader&) { host_.stopSounds(); }
-
-void ActionRunner::actGotoFrame(Context& c, Reader& r) { gotoAndStop(c, r.u16()); }
-
-void ActionRunner::actGetURL(Context&, Reader& r) {
-  std::string url = r.str();
-  std::string window = r.str();
-  host_.getURL(url, window);
-}
-
-void ActionRunner::actWaitForFrame(Context& c, Reader& r) {
-  int frame = r.u16();
-  int skip = r.u8();
-  // The whole movie is in memory, so every frame the timeline has is loaded; a frame past
-  // its end never will be.
-  Clip* t = target(c);
-  if (t && frame < totalFrames(*t)) return;
-  skipRecords(c, skip);
-}
-
-void ActionRunner::actSetTarget(Context& c, Reader& r) {
-  std::string path = r.str();
-  if (c.selfAlive.expired()) {
-    c.stop = true;  // the timeline running this list is gone; nothing is left to act on
-    return;
-  }
-  c.target = resolveTarget(host_.rootClip(), *c.self, path);
-  if (c.target) {
-    c.targetAlive = c.target->alive;
-  } else {
-    warnOnce("SetTarget: no clip at \"" + path + "\"");
-  }
-}
-
-void ActionRunner::actGotoLabel(Context& c, Reader& r) {
-  std::string label = r.str();
-  Clip* t = target(c);
-  if (!t || !t->timeline) return;
-  for (const FrameLabel& l : t->timeline->labels) {
-    if (sameName(l.name, label)) {
-      gotoAndStop(c, l.frame);
-      return;
-    }
-  }
-  warnOnce("GotoLabel: no frame labelled \"" + label + "\"");
-}
-
-void ActionRunner::actJump(Context& c, Reader& r) {
-  int offset = r.s16();
-  int64_t to = (int64_t)c.next + offset;
-  // A jump outside the list ends it, as running off its end would.
-  c.next = to < 0 || to > (int64_t)c.code.size() ? c.code.size() : (size_t)to;
+  vm_->endOfFrame();
 }
 
 }  // namespace flash

@@ -50,7 +50,10 @@ bool nextPlacement(const Placement* cur, const PlaceCmd& c, Placement& out, bool
 }  // namespace
 
 TimelineEngine::TimelineEngine(const Movie& movie, std::function<void(const std::string&)> warn)
-    : movie_(movie), warn_(std::move(warn)) {}
+    : movie_(movie), warn_(std::move(warn)) {
+  emptySprite_.timeline.frames.resize(1);
+  emptySprite_.timeline.headerFrameCount = 1;
+}
 
 void TimelineEngine::warnOnce(const std::string& s) {
   if (warned_.size() > 200 || !warned_.insert(s).second) return;
@@ -87,9 +90,10 @@ void TimelineEngine::tick(Clip& root, bool advanceRoot) {
   tickChildren(root);
 }
 
-std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, Clip& parent) {
+std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, Clip& parent,
+                                                 const Character* given) {
   const int nesting = parent.nesting + 1;
-  const Character* ch = movie_.find(p.characterId);
+  const Character* ch = given ? given : movie_.find(p.characterId);
   if (!ch) {
     warnOnce("character " + std::to_string(p.characterId) + " is not defined; not placed");
     return nullptr;
@@ -117,6 +121,7 @@ std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, 
   }
   if (ch->kind == CharKind::Sprite) {
     inst->clip->timeline = &static_cast<const SpriteChar*>(ch)->timeline;
+    if (onSpriteCreated) onSpriteCreated(*inst);
     executeFrame(*inst->clip, 0, true);
   } else if (ch->kind == CharKind::Button) {
     inst->buttonState = 0;
@@ -225,6 +230,10 @@ void TimelineEngine::rebuild(Clip& clip, int target) {
   }
   for (auto it = clip.list.begin(); it != clip.list.end();) {
     auto g = ghost.find(it->first);
+    if (it->second->scripted) {
+      ++it;
+      continue;
+    }
     if (g == ghost.end() || g->second.characterId != it->second->place.characterId)
       it = clip.list.erase(it);
     else
@@ -233,6 +242,7 @@ void TimelineEngine::rebuild(Clip& clip, int target) {
   for (auto& [depth, p] : ghost) {
     auto it = clip.list.find(depth);
     if (it != clip.list.end()) {
+      if (it->second->scripted) continue;
       it->second->place = p;
       continue;
     }
@@ -241,6 +251,42 @@ void TimelineEngine::rebuild(Clip& clip, int target) {
   }
   clip.frame = target;
   queueActions(clip, tl.frames[target]);
+}
+
+Instance* TimelineEngine::placeByScript(Clip& parent, int depth, const Character* character,
+                                        const std::string& name) {
+  if (!spend()) return nullptr;
+  Placement p;
+  p.characterId = character ? character->id : 0;
+  p.name = name;
+  parent.list.erase(depth);
+  auto inst = create(p, depth, parent, character ? character : &emptySprite_);
+  if (!inst) return nullptr;
+  inst->scripted = true;
+  Instance* raw = inst.get();
+  parent.list[depth] = std::move(inst);
+  return raw;
+}
+
+bool TimelineEngine::removeAt(Clip& parent, int depth) { return parent.list.erase(depth) > 0; }
+
+void TimelineEngine::swapDepths(Clip& parent, int from, int to) {
+  if (from == to) return;
+  auto a = parent.list.find(from);
+  if (a == parent.list.end()) return;
+  std::unique_ptr<Instance> moving = std::move(a->second);
+  parent.list.erase(a);
+  auto b = parent.list.find(to);
+  if (b != parent.list.end()) {
+    std::unique_ptr<Instance> other = std::move(b->second);
+    parent.list.erase(b);
+    other->depth = from;
+    other->scripted = true;
+    parent.list[from] = std::move(other);
+  }
+  moving->depth = to;
+  moving->scripted = true;
+  parent.list[to] = std::move(moving);
 }
 
 void TimelineEngine::gotoFrame(Clip& clip, int frame) {

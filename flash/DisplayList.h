@@ -51,6 +51,7 @@ struct Instance {
   uint8_t buttonState = 1;     // buttons: the record state bit shown (1 up, 2 over, 4 down)
   uint64_t bornTick = 0;
   size_t* liveCounter = nullptr;
+  bool scripted = false;  // made by a script: timeline gotos leave it alone
 };
 
 using DisplayList = std::map<int, std::unique_ptr<Instance>>;
@@ -100,6 +101,16 @@ class TimelineEngine {
   // Starts a fresh work budget (each tick, start and input event gets one).
   void beginWork();
 
+  // Instances scripts make and remove. `character` null: an empty clip. Returns null when
+  // the budget or the character refuses.
+  Instance* placeByScript(Clip& parent, int depth, const Character* character,
+                          const std::string& name);
+  bool removeAt(Clip& parent, int depth);
+  // Moves the instance at `from` to `to`, swapping with whatever is there.
+  void swapDepths(Clip& parent, int from, int to);
+  // Called for every new sprite instance before its first frame runs (clip events).
+  std::function<void(Instance&)> onSpriteCreated;
+
   size_t liveObjects() const { return live_; }
   size_t* liveCounter() { return &live_; }
   std::vector<PendingAction>& pendingActions() { return actions_; }
@@ -112,7 +123,8 @@ class TimelineEngine {
   void advance(Clip& clip);
   void tickChildren(Clip& clip);
   void rebuild(Clip& clip, int target);
-  std::unique_ptr<Instance> create(const Placement& p, int depth, Clip& parent);
+  std::unique_ptr<Instance> create(const Placement& p, int depth, Clip& parent,
+                                   const Character* given = nullptr);
   void queueActions(Clip& clip, const Frame& f);
   void warnOnce(const std::string& s);
 
@@ -124,6 +136,7 @@ class TimelineEngine {
   uint64_t work_ = 0;
   bool overBudget_ = false;
   std::vector<PendingAction> actions_;
+  SpriteChar emptySprite_;
   std::vector<PendingFrameTags> frameTags_;
 };
 

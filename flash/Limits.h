@@ -17,8 +17,12 @@ struct Limits {
   int maxNesting = 64;                  // sprite/button nesting in the display tree
   size_t maxDisplayObjects = 100000;    // live instances, whole tree
   uint64_t maxTagsPerTick = 2000000;    // control tags executed in one Tick/goto
-  uint64_t maxActionsPerTick = 200000;  // actions run in one Tick or input event
+  uint64_t maxActionsPerTick = 20000000;  // actions run in one Tick or input event
   size_t maxQueuedActions = 10000;      // frame action lists waiting to run
+  int maxCallDepth = 256;               // nested script function calls
+  uint32_t maxScriptMillis = 15000;     // one unit of script work before it is ended
+  size_t maxScriptObjects = 4u << 20;   // live script objects
+  size_t maxStringBytes = 64u << 20;    // one script string
   size_t maxMorphCacheEntries = 64;     // interpolated ratios kept per morph shape
   size_t maxGlyphsPerText = 1u << 16;   // laid-out glyphs per text field
 };

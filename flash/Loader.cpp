@@ -539,6 +539,7 @@ class MovieLoader {
       case kDoInitAction: {
         InitAction a;
         a.spriteId = r.u16();
+        a.frame = movie_.root.frames.empty() ? 0 : (int)movie_.root.frames.size() - 1;
         a.actions = r.rest();
         movie_.initActions.push_back(a);
         return;

@@ -215,6 +215,7 @@ struct SpriteChar : Character {
 
 struct InitAction {
   uint16_t spriteId = 0;
+  int frame = 0;  // the root frame whose tags hold it
   std::span<const uint8_t> actions;
 };
 

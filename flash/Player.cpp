@@ -152,14 +152,12 @@ struct Player::Impl : ActionHost {
   }
 
   // ---- ActionHost
-  Clip& rootClip() override { return *root; }
   void setPlaying(Clip& clip, bool on) override {
     if (&clip == root.get())
       playing = on;
     else
       clip.playing = on;
   }
-  void gotoFrame(Clip& clip, int frame) override { engine->gotoFrame(clip, frame); }
   void getURL(const std::string& url, const std::string& target) override {
     constexpr std::string_view prefix = "fscommand:";
     bool fs = url.size() >= prefix.size() &&
@@ -178,6 +176,9 @@ struct Player::Impl : ActionHost {
     if (sound) sound->stopAll();
   }
   void warn(const std::string& message) override { addWarning(message); }
+  void trace(const std::string& line) override {
+    if (hosts.trace) hosts.trace->trace(line);
+  }
 };
 
 static const std::vector<FrameLabel> kNoLabels;
@@ -205,7 +206,7 @@ bool Player::load(std::span<const uint8_t> bytes, std::string* error) {
   impl->engine = std::make_unique<TimelineEngine>(
       *impl->movie, [impl](const std::string& w) { impl->addWarning(w); });
   impl->root = std::make_unique<Clip>();
-  impl->actions = std::make_unique<ActionRunner>(*impl, impl->movie->limits);
+  impl->actions = std::make_unique<ActionRunner>(*impl, *impl->movie, *impl->engine, *impl->root);
   impl->buttons = std::make_unique<ButtonTracker>(*impl->movie, *impl->engine);
   if (impl->hosts.audio && audio::hasSound(*impl->movie))
     impl->sound = std::make_unique<audio::SoundEngine>(
@@ -262,8 +263,10 @@ void Player::Tick() {
   }
   for (int i = 0; i < steps; ++i) {
     impl_->begin();
+    impl_->actions->enterFrame();
     impl_->engine->tick(*impl_->root, impl_->playing);
     impl_->runPending();
+    impl_->actions->endTick();
   }
   if (steps > 0) impl_->refreshMouse();
 }

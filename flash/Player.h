@@ -54,11 +54,19 @@ class Mp3Codec;
 
 // Later seams (URL loading) are added here as the host side grows. A null seam drops what
 // would go through it.
+// trace() output of the movie's scripts, one call per line, formatted as the player does.
+class TraceSink {
+ public:
+  virtual ~TraceSink() = default;
+  virtual void trace(const std::string& line) = 0;
+};
+
 struct Hosts {
   ImageDecoder* images = nullptr;  // null: JPEG bitmaps are skipped
   FSCommandSink* fscommands = nullptr;
   NavigationSink* navigation = nullptr;
   QualitySink* quality = nullptr;
+  TraceSink* trace = nullptr;
   // Null, or a device that cannot open: the movie plays silently on the host's clock.
   AudioOutput* audio = nullptr;
   Mp3Codec* mp3 = nullptr;  // null: MP3 sound plays as silence of its length

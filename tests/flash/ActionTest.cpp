@@ -155,6 +155,7 @@ TEST(Actions, SetTargetActsOnSprites) {
   };
   for (const auto& c : cases) {
     MovieW m;
+    m.version = 6;  // names match in any case up to SWF 6; from 7 on case counts
     m.add(defineRect(1, {0, 100, 0, 100}, {255, 0, 0, 255}));
     m.add(sprite(3, 2, {place({.depth = 1, .character = 1}), showFrame(), showFrame()}));
     m.add(sprite(2, 3,

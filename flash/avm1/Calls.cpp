@@ -1,0 +1,256 @@
+// Function objects, calls and construction, and the entry points the timeline uses.
+#include <cmath>
+
+#include "flash/DisplayList.h"
+#include "flash/avm1/Vm.h"
+
+namespace flash::avm1 {
+
+Object* Vm::newNative(NativeFn fn, int tag, int length) {
+  Object* f = newObject(functionProto);
+  f->kind = Kind::Function;
+  f->native = fn;
+  f->nativeTag = tag;
+  (void)length;
+  return f;
+}
+
+Object* Vm::newScriptFunction(std::shared_ptr<FunctionCode> code, ScopePtr scope, Object* base) {
+  Object* f = newObject(functionProto);
+  f->kind = Kind::Function;
+  f->code = std::move(code);
+  f->scope = std::move(scope);
+  f->baseClip = base;
+  Object* proto = newObject(objectProto);
+  define(proto, "constructor", Value(f), kDontEnum);
+  define(f, "prototype", Value(proto), kDontEnum);
+  return f;
+}
+
+Value Vm::call(const Value& fn, const Value& self, std::vector<Value> args) {
+  Object* f = fn.obj();
+  Object* holder = callHolder;
+  callHolder = nullptr;
+  if (!f || !f->isFunction()) return {};
+  if (f->native) {
+    if (callDepth_ >= limits_.maxCallDepth) {
+      halted_ = true;
+      warnOnce("script calls nested too deep: scripts are ended");
+      throw ScriptHalt{"depth"};
+    }
+    ++callDepth_;
+    struct Dec {
+      int& d;
+      ~Dec() { --d; }
+    } dec{callDepth_};
+    return f->native(*this, self, args, f);
+  }
+  callHolder = holder;
+  return callScript(f, self, args);
+}
+
+Value Vm::callMethod(const Value& self, const std::string& name, std::vector<Value> args) {
+  Value fn = getMember(self, name);
+  return call(fn, self, std::move(args));
+}
+
+Value Vm::callMethodFound(const Value& self, const std::string& name, std::vector<Value> args) {
+  Object* holder = nullptr;
+  Value fn;
+  if (Object* o = self.obj(); o && o->kind != Kind::Super && o->kind != Kind::Clip) {
+    if (Property* p = findProperty(o, name, &holder); p && !p->accessor) fn = p->value;
+    else fn = get(o, name);
+  } else if (Object* s = self.obj(); s && s->kind == Kind::Super) {
+    if (s->superProto) {
+      if (Property* p = findProperty(s->superProto, name, &holder); p && !p->accessor) fn = p->value;
+    }
+    callHolder = holder;
+    return call(fn, s->superThis, std::move(args));
+  } else {
+    fn = getMember(self, name);
+  }
+  callHolder = holder;
+  return call(fn, self, std::move(args));
+}
+
+Value Vm::construct(const Value& ctorV, std::vector<Value> args) {
+  Object* ctor = ctorV.obj();
+  if (!ctor || !ctor->isFunction()) return Value(newObject());
+  Object* proto = get(ctor, "prototype").obj();
+  Object* o = newObject(proto ? proto : objectProto);
+  define(o, "__constructor__", Value(ctor), kDontEnum);
+  if (version_ <= 5) define(o, "constructor", Value(ctor), kDontEnum);
+  if (ctor->nativeConstruct) return ctor->nativeConstruct(*this, Value(o), args, ctor);
+  if (ctor->native) {
+    Value r = ctor->native(*this, Value(o), args, ctor);
+    return Value(o);
+  }
+  callHolder = proto;
+  callScript(ctor, Value(o), args);
+  return Value(o);
+}
+
+Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
+  Object* holder = callHolder;
+  callHolder = nullptr;
+  if (callDepth_ >= limits_.maxCallDepth) {
+    halted_ = true;
+    warnOnce("script calls nested too deep: scripts are ended");
+    throw ScriptHalt{"depth"};
+  }
+  ++callDepth_;
+  struct Dec {
+    int& d;
+    ~Dec() { --d; }
+  } dec{callDepth_};
+  const FunctionCode& code = *fn->code;
+  Frame f;
+  f.code = code.body;
+  f.pool = code.pool;
+  f.version = code.version;
+  f.thisVal = self;
+  f.callee = fn;
+  Frame* caller = currentFrame();
+  // The timeline a function acts on: where it was defined, or the caller's.
+  Object* base = fn->baseClip && fn->baseClip->liveClip() ? fn->baseClip : nullptr;
+  if (code.version <= 5 || !base) {
+    if (Object* t = self.obj(); t && t->kind == Kind::Clip && code.version <= 5)
+      base = t;
+    else if (!base && caller)
+      base = caller->target;
+  }
+  if (!base) base = clipObject(root_);
+  f.target = f.base = base;
+
+  Object* activation = newObject(nullptr);
+  activation->props.erase("__proto__", caseSensitive());
+  auto node = std::make_shared<ScopeNode>();
+  node->obj = activation;
+  node->parent = fn->scope;
+  f.scope = node;
+
+  Object* argsObj = nullptr;
+  auto makeArgs = [&] {
+    if (argsObj) return argsObj;
+    argsObj = newArray(args);
+    define(argsObj, "callee", Value(fn), kDontEnum);
+    define(argsObj, "caller", caller && caller->callee ? Value(caller->callee) : Value::null(), kDontEnum);
+    return argsObj;
+  };
+  auto makeSuper = [&]() -> Value {
+    Object* s = newObject(nullptr);
+    s->props.erase("__proto__", caseSensitive());
+    s->kind = Kind::Super;
+    Object* h = holder;
+    if (!h) h = self.obj() ? protoOf(self.obj()) : nullptr;
+    s->superProto = h ? protoOf(h) : nullptr;
+    s->superThis = self;
+    // super() calls the constructor the class extends.
+    if (s->superProto) {
+      Value c = get(s->superProto, "__constructor__");
+      if (!c.obj()) c = get(s->superProto, "constructor");
+      define(s, "__constructor__", c, kDontEnum);
+    }
+    return Value(s);
+  };
+  if (code.df2) {
+    f.regs.assign(std::max<size_t>(code.registerCount, 1), Value());
+    size_t r = 1;
+    auto put = [&](const Value& v) {
+      if (r < f.regs.size()) f.regs[r] = v;
+      ++r;
+    };
+    uint16_t fl = code.flags;
+    if (fl & 0x0001) put((fl & 0x0002) ? Value() : self);
+    if (fl & 0x0004) put(Value(makeArgs()));
+    if (fl & 0x0010) put((fl & 0x0020) ? Value() : makeSuper());
+    if (fl & 0x0040) put(Value(clipObject(root_)));
+    if (fl & 0x0080) {
+      Clip* bc = base ? base->liveClip() : nullptr;
+      if (bc && bc->parent) put(Value(clipObject(*bc->parent)));
+    }
+    if (fl & 0x0100) put(Value(global));
+    if (!(fl & 0x0008) && !(fl & 0x0004)) define(activation, "arguments", Value(makeArgs()), 0);
+    if (!(fl & 0x0020) && !(fl & 0x0010)) define(activation, "super", makeSuper(), 0);
+    if (!(fl & 0x0002) && !(fl & 0x0001)) define(activation, "this", self, 0);
+    for (size_t i = 0; i < code.params.size(); ++i) {
+      Value v = i < args.size() ? args[i] : Value();
+      uint8_t reg = i < code.paramRegs.size() ? code.paramRegs[i] : 0;
+      if (reg && reg < f.regs.size())
+        f.regs[reg] = v;
+      else if (!reg)
+        define(activation, code.params[i], v, 0);
+    }
+  } else {
+    define(activation, "arguments", Value(makeArgs()), 0);
+    if (code.version >= 6 || holder) define(activation, "super", makeSuper(), 0);
+    for (size_t i = 0; i < code.params.size(); ++i)
+      define(activation, code.params[i], i < args.size() ? args[i] : Value(), 0);
+  }
+  return execute(f);
+}
+
+void Vm::callFunction(Object* fn, Object* self, std::vector<Value> args) {
+  try {
+    call(Value(fn), Value(self), std::move(args));
+  } catch (const ScriptThrow& t) {
+    warnOnce("uncaught script exception: " + toString(t.value));
+  } catch (const ScriptHalt&) {
+  }
+}
+
+void Vm::callMethodIfAny(Object* obj, const std::string& name, std::vector<Value> args) {
+  if (!obj || halted_) return;
+  try {
+    Value fn = get(obj, name);
+    if (fn.obj() && fn.o->isFunction()) call(fn, Value(obj), std::move(args));
+  } catch (const ScriptThrow& t) {
+    warnOnce("uncaught script exception: " + toString(t.value));
+  } catch (const ScriptHalt&) {
+  }
+}
+
+void Vm::runActions(std::span<const uint8_t> code, Clip& clip) {
+  if (halted_ || clip.alive == nullptr) return;
+  Frame f;
+  f.code = code;
+  f.pool = pool;
+  f.version = version_;
+  Object* self = clipObject(clip);
+  f.thisVal = Value(self);
+  f.target = f.base = self;
+  auto g = std::make_shared<ScopeNode>();
+  g->obj = global;
+  auto t = std::make_shared<ScopeNode>();
+  t->obj = self;
+  t->parent = g;
+  f.scope = t;
+  try {
+    execute(f);
+  } catch (const ScriptThrow& e) {
+    warnOnce("uncaught script exception: " + toString(e.value));
+  } catch (const ScriptHalt&) {
+  }
+}
+
+void Vm::runTimers() {
+  double now = host_.timerMs();
+  // Timers added while these run wait for the next round.
+  size_t n = intervals.size();
+  for (size_t i = 0; i < n && i < intervals.size() && !halted_; ++i) {
+    Interval iv = intervals[i];
+    if (now < iv.next) continue;
+    intervals[i].next = now + std::max(iv.period, 10.0);
+    try {
+      if (iv.method.empty())
+        call(iv.fn, Value(), iv.args);
+      else
+        callMethod(iv.fn, iv.method, iv.args);
+    } catch (const ScriptThrow& e) {
+      warnOnce("uncaught script exception: " + toString(e.value));
+    } catch (const ScriptHalt&) {
+    }
+  }
+}
+
+}  // namespace flash::avm1

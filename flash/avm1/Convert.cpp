@@ -1,0 +1,255 @@
+// Primitive conversions whose rules the player fixed per SWF version.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "flash/avm1/Value.h"
+
+namespace flash::avm1 {
+
+std::string numberToString(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+  if (d == 0) return "0";
+  if (d == std::trunc(d) && std::fabs(d) < 2147483648.0) return std::to_string((long long)d);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.14e", d);
+  // buf: [-]D.DDDDDDDDDDDDDDe[+-]XX
+  const char* p = buf;
+  std::string out;
+  if (*p == '-') {
+    out += '-';
+    ++p;
+  }
+  std::string digits;
+  while (*p && *p != 'e') {
+    if (*p != '.') digits += *p;
+    ++p;
+  }
+  int exp = *p == 'e' ? std::atoi(p + 1) : 0;
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  if (exp >= 15 || exp < -5) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1, std::string::npos);
+    }
+    out += exp < 0 ? "e-" : "e+";
+    out += std::to_string(std::abs(exp));
+  } else if (exp >= 0) {
+    if ((int)digits.size() <= exp + 1) {
+      out += digits;
+      out.append(exp + 1 - digits.size(), '0');
+    } else {
+      out.append(digits, 0, exp + 1);
+      out += '.';
+      out.append(digits, exp + 1, std::string::npos);
+    }
+  } else {
+    out += "0.";
+    out.append(-exp - 1, '0');
+    out += digits;
+  }
+  return out;
+}
+
+std::string numberToRadix(double d, int radix) {
+  if (radix == 10 || radix < 2 || radix > 36) return numberToString(d);
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+  int32_t v = toInt32(d);
+  bool neg = v < 0;
+  uint32_t u = neg ? 0u - (uint32_t)v : (uint32_t)v;
+  std::string s;
+  do {
+    s.push_back("0123456789abcdefghijklmnopqrstuvwxyz"[u % radix]);
+    u /= radix;
+  } while (u);
+  std::reverse(s.begin(), s.end());
+  if (neg) s.insert(s.begin(), '-');
+  return s;
+}
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// A decimal number at `p`; returns the characters used (0: none).
+size_t parseDecimal(const char* p, double& out) {
+  const char* s = p;
+  if (*s == '+' || *s == '-') ++s;
+  bool digits = false;
+  while (*s >= '0' && *s <= '9') ++s, digits = true;
+  if (*s == '.') {
+    ++s;
+    while (*s >= '0' && *s <= '9') ++s, digits = true;
+  }
+  if (!digits) return 0;
+  if (*s == 'e' || *s == 'E') {
+    const char* e = s + 1;
+    if (*e == '+' || *e == '-') ++e;
+    if (*e >= '0' && *e <= '9') {
+      while (*e >= '0' && *e <= '9') ++e;
+      s = e;
+    }
+  }
+  std::string text(p, s);
+  out = std::strtod(text.c_str(), nullptr);
+  return (size_t)(s - p);
+}
+
+}  // namespace
+
+double stringToNumber(const std::string& str, int version) {
+  const char* p = str.c_str();
+  if (version <= 4) {
+    while (isSpace(*p)) ++p;
+    double v = 0;
+    return parseDecimal(p, v) ? v : 0;
+  }
+  while (isSpace(*p)) ++p;
+  if (!*p) return NAN;
+  const char* end = str.c_str() + str.size();
+  if (version >= 6) {
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+      const char* h = p + 2;
+      if (h == end) return NAN;
+      uint32_t v = 0;
+      for (; h < end; ++h) {
+        int d = *h >= '0' && *h <= '9'   ? *h - '0'
+                : *h >= 'a' && *h <= 'f' ? *h - 'a' + 10
+                : *h >= 'A' && *h <= 'F' ? *h - 'A' + 10
+                                         : -1;
+        if (d < 0) return NAN;
+        v = v * 16 + d;
+      }
+      return (int32_t)v;
+    }
+    const char* o = p;
+    bool neg = false;
+    if (*o == '-' || *o == '+') neg = *o++ == '-';
+    if (o[0] == '0' && o + 1 < end) {
+      bool octal = true;
+      for (const char* q = o; q < end; ++q)
+        if (*q < '0' || *q > '7') octal = false;
+      if (octal) {
+        uint32_t v = 0;
+        for (const char* q = o; q < end; ++q) v = v * 8 + (*q - '0');
+        return neg ? -(double)(int32_t)v : (double)(int32_t)v;
+      }
+    }
+  }
+  double v = 0;
+  size_t used = parseDecimal(p, v);
+  if (!used) {
+    if (std::strcmp(p, "Infinity") == 0) return INFINITY;
+    if (std::strcmp(p, "-Infinity") == 0) return -INFINITY;
+    return NAN;
+  }
+  if (p + used != end) return NAN;
+  return v;
+}
+
+int32_t toInt32(double d) {
+  if (!std::isfinite(d)) return 0;
+  if (d >= -2147483648.0 && d < 2147483648.0) return (int32_t)d;
+  double m = std::fmod(std::trunc(d), 4294967296.0);
+  if (m < 0) m += 4294967296.0;
+  return (int32_t)(uint32_t)m;
+}
+
+double toInteger(double d) {
+  if (std::isnan(d)) return 0;
+  return std::trunc(d);
+}
+
+std::string foldName(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return r;
+}
+
+bool sameName(const std::string& a, const std::string& b, bool caseSensitive) {
+  if (caseSensitive) return a == b;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = (char)(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = (char)(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::u16string toUtf16(const std::string& s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    uint32_t cp;
+    int n;
+    if (c < 0x80) cp = c, n = 1;
+    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 2;
+    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 3;
+    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, n = 4;
+    else cp = c, n = 1;  // a stray byte stands for itself
+    if (i + n > s.size()) n = 1, cp = c;
+    for (int k = 1; k < n; ++k) {
+      unsigned char cc = s[i + k];
+      if ((cc & 0xC0) != 0x80) {
+        n = 1;
+        cp = c;
+        break;
+      }
+      cp = cp << 6 | (cc & 0x3F);
+    }
+    i += n;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out += (char16_t)(0xD800 + (cp >> 10));
+      out += (char16_t)(0xDC00 + (cp & 0x3FF));
+    } else {
+      out += (char16_t)cp;
+    }
+  }
+  return out;
+}
+
+std::string fromCodeUnit(uint32_t c) {
+  std::string o;
+  if (c < 0x80) {
+    o += (char)c;
+  } else if (c < 0x800) {
+    o += (char)(0xC0 | c >> 6);
+    o += (char)(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    o += (char)(0xE0 | c >> 12);
+    o += (char)(0x80 | ((c >> 6) & 0x3F));
+    o += (char)(0x80 | (c & 0x3F));
+  } else {
+    o += (char)(0xF0 | c >> 18);
+    o += (char)(0x80 | ((c >> 12) & 0x3F));
+    o += (char)(0x80 | ((c >> 6) & 0x3F));
+    o += (char)(0x80 | (c & 0x3F));
+  }
+  return o;
+}
+
+std::string fromUtf16(const std::u16string& s) {
+  std::string o;
+  o.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    o += fromCodeUnit(c);
+  }
+  return o;
+}
+
+}  // namespace flash::avm1

@@ -1,0 +1,317 @@
+// Stack, arithmetic, comparison, logic, string and register operations.
+#include <cmath>
+#include <cstring>
+
+#include "flash/Reader.h"
+#include "flash/avm1/Vm.h"
+
+namespace flash::avm1 {
+
+namespace {
+
+double readDouble(Reader& r) {
+  // Stored as two little-endian words, high word first.
+  uint32_t hi = r.u32(), lo = r.u32();
+  uint64_t bits = (uint64_t)hi << 32 | lo;
+  double d;
+  std::memcpy(&d, &bits, 8);
+  return d;
+}
+
+}  // namespace
+
+uint32_t Vm::random() {
+  rng ^= rng << 13;
+  rng ^= rng >> 7;
+  rng ^= rng << 17;
+  return (uint32_t)(rng >> 16);
+}
+
+Value Vm::readRegister(Frame& f, int reg) {
+  if (!f.regs.empty() && reg < (int)f.regs.size()) return f.regs[reg];
+  if (reg >= 0 && reg < 4) return globalRegs[reg];
+  return {};
+}
+
+void Vm::writeRegister(Frame& f, int reg, const Value& v) {
+  if (!f.regs.empty() && reg < (int)f.regs.size())
+    f.regs[reg] = v;
+  else if (reg >= 0 && reg < 4)
+    globalRegs[reg] = v;
+}
+
+bool Vm::looseEquals(const Value& a, const Value& b) {
+  if (a.type == b.type) {
+    switch (a.type) {
+      case Type::Undefined:
+      case Type::Null: return true;
+      case Type::Number: return a.n == b.n;
+      case Type::String: return a.s == b.s;
+      case Type::Bool: return a.b == b.b;
+      case Type::Object:
+        if (a.o == b.o) return true;
+        if (a.o->kind == Kind::Clip && b.o->kind == Kind::Clip)
+          return a.o->liveClip() && a.o->liveClip() == b.o->liveClip();
+        return false;
+    }
+  }
+  if (a.isNullish() && b.isNullish()) return true;
+  if (a.isNullish() || b.isNullish()) return false;
+  if (a.type == Type::Number && b.type == Type::String) return a.n == toNumber(b);
+  if (a.type == Type::String && b.type == Type::Number) return toNumber(a) == b.n;
+  if (a.type == Type::Bool) return looseEquals(Value(a.b ? 1.0 : 0.0), b);
+  if (b.type == Type::Bool) return looseEquals(a, Value(b.b ? 1.0 : 0.0));
+  if (a.type == Type::Object) {
+    Value p = toPrimitive(a);
+    if (p.type == Type::Object) return false;
+    return looseEquals(p, b);
+  }
+  if (b.type == Type::Object) {
+    Value p = toPrimitive(b);
+    if (p.type == Type::Object) return false;
+    return looseEquals(a, p);
+  }
+  return false;
+}
+
+Value Vm::lessThan(const Value& a, const Value& b) {
+  Value pa = toPrimitive(a), pb = toPrimitive(b);
+  if (pa.type == Type::String && pb.type == Type::String) return Value(pa.s < pb.s);
+  double x = toNumber(pa), y = toNumber(pb);
+  if (std::isnan(x) || std::isnan(y)) return {};
+  return Value(x < y);
+}
+
+bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
+  const bool v4 = f.version < 5;
+  auto boolResult = [&](bool b) { push(v4 ? Value(b ? 1.0 : 0.0) : Value(b)); };
+  switch (op) {
+    case 0x96: {  // Push
+      Reader r(operands);
+      while (!r.atEnd()) {
+        uint8_t t = r.u8();
+        switch (t) {
+          case 0: push(Value(r.str())); break;
+          case 1: {
+            uint32_t bits = r.u32();
+            float fl;
+            std::memcpy(&fl, &bits, 4);
+            push(Value((double)fl));
+            break;
+          }
+          case 2: push(Value::null()); break;
+          case 3: push(Value()); break;
+          case 4: push(readRegister(f, r.u8())); break;
+          case 5: push(Value(r.u8() != 0)); break;
+          case 6: push(Value(readDouble(r))); break;
+          case 7: push(Value((double)r.s32())); break;
+          case 8:
+          case 9: {
+            size_t i = t == 8 ? r.u8() : r.u16();
+            if (f.pool && i < f.pool->size())
+              push(Value((*f.pool)[i]));
+            else
+              push(Value());
+            break;
+          }
+          default:
+            warnOnce("unknown Push value type");
+            return true;
+        }
+      }
+      return true;
+    }
+    case 0x17: pop(); return true;
+    case 0x4C: {  // PushDuplicate
+      Value v = stack.empty() ? Value() : stack.back();
+      push(v);
+      return true;
+    }
+    case 0x4D: {  // StackSwap
+      Value a = pop(), b = pop();
+      push(a);
+      push(b);
+      return true;
+    }
+    case 0x87: {  // StoreRegister
+      Reader r(operands);
+      int reg = r.u8();
+      writeRegister(f, reg, stack.empty() ? Value() : stack.back());
+      return true;
+    }
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D: {  // Add, Subtract, Multiply, Divide (numeric)
+      double b = toNumber(pop()), a = toNumber(pop());
+      double r = op == 0x0A ? a + b : op == 0x0B ? a - b : op == 0x0C ? a * b : a / b;
+      if (op == 0x0D && b == 0 && v4) {
+        push(Value("#ERROR#"));
+        return true;
+      }
+      push(Value(r));
+      return true;
+    }
+    case 0x0E: {  // Equals
+      double b = toNumber(pop()), a = toNumber(pop());
+      boolResult(a == b);
+      return true;
+    }
+    case 0x0F: {  // Less
+      double b = toNumber(pop()), a = toNumber(pop());
+      boolResult(a < b);
+      return true;
+    }
+    case 0x10:
+    case 0x11: {  // And, Or
+      bool b = toBool(pop()), a = toBool(pop());
+      boolResult(op == 0x10 ? (a && b) : (a || b));
+      return true;
+    }
+    case 0x12:  // Not
+      boolResult(!toBool(pop()));
+      return true;
+    case 0x13:
+    case 0x29:
+    case 0x68: {  // StringEquals, StringLess, StringGreater
+      std::string b = toString(pop()), a = toString(pop());
+      boolResult(op == 0x13 ? a == b : op == 0x29 ? a < b : a > b);
+      return true;
+    }
+    case 0x14:
+    case 0x31: {  // StringLength, MBStringLength
+      std::string s = toString(pop());
+      push(Value((double)(op == 0x31 || f.version >= 6 ? toUtf16(s).size() : s.size())));
+      return true;
+    }
+    case 0x21: {  // StringAdd
+      std::string b = toString(pop()), a = toString(pop());
+      if (a.size() + b.size() > limits_.maxStringBytes) {
+        push(Value(a));
+        return true;
+      }
+      push(Value(a + b));
+      return true;
+    }
+    case 0x15:
+    case 0x35: {  // StringExtract, MBStringExtract: 1-based index
+      double count = toNumber(pop()), index = toNumber(pop());
+      std::u16string s = toUtf16(toString(pop()));
+      int64_t i = std::isnan(index) ? 0 : (int64_t)index - 1;
+      int64_t n = std::isnan(count) ? 0 : (int64_t)count;
+      if (i < 0) i = 0;
+      if (i > (int64_t)s.size()) i = (int64_t)s.size();
+      if (n < 0 || i + n > (int64_t)s.size()) n = (int64_t)s.size() - i;
+      push(Value(fromUtf16(s.substr((size_t)i, (size_t)n))));
+      return true;
+    }
+    case 0x18: {  // ToInteger
+      double d = toNumber(pop());
+      push(Value(std::isnan(d) ? 0.0 : std::trunc(d)));
+      return true;
+    }
+    case 0x32:
+    case 0x36: {  // CharToAscii, MBCharToAscii
+      std::u16string s = toUtf16(toString(pop()));
+      push(s.empty() ? Value(0.0) : Value((double)s[0]));
+      return true;
+    }
+    case 0x33:
+    case 0x37: {  // AsciiToChar, MBAsciiToChar
+      uint32_t c = (uint32_t)toInt32(toNumber(pop())) & 0xFFFF;
+      push(Value(c ? fromCodeUnit(c) : std::string()));
+      return true;
+    }
+    case 0x26:  // Trace
+      host_.trace(traceString(pop()));
+      return true;
+    case 0x34:  // GetTime
+      push(Value(std::floor(host_.timerMs())));
+      return true;
+    case 0x30: {  // RandomNumber
+      double max = toNumber(pop());
+      int32_t m = toInt32(max);
+      push(Value(m > 0 ? (double)(random() % (uint32_t)m) : 0.0));
+      return true;
+    }
+    case 0x47: {  // Add2
+      Value b = toPrimitive(pop()), a = toPrimitive(pop());
+      if (a.type == Type::String || b.type == Type::String) {
+        std::string sa = toString(a), sb = toString(b);
+        if (sa.size() + sb.size() > limits_.maxStringBytes) {
+          push(Value(sa));
+          return true;
+        }
+        push(Value(sa + sb));
+      } else {
+        push(Value(toNumber(a) + toNumber(b)));
+      }
+      return true;
+    }
+    case 0x48: {  // Less2
+      Value b = pop(), a = pop();
+      push(lessThan(a, b));
+      return true;
+    }
+    case 0x67: {  // Greater
+      Value b = pop(), a = pop();
+      push(lessThan(b, a));
+      return true;
+    }
+    case 0x49: {  // Equals2
+      Value b = pop(), a = pop();
+      push(Value(looseEquals(a, b)));
+      return true;
+    }
+    case 0x66: {  // StrictEquals
+      Value b = pop(), a = pop();
+      push(Value(a.type == b.type && looseEquals(a, b)));
+      return true;
+    }
+    case 0x3F: {  // Modulo
+      double b = toNumber(pop()), a = toNumber(pop());
+      push(Value(std::fmod(a, b)));
+      return true;
+    }
+    case 0x60:
+    case 0x61:
+    case 0x62: {  // BitAnd, BitOr, BitXor
+      int32_t b = toInt32(toNumber(pop())), a = toInt32(toNumber(pop()));
+      push(Value((double)(op == 0x60 ? (a & b) : op == 0x61 ? (a | b) : (a ^ b))));
+      return true;
+    }
+    case 0x63:
+    case 0x64:
+    case 0x65: {  // BitLShift, BitRShift, BitURShift
+      int c = toInt32(toNumber(pop())) & 31;
+      int32_t a = toInt32(toNumber(pop()));
+      if (op == 0x63)
+        push(Value((double)(int32_t)((uint32_t)a << c)));
+      else if (op == 0x64)
+        push(Value((double)(a >> c)));
+      else {
+        uint32_t u = (uint32_t)a >> c;
+        push(Value(f.version >= 8 ? (double)(int32_t)u : (double)u));
+      }
+      return true;
+    }
+    case 0x50:
+    case 0x51: {  // Increment, Decrement
+      double d = toNumber(pop());
+      push(Value(op == 0x50 ? d + 1 : d - 1));
+      return true;
+    }
+    case 0x4A:  // ToNumber
+      push(Value(toNumber(pop())));
+      return true;
+    case 0x4B:  // ToString
+      push(Value(toString(pop())));
+      return true;
+    case 0x44:  // TypeOf
+      push(Value(typeOf(pop())));
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace flash::avm1

@@ -1,0 +1,224 @@
+// Variables, members, calls, construction, enumeration and the class operations.
+#include <cmath>
+
+#include "flash/DisplayList.h"
+#include "flash/avm1/Vm.h"
+
+namespace flash::avm1 {
+
+namespace {
+
+std::vector<Value> popArgs(Vm& vm) {
+  double n = vm.toNumber(vm.pop());
+  size_t count = std::isfinite(n) && n > 0 ? (size_t)std::min(n, (double)vm.stack.size()) : 0;
+  std::vector<Value> args;
+  args.reserve(count);
+  for (size_t i = 0; i < count; ++i) args.push_back(vm.pop());
+  return args;
+}
+
+}  // namespace
+
+bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
+  switch (op) {
+    case 0x1C: {  // GetVariable
+      std::string name = toString(pop());
+      push(getVariable(f, name));
+      return true;
+    }
+    case 0x1D: {  // SetVariable
+      Value v = pop();
+      std::string name = toString(pop());
+      setVariable(f, name, v);
+      return true;
+    }
+    case 0x3C: {  // DefineLocal
+      Value v = pop();
+      std::string name = toString(pop());
+      if (f.callee)
+        defineLocal(f, name, v);
+      else
+        setVariable(f, name, v);
+      return true;
+    }
+    case 0x41: {  // DefineLocal2
+      std::string name = toString(pop());
+      if (f.callee) {
+        for (ScopeNode* n = f.scope.get(); n; n = n->parent.get()) {
+          if (n->with || !n->obj) continue;
+          if (!n->obj->props.find(name, caseSensitive())) n->obj->props.insert(name, caseSensitive());
+          break;
+        }
+      } else {
+        Object* t = f.target ? f.target : clipObject(root_);
+        if (!hasProperty(t, name)) set(t, name, Value());
+      }
+      return true;
+    }
+    case 0x3A: {  // Delete
+      std::string name = toString(pop());
+      Object* o = toObject(pop());
+      push(Value(o ? deleteProperty(o, name) : false));
+      return true;
+    }
+    case 0x3B: {  // Delete2
+      std::string name = toString(pop());
+      bool done = false;
+      for (ScopeNode* n = f.scope.get(); n && !done; n = n->parent.get()) {
+        if (n->obj && n->obj->props.find(name, caseSensitive())) {
+          push(Value(deleteProperty(n->obj, name)));
+          done = true;
+        }
+      }
+      if (!done) push(Value(false));
+      return true;
+    }
+    case 0x3D: {  // CallFunction
+      std::string name = toString(pop());
+      std::vector<Value> args = popArgs(*this);
+      Value fn = getVariable(f, name);
+      if (!fn.obj() || !fn.o->isFunction()) {
+        push(Value());
+        return true;
+      }
+      Value self = f.target ? Value(f.target) : Value(clipObject(root_));
+      push(call(fn, self, std::move(args)));
+      return true;
+    }
+    case 0x52: {  // CallMethod
+      Value nameV = pop();
+      Value obj = pop();
+      std::vector<Value> args = popArgs(*this);
+      std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
+      if (name.empty()) {
+        if (Object* o = obj.obj(); o && o->kind == Kind::Super) {
+          Value c = get(o, "__constructor__");
+          callHolder = o->superProto;
+          push(call(c, o->superThis, std::move(args)));
+        } else {
+          push(call(obj, Value(), std::move(args)));
+        }
+        return true;
+      }
+      if (obj.isNullish()) {
+        push(Value());
+        return true;
+      }
+      push(callMethodFound(obj, name, std::move(args)));
+      return true;
+    }
+    case 0x4E: {  // GetMember
+      Value name = pop();
+      Value obj = pop();
+      push(getMember(obj, toString(name)));
+      return true;
+    }
+    case 0x4F: {  // SetMember
+      Value v = pop();
+      Value name = pop();
+      Value obj = pop();
+      if (Object* o = obj.obj()) set(o, toString(name), v);
+      return true;
+    }
+    case 0x42: {  // InitArray
+      std::vector<Value> items = popArgs(*this);
+      push(Value(newArray(items)));
+      return true;
+    }
+    case 0x43: {  // InitObject
+      double n = toNumber(pop());
+      size_t count = std::isfinite(n) && n > 0 ? (size_t)std::min(n, (double)stack.size()) : 0;
+      Object* o = newObject();
+      for (size_t i = 0; i < count; ++i) {
+        Value v = pop();
+        std::string name = toString(pop());
+        set(o, name, v);
+      }
+      push(Value(o));
+      return true;
+    }
+    case 0x40: {  // NewObject
+      std::string name = toString(pop());
+      std::vector<Value> args = popArgs(*this);
+      Value ctor = getVariable(f, name);
+      if (!ctor.obj() || !ctor.o->isFunction()) {
+        push(Value());
+        return true;
+      }
+      push(construct(ctor, std::move(args)));
+      return true;
+    }
+    case 0x53: {  // NewMethod
+      Value nameV = pop();
+      Value obj = pop();
+      std::vector<Value> args = popArgs(*this);
+      std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
+      Value ctor = name.empty() ? obj : getMember(obj, name);
+      if (!ctor.obj() || !ctor.o->isFunction()) {
+        push(Value());
+        return true;
+      }
+      push(construct(ctor, std::move(args)));
+      return true;
+    }
+    case 0x46:
+    case 0x55: {  // Enumerate, Enumerate2
+      Value target;
+      if (op == 0x46)
+        target = getVariable(f, toString(pop()));
+      else
+        target = pop();
+      push(Value::null());
+      if (Object* o = target.obj()) {
+        std::vector<std::string> names = enumerate(o);
+        for (auto it = names.rbegin(); it != names.rend(); ++it) push(Value(*it));
+      }
+      return true;
+    }
+    case 0x54: {  // InstanceOf
+      Value ctor = pop();
+      Value obj = pop();
+      Object* o = obj.obj();
+      push(Value(o ? instanceOf(o, ctor.obj()) : false));
+      return true;
+    }
+    case 0x69: {  // Extends
+      Value super = pop();
+      Value sub = pop();
+      Object* sc = super.obj();
+      Object* sb = sub.obj();
+      if (!sc || !sb) return true;
+      Object* proto = newObject(get(sc, "prototype").obj());
+      define(proto, "__constructor__", super, kDontEnum);
+      if (version_ <= 5) define(proto, "constructor", super, kDontEnum);
+      set(sb, "prototype", Value(proto));
+      return true;
+    }
+    case 0x2B: {  // CastOp
+      Value obj = pop();
+      Value ctor = pop();
+      Object* o = obj.obj();
+      push(o && instanceOf(o, ctor.obj()) ? obj : Value::null());
+      return true;
+    }
+    case 0x2C: {  // ImplementsOp
+      Value ctor = pop();
+      std::vector<Value> ifaces = popArgs(*this);
+      Object* c = ctor.obj();
+      if (!c) return true;
+      Object* proto = get(c, "prototype").obj();
+      if (!proto) return true;
+      define(proto, "__implements__", Value(newArray(ifaces)), kDontEnum | kDontDelete);
+      return true;
+    }
+    case 0x45: {  // TargetPath
+      Value v = pop();
+      Clip* c = toClip(v);
+      push(c ? Value(clipPath(*c)) : Value());
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace flash::avm1

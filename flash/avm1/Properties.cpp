@@ -1,0 +1,288 @@
+// Property reads and writes: the prototype walk, accessors, watchers, __resolve, arrays'
+// length and the properties movie clips compute.
+#include <algorithm>
+#include <cmath>
+
+#include "flash/avm1/Vm.h"
+#include "flash/avm1/builtins/Builtins.h"
+
+namespace flash::avm1 {
+
+namespace {
+
+constexpr int kMaxProtoDepth = 255;
+
+// Array index: a canonical non-negative integer below 2^32-1.
+bool arrayIndex(const std::string& s, uint32_t& out) {
+  if (s.empty() || s.size() > 10) return false;
+  if (s.size() > 1 && s[0] == '0') return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v >= 4294967295ull) return false;
+  out = (uint32_t)v;
+  return true;
+}
+
+// Recursion of accessors and watchers on one property stops quietly, as the player's does.
+thread_local int accessorDepth = 0;
+struct DepthGuard {
+  bool ok;
+  DepthGuard() : ok(++accessorDepth < 64) {}
+  ~DepthGuard() { --accessorDepth; }
+};
+
+}  // namespace
+
+bool Vm::visible(const Property& p) const {
+  uint32_t f = p.flags;
+  if (!(f & kVersionFlags)) return true;
+  if ((f & kOnlySwf6Up) && version_ < 6) return false;
+  if ((f & kIgnoreSwf6) && version_ == 6) return false;
+  if ((f & kOnlySwf7Up) && version_ < 7) return false;
+  if ((f & kOnlySwf8Up) && version_ < 8) return false;
+  if ((f & kOnlySwf9Up) && version_ < 9) return false;
+  return true;
+}
+
+Property* Vm::findOwn(Object* o, const std::string& name) {
+  Property* p = o->props.find(name, caseSensitive());
+  return p && visible(*p) ? p : nullptr;
+}
+
+Property* Vm::findProperty(Object* o, const std::string& name, Object** holder) {
+  int depth = 0;
+  for (Object* cur = o; cur && depth < kMaxProtoDepth; cur = protoOf(cur), ++depth) {
+    if (Property* p = findOwn(cur, name)) {
+      if (holder) *holder = cur;
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+bool Vm::hasProperty(Object* o, const std::string& name) {
+  if (findProperty(o, name)) return true;
+  if (o->kind == Kind::Array && sameName(name, "length", caseSensitive())) return true;
+  if (o->kind == Kind::Clip) {
+    Value tmp;
+    return clipGet(*this, o, name, tmp);
+  }
+  return false;
+}
+
+Value Vm::get(Object* o, const std::string& name) {
+  if (!o) return {};
+  if (o->kind == Kind::Array && sameName(name, "length", caseSensitive())) return Value((double)o->length);
+  if (o->kind == Kind::Super) {
+    // Methods come from the super prototype; they run on the original `this`.
+    return o->superProto ? get(o->superProto, name) : Value();
+  }
+  if (o->kind == Kind::Clip) {
+    if (Property* p = findOwn(o, name); p && !p->accessor) return p->value;
+    Value out;
+    if (clipGet(*this, o, name, out)) return out;
+  }
+  Object* holder = nullptr;
+  if (Property* p = findProperty(o, name, &holder)) {
+    if (!p->accessor) return p->value;
+    if (!p->getter) return {};
+    DepthGuard g;
+    if (!g.ok) return {};
+    return call(Value(p->getter), Value(o), {});
+  }
+  if (o->kind == Kind::String && sameName(name, "length", caseSensitive())) {
+    return Value((double)(version_ >= 6 ? toUtf16(o->primitive.s).size() : o->primitive.s.size()));
+  }
+  if (name != "__resolve" && !name.empty() && name[0] != '_') {
+    Object* h = nullptr;
+    if (Property* r = findProperty(o, "__resolve", &h); r && !r->accessor && r->value.obj() &&
+                                                        r->value.o->isFunction()) {
+      DepthGuard g;
+      if (!g.ok) return {};
+      return call(r->value, Value(o), {Value(name)});
+    }
+  }
+  return {};
+}
+
+Value Vm::getMember(const Value& v, const std::string& name) {
+  switch (v.type) {
+    case Type::Object: return get(v.o, name);
+    case Type::String:
+      if (sameName(name, "length", caseSensitive()))
+        return Value((double)(version_ >= 6 ? toUtf16(v.s).size() : v.s.size()));
+      return get(stringProto, name);
+    case Type::Number: return get(numberProto, name);
+    case Type::Bool: return get(booleanProto, name);
+    default: return {};
+  }
+}
+
+void Vm::define(Object* o, const std::string& name, const Value& v, uint32_t flags) {
+  Property& p = o->props.insert(name, caseSensitive());
+  p.value = v;
+  p.flags = flags;
+  p.accessor = false;
+  p.getter = p.setter = nullptr;
+}
+
+void Vm::defineNative(Object* o, const std::string& name, NativeFn fn, int tag, uint32_t flags) {
+  define(o, name, Value(newNative(fn, tag)), flags);
+}
+
+void Vm::set(Object* o, const std::string& name, const Value& value) {
+  if (!o) return;
+  const bool cs = caseSensitive();
+  Value v = value;
+  if (o->kind == Kind::Clip && !findOwn(o, name)) {
+    if (clipSet(*this, o, name, v)) return;
+  }
+  if (!o->watches.empty()) {
+    for (const Watch& w : o->watches) {
+      if (!sameName(w.name, name, cs)) continue;
+      DepthGuard g;
+      if (!g.ok) break;
+      Value old = get(o, name);
+      v = call(Value(w.callback), Value(o), {Value(name), old, v, w.data});
+      break;
+    }
+  }
+  if (o->kind == Kind::Array) {
+    uint32_t idx;
+    if (sameName(name, "length", cs)) {
+      double d = toNumber(v);
+      uint32_t n = std::isfinite(d) && d > 0 ? (uint32_t)std::min(d, 4294967295.0) : 0;
+      if (n < o->length) {
+        auto& all = o->props.all();
+        std::vector<std::string> drop;
+        for (auto& p : all)
+          if (arrayIndex(p.name, idx) && idx >= n) drop.push_back(p.name);
+        for (auto& d2 : drop) o->props.erase(d2, cs);
+      }
+      o->length = n;
+      return;
+    }
+    if (arrayIndex(name, idx) && idx >= o->length) o->length = idx + 1;
+  }
+  if (Property* p = o->props.find(name, cs)) {
+    if (!visible(*p)) {
+      p->flags &= ~kVersionFlags;
+      p->value = v;
+      p->accessor = false;
+      return;
+    }
+    if (p->accessor) {
+      if (p->setter) {
+        DepthGuard g;
+        if (g.ok) call(Value(p->setter), Value(o), {v});
+      }
+      return;
+    }
+    if (p->flags & kReadOnly) return;
+    p->value = v;
+    return;
+  }
+  // A setter further up the chain runs instead of an own property being made.
+  Object* holder = nullptr;
+  Property* inherited = nullptr;
+  int depth = 0;
+  for (Object* cur = protoOf(o); cur && depth < kMaxProtoDepth; cur = protoOf(cur), ++depth) {
+    if (Property* p = findOwn(cur, name)) {
+      holder = cur;
+      inherited = p;
+      break;
+    }
+  }
+  if (inherited && inherited->accessor) {
+    if (inherited->setter) {
+      DepthGuard g;
+      if (g.ok) call(Value(inherited->setter), Value(o), {v});
+    }
+    return;
+  }
+  (void)holder;
+  if (v.type == Type::String && v.s.size() > limits_.maxStringBytes) return;
+  Property& p = o->props.insert(name, cs);
+  p.value = v;
+}
+
+void Vm::setMember(const Value& target, const std::string& name, const Value& v) {
+  if (Object* o = target.obj()) set(o, name, v);
+}
+
+bool Vm::deleteProperty(Object* o, const std::string& name) {
+  Property* p = o->props.find(name, caseSensitive());
+  if (!p || (p->flags & kDontDelete)) return false;
+  if (!visible(*p)) return false;
+  o->props.erase(name, caseSensitive());
+  return true;
+}
+
+std::vector<std::string> Vm::enumerate(Object* o) {
+  // Inherited keys first, then own ones, each newest first; a name is given once.
+  std::vector<Object*> chain;
+  int depth = 0;
+  for (Object* cur = o; cur && depth < kMaxProtoDepth; cur = protoOf(cur), ++depth) chain.push_back(cur);
+  std::vector<std::string> out;
+  std::vector<std::string> seen;
+  auto add = [&](const std::string& n) {
+    std::string key = caseSensitive() ? n : foldName(n);
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) return;
+    seen.push_back(key);
+    out.push_back(n);
+  };
+  if (o->kind == Kind::Clip)
+    if (Clip* c = o->liveClip())
+      for (auto& n : clipChildNames(*this, *c)) add(n);
+  // Names an object nearer the start of the chain hides do not come from further up.
+  std::vector<std::string> hidden;
+  for (size_t i = 0; i < chain.size(); ++i)
+    for (auto& p : chain[i]->props.all())
+      if (visible(p) && (p.flags & kDontEnum)) hidden.push_back(caseSensitive() ? p.name : foldName(p.name));
+  for (size_t i = chain.size(); i-- > 0;) {
+    auto& all = chain[i]->props.all();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+      if (!visible(*it) || (it->flags & kDontEnum)) continue;
+      std::string key = caseSensitive() ? it->name : foldName(it->name);
+      if (i > 0 && std::find(hidden.begin(), hidden.end(), key) != hidden.end()) continue;
+      add(it->name);
+    }
+  }
+  return out;
+}
+
+bool Vm::instanceOf(Object* o, Object* ctor) {
+  if (!o || !ctor) return false;
+  Value protoV = get(ctor, "prototype");
+  Object* proto = protoV.obj();
+  if (!proto) return false;
+  int depth = 0;
+  for (Object* cur = protoOf(o); cur && depth < kMaxProtoDepth; cur = protoOf(cur), ++depth) {
+    if (cur == proto) return true;
+    // Interfaces a class implements count too.
+    if (Property* p = cur->props.find("__implements__", true))
+      if (Object* list = p->value.obj())
+        for (uint32_t i = 0; i < list->length; ++i)
+          if (Property* e = list->props.find(std::to_string(i), true))
+            if (e->value.obj() == ctor) return true;
+  }
+  return false;
+}
+
+void Vm::arrayPush(Object* a, const Value& v) {
+  Property& p = a->props.insert(std::to_string(a->length), caseSensitive());
+  p.value = v;
+  a->length++;
+}
+
+uint32_t Vm::lengthOf(Object* o) {
+  if (!o) return 0;
+  if (o->kind == Kind::Array) return o->length;
+  double d = toNumber(get(o, "length"));
+  return std::isfinite(d) && d > 0 ? (uint32_t)std::min(d, 4294967295.0) : 0;
+}
+
+}  // namespace flash::avm1

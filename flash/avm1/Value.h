@@ -1,0 +1,62 @@
+// Script values: what the operand stack, variables and properties hold.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace flash::avm1 {
+
+struct Object;
+
+enum class Type : uint8_t { Undefined, Null, Bool, Number, String, Object };
+
+struct Value {
+  Type type = Type::Undefined;
+  bool b = false;
+  double n = 0;
+  std::string s;
+  Object* o = nullptr;
+
+  Value() = default;
+  Value(double d) : type(Type::Number), n(d) {}
+  Value(int i) : type(Type::Number), n(i) {}
+  Value(bool v) : type(Type::Bool), b(v) {}
+  Value(std::string v) : type(Type::String), s(std::move(v)) {}
+  Value(const char* v) : type(Type::String), s(v) {}
+  Value(Object* obj) : type(obj ? Type::Object : Type::Null), o(obj) {}
+  static Value null() {
+    Value v;
+    v.type = Type::Null;
+    return v;
+  }
+
+  bool isUndefined() const { return type == Type::Undefined; }
+  bool isNullish() const { return type == Type::Undefined || type == Type::Null; }
+  bool isObject() const { return type == Type::Object; }
+  bool isString() const { return type == Type::String; }
+  bool isNumber() const { return type == Type::Number; }
+  Object* obj() const { return type == Type::Object ? o : nullptr; }
+};
+
+// The player's number to string: 15 significant digits, exponent outside [1e-5, 1e15).
+std::string numberToString(double d);
+// Integer to text in `radix` 2..36 (Number.prototype.toString with a radix).
+std::string numberToRadix(double d, int radix);
+// String to number as each SWF version parses it.
+double stringToNumber(const std::string& s, int version);
+// ECMA ToInt32.
+int32_t toInt32(double d);
+inline uint32_t toUint32(double d) { return (uint32_t)toInt32(d); }
+// ToInteger for indices: NaN 0, truncated towards zero.
+double toInteger(double d);
+
+// Names: case-insensitive before SWF 7; the folding covers ASCII and Latin-1 letters.
+std::string foldName(const std::string& s);
+bool sameName(const std::string& a, const std::string& b, bool caseSensitive);
+
+// UTF-8 helpers for the string methods (SWF 6+ counts UTF-16 units; the engine keeps UTF-8).
+std::u16string toUtf16(const std::string& s);
+std::string fromUtf16(const std::u16string& s);
+std::string fromCodeUnit(uint32_t c);
+
+}  // namespace flash::avm1

@@ -1,0 +1,247 @@
+// The script engine of one player: heap, globals, operand stack, registers, constant pool,
+// budgets, and the interpreter loop that runs action lists on timelines.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "flash/Limits.h"
+#include "flash/avm1/Object.h"
+
+namespace flash {
+struct Clip;
+struct Movie;
+class TimelineEngine;
+}  // namespace flash
+
+namespace flash::avm1 {
+
+// What scripts reach outside the engine. Fakes in tests.
+class ScriptHost {
+ public:
+  virtual ~ScriptHost() = default;
+  virtual void trace(const std::string& line) = 0;
+  // method: 0 none, 1 GET, 2 POST; fscommand: URLs are passed through as they are.
+  virtual void getURL(const std::string& url, const std::string& target, int method) = 0;
+  virtual void toggleQuality() {}
+  virtual void stopSounds() {}
+  virtual void warn(const std::string& message) = 0;
+  virtual double timerMs() = 0;  // since the movie started
+  virtual void setPlaying(Clip& clip, bool on);
+};
+
+// A script-level exception on its way to a catch block.
+struct ScriptThrow {
+  Value value;
+};
+// Ends every script of the current unit of work (budget, recursion, time).
+struct ScriptHalt {
+  std::string why;
+};
+
+struct Block {
+  enum Kind : uint8_t { With, Try } kind = With;
+  size_t start = 0, end = 0;  // the byte range the block covers now
+  // Try
+  uint8_t state = 0;  // 0 try body, 1 catch body, 2 finally body
+  size_t catchStart = 0, catchEnd = 0, finallyStart = 0, finallyEnd = 0;
+  bool catchInRegister = false;
+  uint8_t catchRegister = 0;
+  std::string catchName;
+  // Pending after finally: 0 continue at `resume`, 1 rethrow `pending`, 2 return `pending`
+  uint8_t after = 0;
+  size_t resume = 0;
+  Value pending;
+};
+
+struct Frame {
+  std::span<const uint8_t> code;
+  size_t pc = 0;
+  ScopePtr scope;
+  Value thisVal;
+  Object* target = nullptr;  // the timeline Play/Stop/GotoFrame act on (null: none)
+  Object* base = nullptr;    // the timeline the list belongs to
+  std::shared_ptr<const Pool> pool;
+  int version = 5;
+  std::vector<Value> regs;  // DefineFunction2's own registers
+  Object* callee = nullptr;
+  Object* arguments = nullptr;
+  std::vector<Block> blocks;
+  bool done = false;
+  Value result;
+};
+
+class Vm {
+ public:
+  Vm(ScriptHost& host, const Movie& movie, TimelineEngine& engine, Clip& root, const Limits& limits);
+  ~Vm();
+  Vm(const Vm&) = delete;
+  Vm& operator=(const Vm&) = delete;
+
+  // ---- Entry points for the timeline
+  // A fresh budget: once per tick and per input event.
+  void resetBudget();
+  bool overBudget() const { return halted_; }
+  void runActions(std::span<const uint8_t> code, Clip& clip);
+  // Calls `obj[name]()` if it is a function (onEnterFrame, onLoad...).
+  void callMethodIfAny(Object* obj, const std::string& name, std::vector<Value> args = {});
+  void callFunction(Object* fn, Object* self, std::vector<Value> args);
+  // Ends of a tick: timers due, the stack cleared, garbage collected.
+  void runTimers();
+  void endOfFrame();
+  void collect();
+
+  // ---- Conversions
+  std::string toString(const Value& v);
+  double toNumber(const Value& v);
+  bool toBool(const Value& v);
+  Value toPrimitive(const Value& v, bool preferString = false);
+  Object* toObject(const Value& v);  // null for undefined/null
+  std::string typeOf(const Value& v);
+  std::string traceString(const Value& v);
+
+  // ---- Objects
+  Object* newObject(Object* proto = nullptr);  // proto null: Object.prototype
+  Object* newArray(const std::vector<Value>& items = {});
+  Object* newNative(NativeFn fn, int tag = 0, int length = 0);
+  Object* newScriptFunction(std::shared_ptr<FunctionCode> code, ScopePtr scope, Object* base);
+  Object* protoOf(Object* o);
+  void setProto(Object* o, Object* proto);
+  // Property access with accessors, watchers, __resolve and clip properties.
+  Value get(Object* o, const std::string& name);
+  Value getMember(const Value& v, const std::string& name);  // primitives use their prototypes
+  void set(Object* o, const std::string& name, const Value& v);
+  void setMember(const Value& target, const std::string& name, const Value& v);
+  // Plain own property, no setters (built-in definitions).
+  void define(Object* o, const std::string& name, const Value& v, uint32_t flags = kDontEnum);
+  void defineNative(Object* o, const std::string& name, NativeFn fn, int tag = 0, uint32_t flags = kDontEnum);
+  Property* findOwn(Object* o, const std::string& name);
+  Property* findProperty(Object* o, const std::string& name, Object** holder = nullptr);
+  bool hasProperty(Object* o, const std::string& name);
+  bool deleteProperty(Object* o, const std::string& name);
+  bool visible(const Property& p) const;
+  std::vector<std::string> enumerate(Object* o);
+  bool instanceOf(Object* o, Object* ctor);
+  // Array helpers.
+  void arrayPush(Object* a, const Value& v);
+  Value arrayGet(Object* a, uint32_t i) { return get(a, std::to_string(i)); }
+  uint32_t lengthOf(Object* o);
+
+  // ---- Calls
+  Value call(const Value& fn, const Value& self, std::vector<Value> args);
+  Value callMethod(const Value& self, const std::string& name, std::vector<Value> args);
+  Value construct(const Value& ctor, std::vector<Value> args);
+  [[noreturn]] void throwValue(const Value& v) { throw ScriptThrow{v}; }
+
+  // ---- Clips
+  Object* clipObject(Clip& clip);
+  Clip* toClip(const Value& v);
+  std::string clipPath(Clip& clip);  // "_level0.a.b"
+  std::string clipSlashPath(Clip& clip);  // "/a/b"
+  Clip* resolvePath(Clip* base, const std::string& path, Frame* f);
+  Value resolvePathValue(Frame& f, Object* start, const std::string& path);
+  Value getVariable(Frame& f, const std::string& name);
+  void setVariable(Frame& f, const std::string& name, const Value& v);
+  void defineLocal(Frame& f, const std::string& name, const Value& v);
+  void setTarget(Frame& f, Object* target);
+  Clip& root() { return root_; }
+  TimelineEngine& engine() { return engine_; }
+  const Movie& movie() const { return movie_; }
+  ScriptHost& host() { return host_; }
+  Frame* currentFrame() { return frames_.empty() ? nullptr : frames_.back(); }
+
+  int version() const { return version_; }
+  bool caseSensitive() const { return version_ >= 7; }
+  const Limits& limits() const { return limits_; }
+  void warnOnce(const std::string& m);
+
+  // Globals and prototypes the built-ins share.
+  Object* global = nullptr;
+  Object* objectProto = nullptr;
+  Object* functionProto = nullptr;
+  Object* arrayProto = nullptr;
+  Object* stringProto = nullptr;
+  Object* numberProto = nullptr;
+  Object* booleanProto = nullptr;
+  Object* dateProto = nullptr;
+  Object* clipProto = nullptr;
+  Object* errorProto = nullptr;
+  Object* objectCtor = nullptr;
+  Object* arrayCtor = nullptr;
+  Object* functionCtor = nullptr;
+
+  struct Interval {
+    int id = 0;
+    Value fn;          // a function, or an object whose `method` is called
+    std::string method;
+    std::vector<Value> args;
+    double period = 0, next = 0;
+    bool once = false;
+  };
+  std::vector<Interval> intervals;
+  int nextIntervalId = 1;
+  std::unordered_map<std::string, Object*> registeredClasses;  // export name -> constructor
+  std::vector<Value> stack;
+  Value globalRegs[4];
+  std::shared_ptr<const Pool> pool = std::make_shared<Pool>();
+  bool quit = false;  // fscommand("quit") was seen
+
+  // The interpreter (Interpreter.cpp and Ops*.cpp).
+  Value execute(Frame& f);
+  Value callScript(Object* fn, const Value& self, std::vector<Value>& args);
+  Value pop();
+  void push(Value v);
+  // Where CallMethod found the method: `super` inside it starts one prototype further.
+  Object* callHolder = nullptr;
+  Value callMethodFound(const Value& self, const std::string& name, std::vector<Value> args);
+
+ private:
+  friend struct Ops;
+  void checkBudget();
+  bool opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands);
+
+ public:
+  Value readRegister(Frame& f, int reg);
+  void writeRegister(Frame& f, int reg, const Value& v);
+  bool looseEquals(const Value& a, const Value& b);
+  Value lessThan(const Value& a, const Value& b);  // undefined when either is NaN
+  uint64_t rng = 0x9E3779B97F4A7C15ull;
+  uint32_t random();
+
+ private:
+  bool opsObjects(uint8_t op, Frame& f, std::span<const uint8_t> operands);
+  bool opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands);
+  void leaveBlock(Frame& f);
+  void step(Frame& f);
+  bool exitBlocks(Frame& f);
+  bool handleThrow(Frame& f, const Value& v);
+  void doReturn(Frame& f, const Value& v);
+  void mark(Object* o, std::vector<Object*>& work);
+  void markValue(const Value& v, std::vector<Object*>& work);
+  void markScope(const ScopePtr& s, std::vector<Object*>& work);
+
+  ScriptHost& host_;
+  const Movie& movie_;
+  TimelineEngine& engine_;
+  Clip& root_;
+  Limits limits_;
+  int version_;
+  std::vector<Object*> heap_;
+  size_t lastLive_ = 0;
+  std::unordered_map<Clip*, Object*> clipObjects_;
+  std::vector<Frame*> frames_;
+  int callDepth_ = 0;
+  uint64_t actions_ = 0;
+  std::chrono::steady_clock::time_point started_;
+  bool halted_ = false;
+  std::vector<std::string> warned_;
+};
+
+void installGlobals(Vm& vm);
+
+}  // namespace flash::avm1

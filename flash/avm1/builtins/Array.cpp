@@ -1,0 +1,317 @@
+// Array: elements are ordinary properties named by index; `length` is kept on the object.
+#include <algorithm>
+#include <cmath>
+
+#include "flash/avm1/builtins/Builtins.h"
+
+namespace flash::avm1 {
+
+Object* Vm::newArray(const std::vector<Value>& items) {
+  Object* a = newObject(arrayProto);
+  a->kind = Kind::Array;
+  for (const Value& v : items) arrayPush(a, v);
+  return a;
+}
+
+namespace {
+
+Object* thisArray(const Value& s) { return s.obj(); }
+
+std::vector<Value> elements(Vm& vm, Object* a) {
+  std::vector<Value> out;
+  uint32_t n = std::min<uint32_t>(vm.lengthOf(a), 1u << 22);
+  out.reserve(n);
+  for (uint32_t i = 0; i < n; ++i) out.push_back(vm.arrayGet(a, i));
+  return out;
+}
+
+void setElements(Vm& vm, Object* a, const std::vector<Value>& items) {
+  std::vector<std::string> drop;
+  for (auto& p : a->props.all()) {
+    if (!p.name.empty() && p.name[0] >= '0' && p.name[0] <= '9') drop.push_back(p.name);
+  }
+  for (auto& d : drop) a->props.erase(d, true);
+  a->length = 0;
+  for (auto& v : items) vm.arrayPush(a, v);
+}
+
+Value arrCtor(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  Object* arr = vm.newArray();
+  if (a.size() == 1 && a[0].isNumber()) {
+    double n = a[0].n;
+    arr->length = n > 0 && n < 4294967295.0 ? (uint32_t)n : 0;
+  } else {
+    for (auto& v : a) vm.arrayPush(arr, v);
+  }
+  return Value(arr);
+}
+
+Value arrConstruct(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* arr = s.obj();
+  arr->kind = Kind::Array;
+  if (a.size() == 1 && a[0].isNumber()) {
+    double n = a[0].n;
+    arr->length = n > 0 && n < 4294967295.0 ? (uint32_t)n : 0;
+  } else {
+    for (auto& v : a) vm.arrayPush(arr, v);
+  }
+  return s;
+}
+
+std::string joinWith(Vm& vm, Object* a, const std::string& sep) {
+  std::string out;
+  uint32_t n = std::min<uint32_t>(vm.lengthOf(a), 1u << 22);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i) out += sep;
+    Value v = vm.arrayGet(a, i);
+    out += vm.toString(v);
+    if (out.size() > vm.limits().maxStringBytes) break;
+  }
+  return out;
+}
+
+thread_local int joinDepth = 0;
+
+Value arrJoin(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* arr = thisArray(s);
+  if (!arr || joinDepth > 32) return Value("");
+  ++joinDepth;
+  std::string sep = a.empty() || a[0].isUndefined() ? "," : vm.toString(a[0]);
+  std::string r = joinWith(vm, arr, sep);
+  --joinDepth;
+  return Value(r);
+}
+
+Value arrToString(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  std::vector<Value> none;
+  return arrJoin(vm, s, none, nullptr);
+}
+
+Value arrPush(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* arr = thisArray(s);
+  if (!arr) return {};
+  uint32_t n = vm.lengthOf(arr);
+  for (auto& v : a) vm.set(arr, std::to_string(n++), v);
+  if (arr->kind != Kind::Array) vm.set(arr, "length", Value((double)n));
+  return Value((double)n);
+}
+
+Value arrPop(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  Object* arr = thisArray(s);
+  if (!arr) return {};
+  uint32_t n = vm.lengthOf(arr);
+  if (!n) return {};
+  Value v = vm.arrayGet(arr, n - 1);
+  arr->props.erase(std::to_string(n - 1), true);
+  vm.set(arr, "length", Value((double)(n - 1)));
+  return v;
+}
+
+Value arrShift(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  Object* arr = thisArray(s);
+  if (!arr) return {};
+  std::vector<Value> e = elements(vm, arr);
+  if (e.empty()) return {};
+  Value v = e.front();
+  e.erase(e.begin());
+  setElements(vm, arr, e);
+  return v;
+}
+
+Value arrUnshift(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* arr = thisArray(s);
+  if (!arr) return {};
+  std::vector<Value> e = elements(vm, arr);
+  e.insert(e.begin(), a.begin(), a.end());
+  setElements(vm, arr, e);
+  return Value((double)e.size());
+}
+
+Value arrReverse(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  Object* arr = thisArray(s);
+  if (!arr) return {};
+  std::vector<Value> e = elements(vm, arr);
+  std::reverse(e.begin(), e.end());
+  setElements(vm, arr, e);
+  return s;
+}
+
+int64_t relIndex(Vm& vm, const Value& v, int64_t len, int64_t dflt) {
+  if (v.isUndefined()) return dflt;
+  double d = toInteger(vm.toNumber(v));
+  if (d < 0) d += (double)len;
+  return (int64_t)std::clamp(d, 0.0, (double)len);
+}
+
+Value arrSlice(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* arr = thisArray(s);
+  if (!arr) return {};
+  std::vector<Value> e = elements(vm, arr);
+  int64_t len = (int64_t)e.size();
+  int64_t from = relIndex(vm, arg(a, 0), len, 0), to = relIndex(vm, arg(a, 1), len, len);
+  std::vector<Value> out;
+  for (int64_t i = from; i < to; ++i) out.push_back(e[(size_t)i]);
+  return Value(vm.newArray(out));
+}
+
+Value arrSplice(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* arr = thisArray(s);
+  if (!arr || a.empty()) return {};
+  std::vector<Value> e = elements(vm, arr);
+  int64_t len = (int64_t)e.size();
+  int64_t from = relIndex(vm, a[0], len, 0);
+  int64_t count = a.size() > 1 ? (int64_t)std::clamp(toInteger(vm.toNumber(a[1])), 0.0, (double)(len - from)) : len - from;
+  std::vector<Value> removed(e.begin() + from, e.begin() + from + count);
+  e.erase(e.begin() + from, e.begin() + from + count);
+  if (a.size() > 2) e.insert(e.begin() + from, a.begin() + 2, a.end());
+  setElements(vm, arr, e);
+  return Value(vm.newArray(removed));
+}
+
+Value arrConcat(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* arr = thisArray(s);
+  std::vector<Value> e = arr ? elements(vm, arr) : std::vector<Value>{};
+  for (auto& v : a) {
+    if (Object* o = v.obj(); o && o->kind == Kind::Array) {
+      auto more = elements(vm, o);
+      e.insert(e.end(), more.begin(), more.end());
+    } else {
+      e.push_back(v);
+    }
+  }
+  return Value(vm.newArray(e));
+}
+
+enum SortFlag { kCaseInsensitive = 1, kDescending = 2, kUnique = 4, kReturnIndexed = 8, kNumeric = 16 };
+
+int compareValues(Vm& vm, const Value& x, const Value& y, int flags) {
+  if (flags & kNumeric) {
+    double a = vm.toNumber(x), b = vm.toNumber(y);
+    if (x.isNumber() || y.isNumber() || (!std::isnan(a) && !std::isnan(b))) {
+      if (a < b) return -1;
+      if (a > b) return 1;
+      return 0;
+    }
+  }
+  std::string a = vm.toString(x), b = vm.toString(y);
+  if (flags & kCaseInsensitive) {
+    a = foldName(a);
+    b = foldName(b);
+  }
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+Value sortImpl(Vm& vm, Object* arr, std::vector<Value>& items, Object* cmp, int flags,
+               const std::vector<std::string>* fields, const std::vector<int>* fieldFlags) {
+  std::vector<size_t> idx(items.size());
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = i;
+  bool equalSeen = false;
+  auto compare = [&](size_t i, size_t j) -> int {
+    int c;
+    if (cmp) {
+      c = (int)vm.toNumber(vm.call(Value(cmp), Value(), {items[i], items[j]}));
+    } else if (fields) {
+      c = 0;
+      for (size_t k = 0; k < fields->size() && c == 0; ++k) {
+        int fl = fieldFlags && k < fieldFlags->size() ? (*fieldFlags)[k] : flags;
+        Value a = vm.getMember(items[i], (*fields)[k]), b = vm.getMember(items[j], (*fields)[k]);
+        c = compareValues(vm, a, b, fl);
+        if (fl & kDescending) c = -c;
+      }
+      return c;
+    } else {
+      c = compareValues(vm, items[i], items[j], flags);
+    }
+    return (flags & kDescending) ? -c : c;
+  };
+  // A merge sort of our own: script comparators need not be consistent, and the library's
+  // sorts may read out of bounds when they are not.
+  std::vector<size_t> tmp(idx.size());
+  for (size_t width = 1; width < idx.size(); width *= 2) {
+    for (size_t lo = 0; lo < idx.size(); lo += 2 * width) {
+      size_t mid = std::min(lo + width, idx.size()), hi = std::min(lo + 2 * width, idx.size());
+      size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) {
+        int c = compare(idx[j], idx[i]);
+        if (c == 0) equalSeen = true;
+        tmp[k++] = c < 0 ? idx[j++] : idx[i++];
+      }
+      while (i < mid) tmp[k++] = idx[i++];
+      while (j < hi) tmp[k++] = idx[j++];
+    }
+    idx.swap(tmp);
+  }
+  if ((flags & kUnique) && equalSeen) return Value(0.0);
+  if (flags & kReturnIndexed) {
+    std::vector<Value> out;
+    for (size_t i : idx) out.push_back(Value((double)i));
+    return Value(vm.newArray(out));
+  }
+  std::vector<Value> sorted;
+  for (size_t i : idx) sorted.push_back(items[i]);
+  setElements(vm, arr, sorted);
+  return Value(arr);
+}
+
+Value arrSort(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* arr = thisArray(s);
+  if (!arr) return {};
+  Object* cmp = nullptr;
+  int flags = 0;
+  size_t k = 0;
+  if (Object* f = arg(a, 0).obj(); f && f->isFunction()) {
+    cmp = f;
+    k = 1;
+  }
+  if (k < a.size()) flags = toInt32(vm.toNumber(a[k]));
+  std::vector<Value> items = elements(vm, arr);
+  return sortImpl(vm, arr, items, cmp, flags, nullptr, nullptr);
+}
+
+Value arrSortOn(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* arr = thisArray(s);
+  if (!arr) return {};
+  std::vector<std::string> fields;
+  std::vector<int> fieldFlags;
+  if (Object* list = arg(a, 0).obj(); list && list->kind == Kind::Array) {
+    for (auto& v : elements(vm, list)) fields.push_back(vm.toString(v));
+  } else {
+    fields.push_back(vm.toString(arg(a, 0)));
+  }
+  int flags = 0;
+  if (Object* fl = arg(a, 1).obj(); fl && fl->kind == Kind::Array) {
+    for (auto& v : elements(vm, fl)) fieldFlags.push_back(toInt32(vm.toNumber(v)));
+  } else if (a.size() > 1) {
+    flags = toInt32(vm.toNumber(a[1]));
+  }
+  std::vector<Value> items = elements(vm, arr);
+  return sortImpl(vm, arr, items, nullptr, flags, &fields, fieldFlags.empty() ? nullptr : &fieldFlags);
+}
+
+}  // namespace
+
+void installArray(Vm& vm) {
+  Object* proto = vm.newObject();
+  vm.arrayProto = proto;
+  Object* ctor = vm.newNative(arrCtor);
+  ctor->nativeConstruct = arrConstruct;
+  vm.arrayCtor = ctor;
+  vm.define(ctor, "prototype", Value(proto), kDontEnum | kDontDelete);
+  vm.define(proto, "constructor", Value(ctor), kDontEnum);
+  struct {
+    const char* name;
+    NativeFn fn;
+  } methods[] = {{"push", arrPush},       {"pop", arrPop},         {"shift", arrShift},
+                 {"unshift", arrUnshift}, {"reverse", arrReverse}, {"slice", arrSlice},
+                 {"splice", arrSplice},   {"concat", arrConcat},   {"join", arrJoin},
+                 {"toString", arrToString}, {"sort", arrSort},     {"sortOn", arrSortOn}};
+  for (auto& m : methods) vm.defineNative(proto, m.name, m.fn);
+  vm.define(ctor, "CASEINSENSITIVE", Value(1.0), kDontEnum | kDontDelete | kReadOnly);
+  vm.define(ctor, "DESCENDING", Value(2.0), kDontEnum | kDontDelete | kReadOnly);
+  vm.define(ctor, "UNIQUESORT", Value(4.0), kDontEnum | kDontDelete | kReadOnly);
+  vm.define(ctor, "RETURNINDEXEDARRAY", Value(8.0), kDontEnum | kDontDelete | kReadOnly);
+  vm.define(ctor, "NUMERIC", Value(16.0), kDontEnum | kDontDelete | kReadOnly);
+  vm.define(vm.global, "Array", Value(ctor));
+}
+
+}  // namespace flash::avm1

@@ -1,0 +1,33 @@
+// Registration of the built-in classes and the hooks the core needs from them.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "flash/avm1/Vm.h"
+
+namespace flash::avm1 {
+
+void installObject(Vm& vm);
+void installFunction(Vm& vm);
+void installArray(Vm& vm);
+void installString(Vm& vm);
+void installNumberBoolean(Vm& vm);
+void installMath(Vm& vm);
+void installDate(Vm& vm);
+void installMovieClip(Vm& vm);
+void installMisc(Vm& vm);
+
+// Clip properties that are not stored (_x, _name, children...). True when `name` is one.
+bool clipGet(Vm& vm, Object* clip, const std::string& name, Value& out);
+bool clipSet(Vm& vm, Object* clip, const std::string& name, const Value& v);
+// Get/SetProperty by index.
+Value clipGetIndex(Vm& vm, Clip& clip, int index);
+void clipSetIndex(Vm& vm, Clip& clip, int index, const Value& v);
+// Timeline control shared by actions and MovieClip methods.
+void clipGoto(Vm& vm, Clip& clip, const Value& frame, bool play);
+std::vector<std::string> clipChildNames(Vm& vm, Clip& clip);
+
+// Argument helper: args[i] or undefined.
+inline Value arg(const std::vector<Value>& a, size_t i) { return i < a.size() ? a[i] : Value(); }
+
+}  // namespace flash::avm1

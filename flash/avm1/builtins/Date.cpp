@@ -1,0 +1,153 @@
+// Date, kept in UTC milliseconds; local time is UTC (the engine has no time zone).
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "flash/avm1/builtins/Builtins.h"
+
+namespace flash::avm1 {
+
+namespace {
+
+double daysFromCivil(double y, double m, double d) {
+  // m 0-based; months outside 0..11 roll into years.
+  y += std::floor(m / 12);
+  m = std::fmod(m, 12);
+  if (m < 0) m += 12;
+  int64_t yy = (int64_t)y - (m < 2 ? 1 : 0);
+  int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
+  int64_t yoe = yy - era * 400;
+  int64_t mp = ((int64_t)m + 9) % 12;
+  int64_t doy = (153 * mp + 2) / 5 + 0;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return (double)(era * 146097 + doe - 719468) + (d - 1);
+}
+
+struct Civil {
+  double year, month, day, weekday, hours, minutes, seconds, ms;
+};
+
+Civil civil(double t) {
+  double days = std::floor(t / 86400000.0);
+  double rem = t - days * 86400000.0;
+  int64_t z = (int64_t)days + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t y = yoe + era * 400;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  Civil c;
+  c.year = (double)(y + (m <= 2 ? 1 : 0));
+  c.month = (double)(m - 1);
+  c.day = (double)d;
+  double wd = std::fmod(days + 4, 7);
+  c.weekday = wd < 0 ? wd + 7 : wd;
+  c.hours = std::floor(rem / 3600000);
+  c.minutes = std::floor(std::fmod(rem, 3600000) / 60000);
+  c.seconds = std::floor(std::fmod(rem, 60000) / 1000);
+  c.ms = std::fmod(rem, 1000);
+  return c;
+}
+
+double nowMs() {
+  return (double)std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+double makeTime(Vm& vm, std::vector<Value>& a) {
+  double f[7] = {0, 0, 1, 0, 0, 0, 0};
+  for (size_t i = 0; i < 7 && i < a.size(); ++i) f[i] = vm.toNumber(a[i]);
+  if (f[0] >= 0 && f[0] < 100) f[0] += 1900;
+  return daysFromCivil(f[0], f[1], f[2]) * 86400000.0 + f[3] * 3600000 + f[4] * 60000 + f[5] * 1000 + f[6];
+}
+
+Value dateConstruct(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* o = s.obj();
+  o->kind = Kind::Date;
+  double t;
+  if (a.empty() || (a.size() == 1 && a[0].isUndefined()))
+    t = nowMs();
+  else if (a.size() == 1)
+    t = vm.toNumber(a[0]);
+  else
+    t = makeTime(vm, a);
+  o->primitive = Value(t);
+  return s;
+}
+
+Value dateCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return Value(""); }
+
+double thisTime(const Value& s) {
+  Object* o = s.obj();
+  return o && o->kind == Kind::Date ? o->primitive.n : NAN;
+}
+
+Value dateGet(Vm&, const Value& s, std::vector<Value>&, Object* callee) {
+  double t = thisTime(s);
+  if (std::isnan(t)) return Value(NAN);
+  Civil c = civil(t);
+  switch (callee->nativeTag) {
+    case 0: return Value(t);
+    case 1: return Value(c.year);
+    case 2: return Value(c.month);
+    case 3: return Value(c.day);
+    case 4: return Value(c.weekday);
+    case 5: return Value(c.hours);
+    case 6: return Value(c.minutes);
+    case 7: return Value(c.seconds);
+    case 8: return Value(c.ms);
+    case 9: return Value(c.year - 1900);
+    case 10: return Value(0.0);  // time zone offset
+    default: return Value(NAN);
+  }
+}
+
+Value dateSetTime(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* o = s.obj();
+  if (!o || o->kind != Kind::Date) return {};
+  o->primitive = Value(vm.toNumber(arg(a, 0)));
+  return o->primitive;
+}
+
+Value dateToString(Vm&, const Value& s, std::vector<Value>&, Object*) {
+  double t = thisTime(s);
+  if (std::isnan(t)) return Value("Invalid Date");
+  Civil c = civil(t);
+  static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%s %s %d %02d:%02d:%02d GMT+0000 %d", days[(int)c.weekday],
+                months[(int)c.month], (int)c.day, (int)c.hours, (int)c.minutes, (int)c.seconds,
+                (int)c.year);
+  return Value(buf);
+}
+
+Value dateUTC(Vm& vm, const Value&, std::vector<Value>& a, Object*) { return Value(makeTime(vm, a)); }
+
+}  // namespace
+
+void installDate(Vm& vm) {
+  Object* proto = vm.newObject();
+  vm.dateProto = proto;
+  Object* ctor = vm.newNative(dateCtor);
+  ctor->nativeConstruct = dateConstruct;
+  vm.define(ctor, "prototype", Value(proto), kDontEnum | kDontDelete);
+  vm.define(proto, "constructor", Value(ctor), kDontEnum);
+  const char* getters[] = {"getTime", "getFullYear", "getMonth", "getDate", "getDay", "getHours",
+                           "getMinutes", "getSeconds", "getMilliseconds", "getYear", "getTimezoneOffset"};
+  for (int i = 0; i < 11; ++i) vm.defineNative(proto, getters[i], dateGet, i);
+  const char* utc[] = {"valueOf", "getUTCFullYear", "getUTCMonth", "getUTCDate", "getUTCDay", "getUTCHours",
+                       "getUTCMinutes", "getUTCSeconds", "getUTCMilliseconds"};
+  for (int i = 0; i < 9; ++i) vm.defineNative(proto, utc[i], dateGet, i);
+  vm.defineNative(proto, "setTime", dateSetTime);
+  vm.defineNative(proto, "toString", dateToString);
+  vm.defineNative(ctor, "UTC", dateUTC);
+  vm.define(vm.global, "Date", Value(ctor));
+}
+
+}  // namespace flash::avm1

@@ -1,0 +1,520 @@
+// Movie clips as script objects: their computed properties, paths, and MovieClip methods.
+#include <algorithm>
+#include <cmath>
+
+#include "flash/DisplayList.h"
+#include "flash/Movie.h"
+#include "flash/avm1/builtins/Builtins.h"
+
+namespace flash::avm1 {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr int kScriptDepthBase = 16384;  // timeline depth 1 is script depth -16383
+
+Instance* instanceFor(Clip& c) {
+  if (!c.parent) return nullptr;
+  for (auto& [d, inst] : c.parent->list)
+    if (inst->clip.get() == &c) return inst.get();
+  return nullptr;
+}
+
+std::string nameOf(Clip& c) {
+  Instance* i = instanceFor(c);
+  return i ? i->place.name : std::string();
+}
+
+int totalFrames(const Clip& c) { return c.timeline ? (int)c.timeline->frames.size() : 1; }
+
+const char* const kPropNames[] = {"_x",       "_y",         "_xscale",     "_yscale",      "_currentframe",
+                                  "_totalframes", "_alpha",  "_visible",    "_width",       "_height",
+                                  "_rotation", "_target",    "_framesloaded", "_name",      "_droptarget",
+                                  "_url",     "_highquality", "_focusrect", "_soundbuftime", "_quality",
+                                  "_xmouse",  "_ymouse"};
+constexpr int kPropCount = 22;
+
+int propIndex(const std::string& name, bool cs) {
+  if (name.size() < 2 || name[0] != '_') return -1;
+  for (int i = 0; i < kPropCount; ++i)
+    if (sameName(name, kPropNames[i], cs)) return i;
+  return -1;
+}
+
+void growRect(RectF& r, bool& any, const Matrix& m, float x0, float y0, float x1, float y1) {
+  PointF pts[4] = {m.apply({x0, y0}), m.apply({x1, y0}), m.apply({x0, y1}), m.apply({x1, y1})};
+  for (auto& p : pts) {
+    if (!any) {
+      r = {p.x, p.y, p.x, p.y};
+      any = true;
+    }
+    r.xmin = std::min(r.xmin, p.x);
+    r.ymin = std::min(r.ymin, p.y);
+    r.xmax = std::max(r.xmax, p.x);
+    r.ymax = std::max(r.ymax, p.y);
+  }
+}
+
+void listBounds(const DisplayList& list, const Matrix& m, RectF& r, bool& any, int depth) {
+  if (depth > 64) return;
+  for (auto& [d, inst] : list) {
+    Matrix cm = m * inst->place.matrix;
+    const Character* ch = inst->character;
+    if (!ch) continue;
+    auto rect = [&](const RectTw& b) { growRect(r, any, cm, (float)b.xmin, (float)b.ymin, (float)b.xmax, (float)b.ymax); };
+    switch (ch->kind) {
+      case CharKind::Shape: {
+        auto* s = static_cast<const ShapeChar*>(ch);
+        if (s->shape) rect(s->shape->bounds);
+        break;
+      }
+      case CharKind::Morph: rect(static_cast<const MorphChar*>(ch)->startBounds); break;
+      case CharKind::Text: {
+        auto* t = static_cast<const TextChar*>(ch);
+        Matrix tm = cm * t->matrix;
+        growRect(r, any, tm, (float)t->bounds.xmin, (float)t->bounds.ymin, (float)t->bounds.xmax, (float)t->bounds.ymax);
+        break;
+      }
+      case CharKind::EditText: rect(static_cast<const EditTextChar*>(ch)->bounds); break;
+      case CharKind::Bitmap: {
+        auto* b = static_cast<const BitmapChar*>(ch);
+        if (b->bitmap) growRect(r, any, cm, 0, 0, b->bitmap->width * 20.0f, b->bitmap->height * 20.0f);
+        break;
+      }
+      default:
+        if (inst->clip) listBounds(inst->clip->list, cm, r, any, depth + 1);
+        break;
+    }
+  }
+}
+
+RectF boundsIn(Clip& c, const Matrix& m) {
+  RectF r;
+  bool any = false;
+  listBounds(c.list, m, r, any, 0);
+  return r;
+}
+
+double round20(double v) { return std::round(v * 20) / 20; }
+
+struct Decomposed {
+  double xs, ys, rot;
+};
+Decomposed decompose(const Matrix& m) {
+  double xs = std::sqrt((double)m.a * m.a + (double)m.b * m.b);
+  double ys = std::sqrt((double)m.c * m.c + (double)m.d * m.d);
+  if (m.det() < 0) ys = -ys;
+  double rot = std::atan2((double)m.b, (double)m.a) * 180 / kPi;
+  return {xs * 100, ys * 100, rot};
+}
+void recompose(Matrix& m, const Decomposed& d) {
+  double r = d.rot * kPi / 180;
+  double xs = d.xs / 100, ys = d.ys / 100;
+  m.a = (float)(xs * std::cos(r));
+  m.b = (float)(xs * std::sin(r));
+  m.c = (float)(-ys * std::sin(r));
+  m.d = (float)(ys * std::cos(r));
+}
+
+Clip* self(Vm& vm, const Value& v) { return vm.toClip(v); }
+
+}  // namespace
+
+Object* Vm::clipObject(Clip& clip) {
+  auto it = clipObjects_.find(&clip);
+  if (it != clipObjects_.end()) {
+    if (!it->second->clipAlive.expired() && it->second->clip == &clip) return it->second;
+    clipObjects_.erase(it);
+  }
+  Object* proto = clipProto;
+  if (Instance* inst = instanceFor(clip); inst && inst->character) {
+    for (auto& [name, id] : movie_.exports) {
+      if (id != inst->character->id) continue;
+      auto rc = registeredClasses.find(name);
+      if (rc != registeredClasses.end())
+        if (Object* p = get(rc->second, "prototype").obj()) proto = p;
+    }
+  }
+  Object* o = newObject(proto);
+  o->kind = Kind::Clip;
+  o->clip = &clip;
+  o->clipAlive = clip.alive;
+  clipObjects_[&clip] = o;
+  return o;
+}
+
+Clip* Vm::toClip(const Value& v) {
+  Object* o = v.obj();
+  return o && o->kind == Kind::Clip ? o->liveClip() : nullptr;
+}
+
+std::string Vm::clipPath(Clip& clip) {
+  if (!clip.parent) return "_level0";
+  std::string p = clipPath(*clip.parent);
+  return p + "." + nameOf(clip);
+}
+
+std::string Vm::clipSlashPath(Clip& clip) {
+  if (!clip.parent) return "/";
+  std::string p = clipSlashPath(*clip.parent);
+  return (p == "/" ? p : p + "/") + nameOf(clip);
+}
+
+std::vector<std::string> clipChildNames(Vm&, Clip& clip) {
+  std::vector<std::string> out;
+  for (auto& [d, inst] : clip.list)
+    if (!inst->place.name.empty()) out.push_back(inst->place.name);
+  return out;
+}
+
+Value clipGetIndex(Vm& vm, Clip& c, int index) {
+  Instance* inst = instanceFor(c);
+  Matrix m = inst ? inst->place.matrix : Matrix{};
+  switch (index) {
+    case 0: return Value(round20(m.tx / 20.0));
+    case 1: return Value(round20(m.ty / 20.0));
+    case 2: return Value(decompose(m).xs);
+    case 3: return Value(decompose(m).ys);
+    case 4: return Value((double)(c.frame + 1));
+    case 5:
+    case 12: return Value((double)totalFrames(c));
+    case 6: return Value(inst ? inst->place.cxform.aMul / 256.0 * 100 : 100.0);
+    case 7: return Value(inst ? inst->place.visible : true);
+    case 8:
+    case 9: {
+      RectF r = boundsIn(c, m);
+      double v = index == 8 ? r.xmax - r.xmin : r.ymax - r.ymin;
+      return Value(round20(std::max(0.0, v) / 20.0));
+    }
+    case 10: return Value(decompose(m).rot);
+    case 11: return Value(vm.clipSlashPath(c));
+    case 13: return Value(nameOf(c));
+    case 14: return Value("");
+    case 15: return Value("");
+    case 16: return Value(1.0);
+    case 17: return Value(1.0);
+    case 18: return Value(5.0);
+    case 19: return Value("HIGH");
+    case 20:
+    case 21: return Value(0.0);
+    default: return {};
+  }
+}
+
+void clipSetIndex(Vm& vm, Clip& c, int index, const Value& v) {
+  Instance* inst = instanceFor(c);
+  if (!inst) return;
+  double d = vm.toNumber(v);
+  Placement& p = inst->place;
+  switch (index) {
+    case 0:
+      if (std::isfinite(d)) p.matrix.tx = (float)(d * 20);
+      break;
+    case 1:
+      if (std::isfinite(d)) p.matrix.ty = (float)(d * 20);
+      break;
+    case 2:
+    case 3:
+    case 10: {
+      if (!std::isfinite(d)) break;
+      Decomposed dc = decompose(p.matrix);
+      (index == 2 ? dc.xs : index == 3 ? dc.ys : dc.rot) = d;
+      recompose(p.matrix, dc);
+      break;
+    }
+    case 6:
+      if (std::isfinite(d)) p.cxform.aMul = (int16_t)std::clamp(d * 2.56, -32768.0, 32767.0);
+      break;
+    case 7: p.visible = vm.toBool(v); break;
+    case 8:
+    case 9: {
+      if (!std::isfinite(d)) break;
+      RectF r = boundsIn(c, Matrix{});
+      double cur = index == 8 ? r.xmax - r.xmin : r.ymax - r.ymin;
+      if (cur <= 0) break;
+      Decomposed dc = decompose(p.matrix);
+      (index == 8 ? dc.xs : dc.ys) = d * 20 / cur * 100;
+      recompose(p.matrix, dc);
+      break;
+    }
+    case 13: p.name = vm.toString(v); break;
+    default: break;
+  }
+}
+
+bool clipGet(Vm& vm, Object* o, const std::string& name, Value& out) {
+  Clip* c = o->liveClip();
+  if (!c) {
+    out = Value();
+    return false;
+  }
+  const bool cs = vm.caseSensitive();
+  if (!name.empty() && name[0] == '_') {
+    if (sameName(name, "_root", cs) || sameName(name, "_level0", cs)) {
+      out = Value(vm.clipObject(vm.root()));
+      return true;
+    }
+    if (sameName(name, "_parent", cs)) {
+      out = c->parent ? Value(vm.clipObject(*c->parent)) : Value();
+      return c->parent != nullptr;
+    }
+    if (vm.version() >= 6 && sameName(name, "_global", cs)) {
+      out = Value(vm.global);
+      return true;
+    }
+  }
+  for (auto& [d, inst] : c->list) {
+    if (inst->clip && sameName(inst->place.name, name, cs) && !name.empty()) {
+      out = Value(vm.clipObject(*inst->clip));
+      return true;
+    }
+  }
+  int idx = propIndex(name, cs);
+  if (idx >= 0) {
+    out = clipGetIndex(vm, *c, idx);
+    return true;
+  }
+  return false;
+}
+
+bool clipSet(Vm& vm, Object* o, const std::string& name, const Value& v) {
+  Clip* c = o->liveClip();
+  int idx = propIndex(name, vm.caseSensitive());
+  if (idx < 0) return false;
+  if (c) clipSetIndex(vm, *c, idx, v);
+  return true;
+}
+
+void clipGoto(Vm& vm, Clip& clip, const Value& frame, bool play) {
+  if (!clip.timeline) return;
+  int target = -1;
+  if (frame.type == Type::String) {
+    std::string s = frame.s;
+    Clip* on = &clip;
+    size_t colon = s.rfind(':');
+    if (colon != std::string::npos) {
+      Frame* f = vm.currentFrame();
+      on = vm.resolvePath(&clip, s.substr(0, colon), f);
+      s = s.substr(colon + 1);
+      if (!on || !on->timeline) return;
+    }
+    double n = stringToNumber(s, 5);
+    if (!std::isnan(n)) {
+      target = (int)n - 1;
+    } else {
+      for (const FrameLabel& l : on->timeline->labels)
+        if (sameName(l.name, s, false)) target = l.frame;
+      if (target < 0) return;
+    }
+    if (on != &clip) {
+      vm.host().setPlaying(*on, play);
+      vm.engine().gotoFrame(*on, target);
+      return;
+    }
+  } else {
+    double n = vm.toNumber(frame);
+    if (!std::isfinite(n)) return;
+    target = (int)n - 1;
+  }
+  if (target < 0) target = 0;
+  vm.host().setPlaying(clip, play);
+  vm.engine().gotoFrame(clip, target);
+}
+
+// ---- MovieClip.prototype
+
+namespace {
+
+Value mcPlay(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  if (Clip* c = self(vm, s)) vm.host().setPlaying(*c, true);
+  return {};
+}
+Value mcStop(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  if (Clip* c = self(vm, s)) vm.host().setPlaying(*c, false);
+  return {};
+}
+Value mcGotoAndPlay(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  if (Clip* c = self(vm, s)) clipGoto(vm, *c, arg(a, 0), true);
+  return {};
+}
+Value mcGotoAndStop(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  if (Clip* c = self(vm, s)) clipGoto(vm, *c, arg(a, 0), false);
+  return {};
+}
+Value mcNextFrame(Vm& vm, const Value& s, std::vector<Value>&, Object* callee) {
+  if (Clip* c = self(vm, s)) {
+    vm.host().setPlaying(*c, false);
+    vm.engine().gotoFrame(*c, c->frame + (callee->nativeTag ? -1 : 1));
+  }
+  return {};
+}
+Value mcGetDepth(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  Clip* c = self(vm, s);
+  Instance* i = c ? instanceFor(*c) : nullptr;
+  return i ? Value((double)(i->depth - kScriptDepthBase)) : Value();
+}
+Value mcNextDepth(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  Clip* c = self(vm, s);
+  if (!c) return {};
+  int next = 0;
+  if (!c->list.empty()) next = std::max(0, c->list.rbegin()->first - kScriptDepthBase + 1);
+  return Value((double)next);
+}
+
+Value placeNew(Vm& vm, Clip& parent, int depth, const Character* ch, const std::string& name, Object* init) {
+  Instance* inst = vm.engine().placeByScript(parent, depth + kScriptDepthBase, ch, name);
+  if (!inst || !inst->clip) return {};
+  Object* o = vm.clipObject(*inst->clip);
+  if (init)
+    for (auto& n : vm.enumerate(init)) vm.set(o, n, vm.get(init, n));
+  // A registered class runs its constructor on the new clip.
+  for (auto& [ename, id] : vm.movie().exports) {
+    if (!ch || id != ch->id) continue;
+    auto rc = vm.registeredClasses.find(ename);
+    if (rc != vm.registeredClasses.end()) vm.call(Value(rc->second), Value(o), {});
+  }
+  return Value(o);
+}
+
+Value mcCreateEmpty(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  if (!c) return {};
+  return placeNew(vm, *c, toInt32(vm.toNumber(arg(a, 1))), nullptr, vm.toString(arg(a, 0)), nullptr);
+}
+
+Value mcAttach(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  if (!c) return {};
+  std::string id = vm.toString(arg(a, 0));
+  const Character* ch = nullptr;
+  for (auto& [name, cid] : vm.movie().exports)
+    if (sameName(name, id, vm.caseSensitive())) ch = vm.movie().find(cid);
+  if (!ch || ch->kind != CharKind::Sprite) return {};
+  return placeNew(vm, *c, toInt32(vm.toNumber(arg(a, 2))), ch, vm.toString(arg(a, 1)), arg(a, 3).obj());
+}
+
+Value mcDuplicate(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  Instance* src = c ? instanceFor(*c) : nullptr;
+  if (!src || !c->parent || !src->character) return {};
+  Placement keep = src->place;
+  Clip& parent = *c->parent;
+  Value r = placeNew(vm, parent, toInt32(vm.toNumber(arg(a, 1))), src->character,
+                     vm.toString(arg(a, 0)), arg(a, 2).obj());
+  if (Clip* nc = vm.toClip(r)) {
+    if (Instance* ni = instanceFor(*nc)) {
+      std::string name = ni->place.name;
+      ni->place = keep;
+      ni->place.name = name;
+    }
+  }
+  return r;
+}
+
+Value mcRemove(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  Clip* c = self(vm, s);
+  Instance* i = c ? instanceFor(*c) : nullptr;
+  if (!i || !c->parent || i->depth < kScriptDepthBase) return {};
+  vm.engine().removeAt(*c->parent, i->depth);
+  return {};
+}
+
+Value mcSwapDepths(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  Instance* i = c ? instanceFor(*c) : nullptr;
+  if (!i || !c->parent) return {};
+  int to;
+  if (Clip* other = vm.toClip(arg(a, 0))) {
+    Instance* oi = instanceFor(*other);
+    if (!oi || other->parent != c->parent) return {};
+    to = oi->depth;
+  } else {
+    double d = vm.toNumber(arg(a, 0));
+    if (!std::isfinite(d)) return {};
+    to = toInt32(d) + kScriptDepthBase;
+  }
+  vm.engine().swapDepths(*c->parent, i->depth, to);
+  return {};
+}
+
+Value mcGetBytes(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  if (!self(vm, s)) return {};
+  return Value((double)(vm.movie().body ? vm.movie().body->size() : 0));
+}
+
+Value mcGetBounds(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  if (!c) return {};
+  RectF r = boundsIn(*c, Matrix{});
+  Clip* space = vm.toClip(arg(a, 0));
+  (void)space;
+  Object* o = vm.newObject();
+  bool empty = r.xmax <= r.xmin && r.ymax <= r.ymin && r.xmin == 0;
+  vm.set(o, "xMin", Value(empty ? 6710886.35 : round20(r.xmin / 20)));
+  vm.set(o, "xMax", Value(empty ? 6710886.35 : round20(r.xmax / 20)));
+  vm.set(o, "yMin", Value(empty ? 6710886.35 : round20(r.ymin / 20)));
+  vm.set(o, "yMax", Value(empty ? 6710886.35 : round20(r.ymax / 20)));
+  return Value(o);
+}
+
+Value mcNothing(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
+Value mcFalse(Vm&, const Value&, std::vector<Value>&, Object*) { return Value(false); }
+
+
+Value mcCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
+
+}  // namespace
+
+void installMovieClip(Vm& vm) {
+  Object* proto = vm.newObject();
+  vm.clipProto = proto;
+  Object* ctor = vm.newNative(mcCtor);
+  vm.define(ctor, "prototype", Value(proto), kDontEnum | kDontDelete);
+  vm.define(proto, "constructor", Value(ctor), kDontEnum);
+  vm.define(vm.global, "MovieClip", Value(ctor));
+  struct {
+    const char* name;
+    NativeFn fn;
+    int tag;
+  } methods[] = {
+      {"play", mcPlay, 0},
+      {"stop", mcStop, 0},
+      {"gotoAndPlay", mcGotoAndPlay, 0},
+      {"gotoAndStop", mcGotoAndStop, 0},
+      {"nextFrame", mcNextFrame, 0},
+      {"prevFrame", mcNextFrame, 1},
+      {"getDepth", mcGetDepth, 0},
+      {"getNextHighestDepth", mcNextDepth, 0},
+      {"createEmptyMovieClip", mcCreateEmpty, 0},
+      {"attachMovie", mcAttach, 0},
+      {"duplicateMovieClip", mcDuplicate, 0},
+      {"removeMovieClip", mcRemove, 0},
+      {"swapDepths", mcSwapDepths, 0},
+      {"getBytesLoaded", mcGetBytes, 0},
+      {"getBytesTotal", mcGetBytes, 0},
+      {"getBounds", mcGetBounds, 0},
+      {"getRect", mcGetBounds, 0},
+      {"hitTest", mcFalse, 0},
+      {"localToGlobal", mcNothing, 0},
+      {"globalToLocal", mcNothing, 0},
+      {"startDrag", mcNothing, 0},
+      {"stopDrag", mcNothing, 0},
+      {"setMask", mcNothing, 0},
+      {"clear", mcNothing, 0},
+      {"moveTo", mcNothing, 0},
+      {"lineTo", mcNothing, 0},
+      {"curveTo", mcNothing, 0},
+      {"lineStyle", mcNothing, 0},
+      {"beginFill", mcNothing, 0},
+      {"beginGradientFill", mcNothing, 0},
+      {"endFill", mcNothing, 0},
+      {"loadMovie", mcNothing, 0},
+      {"unloadMovie", mcNothing, 0},
+      {"loadVariables", mcNothing, 0},
+      {"getURL", mcNothing, 0},
+      {"createTextField", mcNothing, 0},
+  };
+  for (auto& m : methods) vm.defineNative(proto, m.name, m.fn, m.tag);
+}
+
+}  // namespace flash::avm1
