@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "SoundOut.h"
 #include "UrlLoader.h"
 #include "WicImageDecoder.h"
 #include "ui/Application.h"
@@ -146,7 +147,9 @@ class SWFlashHostCalls : public flash::FSCommandSink,
 TSWFlash::TSWFlash(ui::TComponent* Owner, const TSWFlashArgs& args)
     : ui::TControl(Owner, args),
       FDecoder(std::make_unique<WicImageDecoder>()),
-      FHostCalls(std::make_unique<SWFlashHostCalls>()) {
+      FHostCalls(std::make_unique<SWFlashHostCalls>()),
+      FSound(std::make_unique<WaveOutDevice>()),
+      FMp3(std::make_unique<AcmMp3Codec>()) {
   if (auto q = ParseQuality(args.Quality2)) FQuality = *q;
 }
 
@@ -221,6 +224,8 @@ bool TSWFlash::LoadBytes(const std::vector<uint8_t>& bytes) {
   hosts.fscommands = FHostCalls.get();
   hosts.navigation = FHostCalls.get();
   hosts.quality = FHostCalls.get();
+  hosts.audio = FSound.get();
+  hosts.mp3 = FMp3.get();
   FHostCalls->Take();  // calls of a movie no longer shown
   auto player = std::make_unique<flash::Player>(hosts);
   // Frame 0's actions run inside load(): the version must be known before.

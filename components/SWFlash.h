@@ -16,6 +16,8 @@
 
 class UrlLoader;
 class WicImageDecoder;
+class WaveOutDevice;
+class AcmMp3Codec;
 class SWFlashHostCalls;
 
 // Window class of the control's own window; message filters recognise the movie area by it.
@@ -135,6 +137,8 @@ class TSWFlash : public ui::TControl {
 
   std::unique_ptr<WicImageDecoder> FDecoder;
   std::unique_ptr<SWFlashHostCalls> FHostCalls;  // outlives FPlayer, which points to it
+  std::unique_ptr<WaveOutDevice> FSound;         // likewise; opened by the first movie with sound
+  std::unique_ptr<AcmMp3Codec> FMp3;
   std::unique_ptr<flash::Player> FPlayer;  // null while no movie is loaded
   std::unique_ptr<UrlLoader> FDownload;
   std::wstring FMovie{};

@@ -19,7 +19,7 @@ inline std::vector<int16_t> tone(double hz, double rate, size_t frames, int chan
   std::vector<int16_t> s;
   s.reserve(frames * channels);
   for (size_t i = 0; i < frames; ++i) {
-    auto v = (int16_t)std::lround(amplitude * std::sin(2 * M_PI * hz * (i + phaseFrames) / rate));
+    auto v = (int16_t)std::lround(amplitude * std::sin(2 * 3.14159265358979323846 * hz * (i + phaseFrames) / rate));
     for (int c = 0; c < channels; ++c) s.push_back(v);
   }
   return s;
