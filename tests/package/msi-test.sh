@@ -77,6 +77,10 @@ start=$SECONDS
 w wineboot -i >/dev/null 2>&1
 w reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 w reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+# The desktop process that wineboot left running chose its display driver before the null
+# driver was set; windows of later programs would have none. A fresh server starts over.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w >/dev/null 2>&1 || true
 wineserver -p >/dev/null 2>&1 || true
 echo "# Wine prefix made in $((SECONDS - start)) s"
 mkdir -p "$WINEPREFIX/drive_c/pkg"
@@ -124,12 +128,14 @@ only_new_listed() { uninstall_key "$new_code" && ! uninstall_key "$old_code"; }
 key_mentions() { w reg query "$1" 2>/dev/null | tr -d '\r' | grep -aqF -- "$2"; }
 player_runs() {  # player_runs FOLDER_WIN: Nimbra from that folder shows its window and ends on WM_CLOSE
   local folder=$1 pid rc
-  w "$folder\\Nimbra.exe" >/dev/null 2>&1 &
+  WINEDEBUG=err+all w "$folder\\Nimbra.exe" >"$scratch/player.log" 2>&1 &
   pid=$!
-  w 'C:\pkg\probe.exe' 'Veldrin播放器' "$folder" 90
+  # The title "Veldrin播放器", spelled so that no code page can garble it on the way.
+  w 'C:\pkg\probe.exe' 'Veldrin\u64ad\u653e\u5668' "$folder" 90
   rc=$?
   if [ $rc -ne 0 ]; then kill "$pid" 2>/dev/null; fi
   wait "$pid" 2>/dev/null
+  [ $rc -eq 0 ] || { echo "  Nimbra's output:"; tail -n 20 "$scratch/player.log" | sed 's/^/    /'; }
   return $rc
 }
 
