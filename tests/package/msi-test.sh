@@ -170,6 +170,7 @@ expect ".swf files open with the installed Nimbra" \
 expect ".swf names the same program id as the player's own option" \
   key_mentions 'HKCU\Software\Classes\.swf' ShockwaveFlash.ShockwaveFlash
 expect "Dimbrel is the screen saver" test "$(reg_value 'HKCU\Control Panel\Desktop' SCRNSAVE.EXE)" = "$install_win\\Dimbrel.scr"
+expect "the screen saver is switched on" test "$(reg_value 'HKCU\Control Panel\Desktop' ScreenSaveActive)" = 1
 expect "user's settings kept across the upgrade" test "$(reg_value 'HKCU\Software\Veldrin' UserProbe)" = kept
 echo "# upgrade in $((SECONDS - start)) s"
 
