@@ -5,7 +5,8 @@
 
 #include "FavoritesMenu.h"
 #include "Init.h"
-#include "formAbout.h"
+#include "formAboutFree.h"
+#include "formFavoritesFree.h"
 #include "formNimbraFree.h"
 #include "ui/Application.h"
 
@@ -15,10 +16,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ui::Application().Title = L"Veldrin";
     auto* main = ui::Application().CreateForm<TfrmNimbraFree>();
     // A projector reads and writes no favorites file.
-    auto* favorites = ui::Application().CreateForm<TfrmFavorites>(
-        main->Handle(), main->ProjectorMode() ? std::wstring() : vd::AppDir + L"vd.fav");
+    auto* favorites =
+        ui::Application().CreateForm<TfrmFavoritesFree>(main->Handle(), main->ProjectorMode());
     AttachFavorites(*main, *favorites);
-    frmAbout = ui::Application().CreateForm<TfrmAbout>(main->Handle());
+    frmAboutFree = ui::Application().CreateForm<TfrmAboutFree>(main->Handle());
     ui::Application().Run();
   } catch (...) {
     ui::Application().HandleCurrentException();

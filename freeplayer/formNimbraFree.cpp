@@ -9,6 +9,8 @@
 
 using namespace ui;
 
+TfrmAboutFree* frmAboutFree = nullptr;
+
 TNimbraConfig FreeNimbraConfig() {
   TNimbraConfig config;
   config.Caption = L"Veldrin播放器免费版";
@@ -19,15 +21,25 @@ TNimbraConfig FreeNimbraConfig() {
   return config;
 }
 
-TfrmNimbraFree::TfrmNimbraFree(const TNimbraHooks& hooks, std::wstring OwnExe, std::wstring TempFolder)
-    : TfrmNimbra(FreeNimbraConfig(), hooks), FOwnExe(std::move(OwnExe)), FTempFolder(std::move(TempFolder)) {
-  mmiToolsAssociate = mmiTools->Insert(0, {.Caption = L"设为默认的Flash播放器(&A)", .Name = L"mmiToolsAssociate",
-                                           .OnClick = Event(this, &TfrmNimbraFree::mmiToolsAssociateClick)});
+TfrmNimbraFree::TfrmNimbraFree(const TNimbraHooks& hooks, std::wstring OwnExe,
+                               std::wstring TempFolder)
+    : TfrmNimbra(FreeNimbraConfig(), hooks),
+      FOwnExe(std::move(OwnExe)),
+      FTempFolder(std::move(TempFolder)) {
+  mmiToolsAssociate =
+      mmiTools->Insert(0, {.Caption = L"设为默认的Flash播放器(&A)",
+                           .Name = L"mmiToolsAssociate",
+                           .OnClick = Event(this, &TfrmNimbraFree::mmiToolsAssociateClick)});
+  // The free edition has an About box and a way back from full screen of its own; the
+  // menu items and buttons stay bound to the same actions.
+  actHelpAbout->OnExecute = Event(this, &TfrmNimbraFree::actHelpAboutFreeExecute);
+  actViewFullScreen->OnExecute = Event(this, &TfrmNimbraFree::actViewFullScreenFreeExecute);
 }
 
 void TfrmNimbraFree::ExtractOwnMovie() {
   const std::wstring exe = FOwnExe.empty() ? vd::RunningExeName() : FOwnExe;
-  const vd::TOwnMovie own = vd::ExtractOwnMovie(exe, FTempFolder.empty() ? vd::AppDir : FTempFolder);
+  const vd::TOwnMovie own =
+      vd::ExtractOwnMovie(exe, FTempFolder.empty() ? vd::AppDir : FTempFolder);
   FProjectorMovie = own.Movie;
   SetProjectorMode(own.ProjectorMode);
 }
@@ -76,4 +88,16 @@ void TfrmNimbraFree::mmiToolsAssociateClick(TComponent*) {
     Associate();
   else
     vd::AssociateSWF();
+}
+
+void TfrmNimbraFree::actHelpAboutFreeExecute(TComponent*) {
+  if (ShowAbout)
+    ShowAbout();
+  else if (frmAboutFree)
+    frmAboutFree->ShowModal();
+}
+
+void TfrmNimbraFree::actViewFullScreenFreeExecute(TComponent* Sender) {
+  TfrmNimbra::actViewFullScreenExecute(Sender);
+  if (!actViewFullScreen->Checked()) FitWindowToMovie();
 }

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "FavoritesMenu.h"
 #include "Init.h"
 #include "OwnMovie.h"
 #include "SWFWriter.h"
+#include "formAboutFree.h"
+#include "formFavoritesFree.h"
 #include "formNimbraFree.h"
 #include "platform/File.h"
 #include "swf/SWFFile.h"
@@ -47,7 +50,8 @@ std::vector<uint8_t> ReadAll(const fs::path& path) {
 
 void WriteAll(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 class FreePlayerTest : public ::testing::Test {
@@ -56,7 +60,8 @@ class FreePlayerTest : public ::testing::Test {
     wchar_t tmp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, tmp);
     static int serial = 0;
-    dir = fs::path(tmp) / (L"sollen_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++serial));
+    dir = fs::path(tmp) / (L"sollen_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                           std::to_wstring(++serial));
     fs::create_directories(dir);
     folder = dir.wstring() + L"\\";
     ui::Application().ErrorBox = [this](const std::wstring& m) { errors.push_back(m); };
@@ -87,7 +92,8 @@ class FreePlayerTest : public ::testing::Test {
   // Files of the scratch folder other than the ones a test made itself.
   std::vector<std::wstring> Files() const {
     std::vector<std::wstring> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().wstring());
+    for (const auto& e : fs::directory_iterator(dir))
+      names.push_back(e.path().filename().wstring());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -97,7 +103,9 @@ class FreePlayerTest : public ::testing::Test {
       messages.push_back(text);
       return IDOK;
     };
-    hooks.ScreenSaverActive = [](bool, UINT) {};
+    hooks.ScreenSaverActive = [this](bool active, UINT flags) {
+      screenSaver.emplace_back(active, flags);
+    };
     form = ui::CreateForm<TfrmNimbraFree>(hooks, exe, folder);
     form->Params.clear();
     form->Associate = [this] { ++associations; };
@@ -109,6 +117,7 @@ class FreePlayerTest : public ::testing::Test {
   std::vector<std::wstring> errors;
   std::vector<std::wstring> messages;
   int associations = 0;
+  std::vector<std::pair<bool, UINT>> screenSaver;
   ui::TFormPtr<TfrmNimbraFree> form;
 };
 
@@ -160,8 +169,8 @@ TEST_F(FreePlayerTest, ProjectorWindowPlaysItsMovieLockedDown) {
   EXPECT_EQ(form->ProjectorMovie(), folder + L"movie.swf.tmp");
   for (ui::TMenuItem* item : {form->mmiFileMRU, form->mmiFavorites, form->mmiToolsAssociate})
     EXPECT_FALSE(item->Enabled()) << ui::WideToUtf8(item->Name);
-  for (ui::TAction* action : std::initializer_list<ui::TAction*>{form->actFileOpenLocal, form->actFileOpenURL,
-                                                                 form->actHelpTopic})
+  for (ui::TAction* action : std::initializer_list<ui::TAction*>{
+           form->actFileOpenLocal, form->actFileOpenURL, form->actHelpTopic})
     EXPECT_FALSE(action->Enabled()) << ui::WideToUtf8(action->Name);
 
   form->FormShow();
@@ -217,7 +226,8 @@ TEST_F(FreePlayerTest, PlainWindowIsTheReducedPlayer) {
   EXPECT_EQ(form->pnlPlayList, nullptr);
   EXPECT_EQ(form->mmiPlaybackClip, nullptr);
   EXPECT_EQ(form->actToolsOptions, nullptr);
-  for (ui::TAction* a : form->alNimbra->Actions()) EXPECT_NE(a->Category, L"PlayList") << ui::WideToUtf8(a->Name);
+  for (ui::TAction* a : form->alNimbra->Actions())
+    EXPECT_NE(a->Category, L"PlayList") << ui::WideToUtf8(a->Name);
   // Added: the association command first in the tools menu, enabled.
   ASSERT_GT(form->mmiTools->Count(), 0);
   EXPECT_EQ(form->mmiTools->Items(0), form->mmiToolsAssociate);
@@ -250,6 +260,85 @@ TEST_F(FreePlayerTest, SnapshotNumberIsTheFirstFreeBitmapInTheProgramFolder) {
     form.reset();
     for (unsigned n : c.present) DeleteFileW((app + L"vdp" + std::to_wstring(n) + L".bmp").c_str());
   }
+}
+
+TEST_F(FreePlayerTest, AboutCommandShowsTheFreeAboutBox) {
+  Create(PlainStub(L"plain.exe"));
+  int shown = 0;
+  form->ShowAbout = [&] { ++shown; };
+  EXPECT_EQ(form->actHelpAbout->Caption(), L"关于(&B)");
+  form->actHelpAbout->Execute();
+  EXPECT_EQ(shown, 1);
+
+  auto about = ui::CreateForm<TfrmAboutFree>(form->Handle());
+  EXPECT_EQ(about->Caption(), L"关于");
+  EXPECT_EQ(about->lblProduct->Caption(), vd::AppProductName);
+  EXPECT_EQ(about->lblVer->Caption(), vd::AppVersion);
+  EXPECT_FALSE(about->lblCopyright->Caption().empty());
+  EXPECT_EQ(about->URLWeb->URL.rfind(L"http://", 0), 0u);
+  EXPECT_EQ(about->URLEmail->Caption(), std::wstring(L"Email: ") + kAboutSupportMail);
+  EXPECT_EQ(about->URLEmail->URL, std::wstring(L"mailto:") + kAboutSupportMail);
+  EXPECT_EQ(about->btnOK->Caption(), L"确定");
+  EXPECT_EQ(about->DefaultButton, about->btnOK);
+  EXPECT_EQ(about->imgLogo->Width(), 32);
+}
+
+TEST_F(FreePlayerTest, FavoritesAreKeptOnlyOutsideProjectorMode) {
+  const std::wstring fav = folder + L"vd.fav";
+  const std::string line = "1\tA\r\n";
+  WriteAll(dir / L"vd.fav", std::vector<uint8_t>(line.begin(), line.end()));
+  {
+    auto favorites = ui::CreateForm<TfrmFavoritesFree>(nullptr, false, folder);
+    EXPECT_EQ(favorites->FavFile(), fav);
+    ASSERT_NE(favorites->Root().FirstChild(), nullptr);
+    EXPECT_EQ(favorites->Root().FirstChild()->Caption(), L"A");
+  }
+  // Written back at exit.
+  EXPECT_TRUE(fs::exists(dir / L"vd.fav"));
+  DeleteFileW(fav.c_str());
+  {
+    auto favorites = ui::CreateForm<TfrmFavoritesFree>(nullptr, true, folder);
+    EXPECT_EQ(favorites->FavFile(), L"");
+    EXPECT_EQ(favorites->Root().FirstChild(), nullptr);
+  }
+  EXPECT_FALSE(fs::exists(dir / L"vd.fav"));
+
+  // A projector's favorites menu stays disabled with the window attached.
+  Create(Projector(L"movie.exe"));
+  auto favorites = ui::CreateForm<TfrmFavoritesFree>(form->Handle(), form->ProjectorMode(), folder);
+  AttachFavorites(*form, *favorites);
+  EXPECT_FALSE(form->mmiFavorites->Enabled());
+  favorites.reset();
+  EXPECT_FALSE(fs::exists(dir / L"vd.fav"));
+}
+
+TEST_F(FreePlayerTest, LeavingFullScreenFitsTheWindowToTheMovie) {
+  Create(PlainStub(L"plain.exe"));
+  form->OpenSWFFile(folder + L"movie.swf");
+  ASSERT_EQ(form->SWFlash->ReadyState(), TSWFlash::rsComplete);
+  EXPECT_EQ(form->SWFlash->Width(), 200);
+  EXPECT_EQ(form->SWFlash->Height(), 150);
+  // The user made the window larger than the movie before going full screen.
+  SetWindowPos(form->Handle(), nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_NE(form->SWFlash->Width(), 200);
+  screenSaver.clear();
+  form->actViewFullScreen->Execute();
+  ASSERT_TRUE(form->actViewFullScreen->Checked());
+  EXPECT_EQ(GetMenu(form->Handle()), nullptr);
+  EXPECT_FALSE(form->pnlNimbra->Visible());
+  ui::Application().SetScreenCursor(ui::TCursor::crNone);
+
+  form->actViewFullScreen->Execute();
+  EXPECT_FALSE(form->actViewFullScreen->Checked());
+  EXPECT_NE(GetWindowLongW(form->Handle(), GWL_STYLE) & WS_THICKFRAME, 0);
+  EXPECT_FALSE(IsZoomed(form->Handle()));
+  EXPECT_EQ(GetMenu(form->Handle()), form->mmNimbra->Handle());
+  EXPECT_TRUE(form->pnlNimbra->Visible());
+  EXPECT_EQ(form->SWFlash->Width(), 200);
+  EXPECT_EQ(form->SWFlash->Height(), 150);
+  ASSERT_EQ(screenSaver.size(), 2u);
+  EXPECT_EQ(screenSaver[1], std::make_pair(true, UINT(SPIF_UPDATEINIFILE)));
+  EXPECT_EQ(ui::Application().ScreenCursor(), ui::TCursor::crDefault);
 }
 
 }  // namespace
