@@ -4,7 +4,8 @@
 # older build of it), then under msiexec /qn: install, Start-menu shortcuts and uninstall
 # entry, the player starting from the installed folder, upgrade from the older build,
 # installing the same version again, refusing a downgrade, the optional features,
-# uninstall keeping only the user's settings; finally the portable archive unpacked and run.
+# uninstall keeping only the user's settings, per-machine and chosen-folder installs removed
+# from where they went; finally the portable archive unpacked and run.
 #
 #   msi-test.sh --edition win64|win32 --bin BIN_DIR --probe vd_window_probe.exe
 #
@@ -203,6 +204,25 @@ expect "screen saver setting removed" test -z "$(reg_value 'HKCU\Control Panel\D
 expect "installer's own key removed" no_key 'HKCU\Software\Veldrin\Installer'
 expect "user's settings kept (HKCU\\Software\\Veldrin)" test "$(reg_value 'HKCU\Software\Veldrin' UserProbe)" = kept
 echo "# uninstall in $((SECONDS - start)) s"
+
+# --- 5b. per machine, and into a chosen folder: removal finds the files where they went ---
+start=$SECONDS
+files_in() { local f; for f in "${installed[@]}"; do [ -f "$1/$f" ] || { echo "  missing $f in $1"; return 1; }; done; }
+none_in() { local f; for f in "${installed[@]}"; do [ ! -e "$1/$f" ] || { echo "  $f left in $1"; return 1; }; done; }
+machine_win="$(winvar ProgramFiles)\\Veldrin"
+machine_dir=$(unix "$machine_win")
+msi machine /i 'C:\pkg\new.msi' ALLUSERS=1 || { bad "per-machine install"; show_log machine; }
+expect "ALLUSERS=1 installs into $machine_win" files_in "$machine_dir"
+msi machine-remove /x 'C:\pkg\new.msi' || { bad "per-machine removal"; show_log machine-remove; }
+expect "per-machine removal removes the files there" none_in "$machine_dir"
+chosen_win='C:\Chosen Folder\Veldrin'
+chosen_dir=$(unix "$chosen_win")
+msi chosen /i 'C:\pkg\new.msi' "INSTALLDIR=$chosen_win\\" || { bad "install into a chosen folder"; show_log chosen; }
+expect "INSTALLDIR= installs into the chosen folder" files_in "$chosen_dir"
+msi chosen-remove /x 'C:\pkg\new.msi' || { bad "removal from a chosen folder"; show_log chosen-remove; }
+expect "removal finds the chosen folder" none_in "$chosen_dir"
+expect "user's settings still kept" test "$(reg_value 'HKCU\Software\Veldrin' UserProbe)" = kept
+echo "# per-machine and chosen-folder installs in $((SECONDS - start)) s"
 
 # --- 6. the portable archive ------------------------------------------------------------------
 start=$SECONDS
