@@ -33,6 +33,7 @@ if [ "$edition" = win32 ] && ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; the
 fi
 [ -x "$loader" ] || skip "no Wine loader $loader"
 command -v wixl >/dev/null || skip "wixl is missing (Debian package wixl): no package to test"
+command -v msiinfo >/dev/null || skip "msiinfo is missing (Debian package msitools)"
 command -v unzip >/dev/null || skip "unzip is missing"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/veldrin-msi.XXXXXX")
