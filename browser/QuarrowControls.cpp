@@ -23,6 +23,28 @@ ui::TPopupMenu* TDropDownToolBar::DropDown(const ui::TToolButton* Button) const 
   return it == FMenus.end() ? nullptr : it->second;
 }
 
+int TDropDownToolBar::LoadSystemImages(int Bitmap) {
+  return static_cast<int>(SendMessageW(Handle(), TB_LOADIMAGES, static_cast<WPARAM>(Bitmap),
+                                       reinterpret_cast<LPARAM>(HINST_COMMCTRL)));
+}
+
+void TDropDownToolBar::FitButtons() {
+  for (int i = 0; i < ButtonCount(); ++i) {
+    if (Buttons(i)->Style() == ui::TToolButtonStyle::tbsSeparator) continue;
+    TBBUTTONINFOW info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_STYLE;
+    const WPARAM id = static_cast<WPARAM>(Buttons(i)->Command());
+    SendMessageW(Handle(), TB_GETBUTTONINFOW, id, reinterpret_cast<LPARAM>(&info));
+    info.fsStyle |= BTNS_AUTOSIZE;
+    SendMessageW(Handle(), TB_SETBUTTONINFOW, id, reinterpret_cast<LPARAM>(&info));
+  }
+  // A zero size makes the bar measure its buttons again, now that they have captions.
+  SendMessageW(Handle(), TB_SETBUTTONSIZE, 0, 0);
+  SendMessageW(Handle(), TB_AUTOSIZE, 0, 0);
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
 bool TDropDownToolBar::CNNotify(NMHDR* nm, LRESULT& result) {
   if (nm->code == TBN_DROPDOWN) {
     auto* tb = reinterpret_cast<NMTOOLBARW*>(nm);

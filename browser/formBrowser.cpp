@@ -1,6 +1,7 @@
 // The browser window: construction, modes, preview, view styles and the search.
 #include "formBrowser.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 #include <shlwapi.h>
 
@@ -310,6 +311,15 @@ void TfrmQuarrow::CreateMenuAndToolBar() {
   tb.Height = 24;
   atbQuarrow = Make<quarrow::TDropDownToolBar>(this, tb);
   atbQuarrow->Name = L"atbQuarrow";
+  // The bar's pictures are the system's standard ones for these commands.
+  const int standard = atbQuarrow->LoadSystemImages(IDB_STD_SMALL_COLOR);
+  const int views = atbQuarrow->LoadSystemImages(IDB_VIEW_SMALL_COLOR);
+  actEditCut->SetImageIndex(standard + STD_CUT);
+  actEditCopy->SetImageIndex(standard + STD_COPY);
+  actEditPaste->SetImageIndex(standard + STD_PASTE);
+  actFileDelete->SetImageIndex(standard + STD_DELETE);
+  actFileProperties->SetImageIndex(standard + STD_PROPERTIES);
+  actViewStyle->SetImageIndex(views + VIEW_LARGEICONS);
   for (TAction* a : {actEditCut, actEditCopy, actEditPaste}) atbQuarrow->AddButton({.Action = a});
   atbQuarrow->AddSeparator();
   for (TAction* a : {actFileDelete, actFileProperties}) atbQuarrow->AddButton({.Action = a});
@@ -319,6 +329,7 @@ void TfrmQuarrow::CreateMenuAndToolBar() {
   for (TAction* a : {actViewLargeIcon, actViewSmallIcon, actViewList, actViewDetails})
     pmViewStyle->Add({.Action = a, .RadioItem = true, .GroupIndex = 1});
   atbQuarrow->SetDropDown(tbtnViewStyle, pmViewStyle);
+  atbQuarrow->FitButtons();
 }
 
 void TfrmQuarrow::CreatePanes() {
@@ -369,6 +380,11 @@ void TfrmQuarrow::CreatePanes() {
   // The button keeps to the bottom right corner of its page.
   pnlSearch->OnResize = [this](TComponent*) {
     btnSearch->SetBounds(std::max(0, pnlSearch->Width() - 75 - 4), 4, 75, 25);
+  };
+  // A page that is not shown yet has no size, and aligning squeezes the panel to nothing;
+  // it gets its height back once the page is laid out.
+  tbsLeftSearch->OnResize = [this](TComponent*) {
+    if (pnlSearch->Height() != 33 && tbsLeftSearch->Height() > 33) pnlSearch->SetHeight(33);
   };
   stvSearch = Make<TShellTreeView>(tbsLeftSearch, tree);
   stvSearch->Name = L"stvSearch";

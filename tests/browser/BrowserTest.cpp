@@ -631,6 +631,11 @@ TEST_F(BrowserTest, SearchFindsWhatASynchronousSearchFindsAndCanBeCancelled) {
 
 TEST_F(BrowserTest, SearchButtonFollowsTheSearchTree) {
   f->actViewSearch->Execute();
+  // The button sits below the tree, at the right of its page.
+  EXPECT_GT(f->pnlSearch->Height(), 0);
+  EXPECT_LE(f->stvSearch->Top() + f->stvSearch->Height(), f->pnlSearch->Top());
+  EXPECT_EQ(f->btnSearch->Left() + f->btnSearch->Width() + 4, f->pnlSearch->Width());
+  EXPECT_TRUE(IsWindowVisible(f->btnSearch->Handle()));
   ASSERT_TRUE(f->stvSearch->SetPath(NoBackslash(dir.Path())));
   EXPECT_TRUE(f->btnSearch->Enabled());
   // A virtual folder of the Desktop cannot be searched.
