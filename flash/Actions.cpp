@@ -50,7 +50,10 @@ void ActionRunner::run(std::span<const uint8_t> code, Clip& self) {
 }
 
 void ActionRunner::spriteCreated(Instance& inst) {
-  if (!inst.clip || inst.place.clipActions.empty()) return;
+  if (!inst.clip) return;
+  // Unnamed clips get the player's generated names, counted over the whole movie.
+  if (inst.place.name.empty()) inst.place.name = "instance" + std::to_string(++instances_);
+  if (inst.place.clipActions.empty()) return;
   Handlers h;
   h.alive = inst.clip->alive;
   h.list = avm1::parseClipActions(inst.place.clipActions, movie_.version);

@@ -70,6 +70,7 @@ class ActionRunner {
   std::unordered_map<Clip*, Handlers> handlers_;
   std::vector<bool> initDone_;
   double clockMs_ = 0;
+  int instances_ = 0;
 };
 
 }  // namespace flash

@@ -10,7 +10,7 @@ namespace flash::avm1 {
 
 namespace {
 
-constexpr int kMaxProtoDepth = 255;
+constexpr int kMaxProtoDepth = 256;
 
 // Array index: a canonical non-negative integer below 2^32-1.
 bool arrayIndex(const std::string& s, uint32_t& out) {
@@ -54,7 +54,13 @@ Property* Vm::findOwn(Object* o, const std::string& name) {
 
 Property* Vm::findProperty(Object* o, const std::string& name, Object** holder) {
   int depth = 0;
-  for (Object* cur = o; cur && depth < kMaxProtoDepth; cur = protoOf(cur), ++depth) {
+  for (Object* cur = o; cur; cur = protoOf(cur), ++depth) {
+    if (depth > kMaxProtoDepth) {
+      // The player gives up on the whole script once a prototype chain is this long.
+      halted_ = true;
+      warnOnce("prototype chain too long: scripts are ended");
+      throw ScriptHalt{"prototype"};
+    }
     if (Property* p = findOwn(cur, name)) {
       if (holder) *holder = cur;
       return p;

@@ -238,15 +238,19 @@ bool Vm::toBool(const Value& v) {
 Value Vm::toPrimitive(const Value& v, bool preferString) {
   if (v.type != Type::Object) return v;
   if (v.o->kind == Kind::Clip) return Value(toString(v));
+  const char* fallback = v.o->isFunction() ? "[type Function]" : "[type Object]";
   if (preferString || (v.o->kind == Kind::Date && version_ >= 6)) {
     Value r = callMethod(v, "toString", {});
     if (r.type != Type::Object) return r;
+    return Value(fallback);
   }
   Value r = callMethod(v, "valueOf", {});
   if (r.type != Type::Object) return r;
+  // Movie clips are primitive values to the player.
+  if (r.o->kind == Kind::Clip) return Value(toString(r));
   r = callMethod(v, "toString", {});
   if (r.type != Type::Object) return r;
-  return Value(toString(v));
+  return Value(fallback);
 }
 
 Object* Vm::toObject(const Value& v) {

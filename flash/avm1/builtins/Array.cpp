@@ -232,9 +232,9 @@ Value sortImpl(Vm& vm, Object* arr, std::vector<Value>& items, Object* cmp, int 
       size_t mid = std::min(lo + width, idx.size()), hi = std::min(lo + 2 * width, idx.size());
       size_t i = lo, j = mid, k = lo;
       while (i < mid && j < hi) {
-        int c = compare(idx[j], idx[i]);
+        int c = compare(idx[i], idx[j]);
         if (c == 0) equalSeen = true;
-        tmp[k++] = c < 0 ? idx[j++] : idx[i++];
+        tmp[k++] = c > 0 ? idx[j++] : idx[i++];
       }
       while (i < mid) tmp[k++] = idx[i++];
       while (j < hi) tmp[k++] = idx[j++];
@@ -306,11 +306,11 @@ void installArray(Vm& vm) {
                  {"splice", arrSplice},   {"concat", arrConcat},   {"join", arrJoin},
                  {"toString", arrToString}, {"sort", arrSort},     {"sortOn", arrSortOn}};
   for (auto& m : methods) vm.defineNative(proto, m.name, m.fn);
-  vm.define(ctor, "CASEINSENSITIVE", Value(1.0), kDontEnum | kDontDelete | kReadOnly);
-  vm.define(ctor, "DESCENDING", Value(2.0), kDontEnum | kDontDelete | kReadOnly);
-  vm.define(ctor, "UNIQUESORT", Value(4.0), kDontEnum | kDontDelete | kReadOnly);
-  vm.define(ctor, "RETURNINDEXEDARRAY", Value(8.0), kDontEnum | kDontDelete | kReadOnly);
-  vm.define(ctor, "NUMERIC", Value(16.0), kDontEnum | kDontDelete | kReadOnly);
+  vm.define(ctor, "CASEINSENSITIVE", Value(1.0), 0);
+  vm.define(ctor, "DESCENDING", Value(2.0), 0);
+  vm.define(ctor, "UNIQUESORT", Value(4.0), 0);
+  vm.define(ctor, "RETURNINDEXEDARRAY", Value(8.0), 0);
+  vm.define(ctor, "NUMERIC", Value(16.0), 0);
   vm.define(vm.global, "Array", Value(ctor));
 }
 

@@ -28,6 +28,7 @@ struct Civil {
 };
 
 Civil civil(double t) {
+  if (!std::isfinite(t) || std::fabs(t) > 8.64e15) t = 0;
   double days = std::floor(t / 86400000.0);
   double rem = t - days * 86400000.0;
   int64_t z = (int64_t)days + 719468;
@@ -61,6 +62,8 @@ double nowMs() {
 double makeTime(Vm& vm, std::vector<Value>& a) {
   double f[7] = {0, 0, 1, 0, 0, 0, 0};
   for (size_t i = 0; i < 7 && i < a.size(); ++i) f[i] = vm.toNumber(a[i]);
+  for (double& x : f)
+    if (!std::isfinite(x) || std::fabs(x) > 1e9) return NAN;
   if (f[0] >= 0 && f[0] < 100) f[0] += 1900;
   return daysFromCivil(f[0], f[1], f[2]) * 86400000.0 + f[3] * 3600000 + f[4] * 60000 + f[5] * 1000 + f[6];
 }
@@ -83,7 +86,8 @@ Value dateCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return Value("
 
 double thisTime(const Value& s) {
   Object* o = s.obj();
-  return o && o->kind == Kind::Date ? o->primitive.n : NAN;
+  double t = o && o->kind == Kind::Date ? o->primitive.n : NAN;
+  return std::isfinite(t) && std::fabs(t) <= 8.64e15 ? t : NAN;
 }
 
 Value dateGet(Vm&, const Value& s, std::vector<Value>&, Object* callee) {

@@ -1,0 +1,84 @@
+// Conversions the player fixed per SWF version, as tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Assembler.h"
+#include "flash/avm1/Value.h"
+
+using namespace avm1test;
+using flash::avm1::numberToString;
+using flash::avm1::stringToNumber;
+
+TEST(Convert, NumberToStringLikeThePlayer) {
+  struct {
+    double in;
+    const char* out;
+  } cases[] = {{0, "0"},
+               {-0.0, "0"},
+               {1, "1"},
+               {-42, "-42"},
+               {0.1 + 0.2, "0.3"},
+               {1.0 / 3, "0.333333333333333"},
+               {123456789012345.0, "123456789012345"},
+               {1e15, "1e+15"},
+               {1.5e20, "1.5e+20"},
+               {0.0001, "0.0001"},
+               {0.00001, "0.00001"},
+               {0.000001, "1e-6"},
+               {7.62939453125e-6, "7.62939453125e-6"},
+               {2147483648.0, "2147483648"},
+               {NAN, "NaN"},
+               {INFINITY, "Infinity"},
+               {-INFINITY, "-Infinity"}};
+  for (auto& c : cases) EXPECT_EQ(numberToString(c.in), c.out) << c.in;
+}
+
+TEST(Convert, StringToNumberByVersion) {
+  struct {
+    const char* in;
+    int version;
+    double out;  // NaN compared as NaN
+  } cases[] = {{"12abc", 4, 12},  {"abc", 4, 0},       {"12abc", 5, NAN}, {"", 5, NAN},
+               {" 3.5", 6, 3.5},  {"0x10", 5, NAN},    {"0x10", 6, 16},   {"010", 6, 8},
+               {"019", 6, 19},    {"1e3", 7, 1000},    {"-0x10", 6, NAN}, {"Infinity", 7, INFINITY},
+               {"0xFFFFFFFF", 6, -1}};
+  for (auto& c : cases) {
+    double got = stringToNumber(c.in, c.version);
+    if (std::isnan(c.out))
+      EXPECT_TRUE(std::isnan(got)) << c.in << " v" << c.version;
+    else
+      EXPECT_EQ(got, c.out) << c.in << " v" << c.version;
+  }
+}
+
+TEST(Convert, UndefinedBooleansAndStringsInScripts) {
+  // Each row: code pushing one value and tracing it, per version.
+  struct {
+    const char* name;
+    Asm code;
+    int version;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"undefined concatenates as empty before 7", Asm().push({"a", Undef{}}).op(0x47).trace(), 6, {"a"}},
+      {"undefined concatenates by name from 7", Asm().push({"a", Undef{}}).op(0x47).trace(), 7, {"aundefined"}},
+      {"trace always names undefined", Asm().push({Undef{}}).trace(), 5, {"undefined"}},
+      {"undefined is 0 as a number before 7", Asm().push({Undef{}, 1}).op(0x47).trace(), 6, {"1"}},
+      {"undefined is NaN from 7", Asm().push({Undef{}, 1}).op(0x47).trace(), 7, {"NaN"}},
+      {"a word is false before 7", Asm().push({"abc"}).op(0x12).trace(), 6, {"true"}},
+      {"a word is true from 7", Asm().push({"abc"}).op(0x12).trace(), 7, {"false"}},
+      {"SWF 4 comparisons give numbers", Asm().push({1, 2}).op(0x0F).trace(), 4, {"1"}},
+      {"SWF 4 division by zero", Asm().push({1, 0}).op(0x0D).trace(), 4, {"#ERROR#"}},
+      {"division by zero later", Asm().push({1, 0}).op(0x0D).trace(), 5, {"Infinity"}},
+      {"unsigned shift", Asm().push({-1, 0}).op(0x65).trace(), 7, {"4294967295"}},
+      {"typeof a clip", Asm().push({"_root"}).op(0x1C).op(0x44).trace(), 6, {"movieclip"}},
+      {"NaN is not less", Asm().push({NAN, 1.0}).op(0x48).trace(), 6, {"undefined"}},
+      {"strings compare as strings", Asm().push({"10", "9"}).op(0x48).trace(), 6, {"true"}},
+      {"number and string compare as numbers", Asm().push({10, "9"}).op(0x48).trace(), 6, {"false"}},
+      {"loose equality across types", Asm().push({"1", 1}).op(0x49).trace(), 6, {"true"}},
+      {"strict equality across types", Asm().push({"1", 1}).op(0x66).trace(), 6, {"false"}},
+      {"names fold case before 7", Asm().push({"Ab", 1}).op(0x1D).traceVar("aB"), 6, {"1"}},
+      {"names keep case from 7", Asm().push({"Ab", 1}).op(0x1D).traceVar("aB"), 7, {"undefined"}},
+  };
+  for (auto& c : cases) EXPECT_EQ(run(c.code, c.version), c.out) << c.name;
+}
