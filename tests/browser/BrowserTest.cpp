@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -216,6 +217,29 @@ TEST_F(BrowserTest, WindowStartsInExplorerModeWithPreviewAndLargeIcons) {
     EXPECT_EQ(c.action->ShortCut(), ui::TextToShortCut(c.shortCut)) << ui::WideToUtf8(c.caption);
     EXPECT_EQ(c.action->Hint(), c.hint) << ui::WideToUtf8(c.caption);
   }
+}
+
+TEST_F(BrowserTest, RightClickSelectsATreeNodeAndTheListFollows) {
+  HWND tree = f->stvFolder->Handle();
+  HTREEITEM second = f->stvFolder->NextSibling(f->stvFolder->FirstChild(nullptr));
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(f->stvFolder->Selected(), second);
+  RECT r{};
+  // TVM_GETITEMRECT takes the node in the rectangle's first bytes.
+  std::memcpy(&r, &second, sizeof second);
+  ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(tree, &p);
+  SetCursorPos(p.x, p.y);
+  POINT now{};
+  GetCursorPos(&now);
+  if (now.x != p.x || now.y != p.y) GTEST_SKIP() << "the mouse cannot be placed on this display";
+  NMHDR nm{tree, static_cast<UINT_PTR>(GetDlgCtrlID(tree)), static_cast<UINT>(NM_RCLICK)};
+  SendMessageW(GetParent(tree), WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm));
+  EXPECT_EQ(f->stvFolder->Selected(), second);
+  ASSERT_NE(f->slvVeldrin->Root(), nullptr);
+  EXPECT_TRUE(ILIsEqual(f->slvVeldrin->Root()->AbsoluteID(),
+                        f->stvFolder->NodeFolder(second)->AbsoluteID()));
 }
 
 TEST_F(BrowserTest, MovieFilterListsMoviesAndFoldersOnly) {
