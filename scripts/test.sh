@@ -60,14 +60,16 @@ win_tests() {  # win_tests EDITION
 }
 
 step "native build" native_build && step "native tests" native_tests
-step "windows build, 64-bit edition" win_build win64 &&
-  step "windows tests, 64-bit edition (wine64)" win_tests win64
-step "windows build, 32-bit edition" win_build win32 &&
-  if veldrin_runs_32bit; then
-    step "windows tests, 32-bit edition (wine32)" win_tests win32
-  else
-    skip "windows tests, 32-bit edition (wine32)" "this machine runs no 32-bit code"
-  fi
+# Both editions are built before either is tested: each edition's tests also take
+# projectors made on the other edition's free player.
+step "windows build, 64-bit edition" win_build win64 && built64=1 || built64=0
+step "windows build, 32-bit edition" win_build win32 && built32=1 || built32=0
+[ "$built64" = 1 ] && step "windows tests, 64-bit edition (wine64)" win_tests win64
+if ! veldrin_runs_32bit; then
+  skip "windows tests, 32-bit edition (wine32)" "this machine runs no 32-bit code"
+elif [ "$built32" = 1 ]; then
+  step "windows tests, 32-bit edition (wine32)" win_tests win32
+fi
 # A fixed seed keeps the short runs repeatable from one run of this script to the next.
 step "fuzz: file library (${fuzz_seconds} s)" "$top/scripts/fuzz-swf.sh" "$fuzz_seconds" -seed=1
 if [ -x "$top/scripts/fuzz-engine.sh" ]; then

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Init.h"
+#include "swf/SWFFile.h"
 #include "ToolsFixture.h"
 #include "ui/Text.h"
 
@@ -63,14 +64,14 @@ TProjectorWindow Snapshot(DWORD pid) {
   return w;
 }
 
-// The frame counter the player shows: "<current> / <total> 帧".
-bool FrameCounter(const TProjectorWindow& w, unsigned& current, unsigned& total) {
+// The frame counter the player shows: "<current> / <last> 帧", both counted from 0.
+bool FrameCounter(const TProjectorWindow& w, unsigned& current, unsigned& last) {
   static const std::wregex counter(LR"(^(\d+) / (\d+) 帧$)");
   for (const std::wstring& text : w.Labels) {
     std::wsmatch m;
     if (std::regex_match(text, m, counter)) {
       current = static_cast<unsigned>(std::stoul(m[1].str()));
-      total = static_cast<unsigned>(std::stoul(m[2].str()));
+      last = static_cast<unsigned>(std::stoul(m[2].str()));
       return true;
     }
   }
@@ -92,7 +93,8 @@ TEST_F(InstalledTest, KovaltBuildsAProjectorThatPlaysInTheFreePlayer) {
   ASSERT_TRUE(Exists(exe));
   f.reset();
 
-  STARTUPINFOW si{sizeof si};
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   std::wstring cmd = L"\"" + exe + L"\"";
   ASSERT_TRUE(CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.Path().c_str(), &si, &pi));
@@ -105,16 +107,17 @@ TEST_F(InstalledTest, KovaltBuildsAProjectorThatPlaysInTheFreePlayer) {
     }
   } guard{pi};
 
-  // Wait for the window, then for the frame counter to move: loaded (the total is known only
-  // once the whole movie is in) and playing.
+  // Wait for the window, then for the frame counter to move: loaded (the length is known only
+  // once the whole movie is in) and playing. Started without arguments, only a projector has
+  // a movie to play.
   TProjectorWindow w;
-  unsigned first = 0, total = 0, current = 0;
+  unsigned first = 0, last = 0, current = 0;
   bool counted = false, moved = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline && !moved) {
     ASSERT_EQ(WaitForSingleObject(pi.hProcess, 100), WAIT_TIMEOUT) << "the projector ended on its own";
     w = Snapshot(pi.dwProcessId);
-    if (!w.Frame || !FrameCounter(w, current, total) || total == 0) continue;
+    if (!w.Frame || !FrameCounter(w, current, last) || last == 0) continue;
     if (!counted) {
       counted = true;
       first = current;
@@ -125,11 +128,9 @@ TEST_F(InstalledTest, KovaltBuildsAProjectorThatPlaysInTheFreePlayer) {
   ASSERT_TRUE(w.Frame) << "no window";
   EXPECT_EQ(WindowText(w.Frame), L"Veldrin播放器免费版");
   ASSERT_TRUE(counted) << "no frame counter";
-  EXPECT_EQ(total, 60u);
+  EXPECT_EQ(last, 59u);
   EXPECT_TRUE(moved) << "the movie does not play";
-  // Projector mode: the movie was taken out of the program beside it, and no label names a
-  // movie file (a projector does not show where its movie lives).
-  EXPECT_TRUE(Exists(dir / L"movie.swf.tmp"));
+  // A projector does not show where its movie lives.
   for (const std::wstring& text : w.Labels) EXPECT_EQ(text.find(L".swf"), std::wstring::npos) << ui::WideToUtf8(text);
 
   PostMessageW(w.Frame, WM_CLOSE, 0, 0);
@@ -137,6 +138,27 @@ TEST_F(InstalledTest, KovaltBuildsAProjectorThatPlaysInTheFreePlayer) {
   EXPECT_FALSE(Exists(dir / L"movie.swf.tmp"));
   EXPECT_TRUE(Exists(dir / L"movie.swf"));
   EXPECT_TRUE(Exists(exe));
+}
+
+// The projector trailer is the same for both editions: this edition's Kovalt takes the movie
+// back out of projectors made on either edition's free player.
+TEST_F(InstalledTest, KovaltExtractsFromProjectorsOfBothEditions) {
+  const std::wstring stubs[] = {vd::AppDir + L"Sollen.exe", ui::Utf8ToWide(VELDRIN_OTHER_EDITION_BIN) + L"\\Sollen.exe"};
+  if (!Exists(stubs[1]))
+    GTEST_SKIP() << "the other edition is not built: no " << ui::WideToUtf8(stubs[1]);
+  const std::string movie = Movie(8, 320, 240, 25, 10, 20, 30, true, 4);
+  WriteBytes(dir / L"source.swf", movie);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(ui::WideToUtf8(stubs[i]));
+    const std::wstring exe = dir / (L"p" + std::to_wstring(i) + L".exe");
+    ASSERT_TRUE(vd::BuildEXEFromSWF(dir / L"source.swf", stubs[i], exe));
+    auto f = MakeForm();
+    f->rgConversion->SetItemIndex(0);
+    f->plvConversion.AddFile(exe);
+    Click(f->btnConversion);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(ReadBytes(dir / (L"p" + std::to_wstring(i) + L".swf")), movie);
+  }
 }
 
 }  // namespace
