@@ -243,7 +243,10 @@ void TimelineEngine::rebuild(Clip& clip, int target) {
     auto it = clip.list.find(depth);
     if (it != clip.list.end()) {
       if (it->second->scripted) continue;
+      std::string name = std::move(it->second->place.name);
       it->second->place = p;
+      // A name the player generated for an unnamed clip stays with it.
+      if (p.name.empty()) it->second->place.name = std::move(name);
       continue;
     }
     auto inst = create(p, depth, clip);

@@ -24,6 +24,7 @@ Object* Vm::newScriptFunction(std::shared_ptr<FunctionCode> code, ScopePtr scope
   Object* proto = newObject(objectProto);
   define(proto, "constructor", Value(f), kDontEnum);
   define(f, "prototype", Value(proto), kDontEnum);
+  if (functionCtor) define(f, "constructor", Value(functionCtor), kDontEnum);
   return f;
 }
 

@@ -32,11 +32,14 @@ class Asm {
     code_.insert(code_.end(), other.code_.begin(), other.code_.end());
     return *this;
   }
+  size_t records() const { return records_; }
   Asm& op(uint8_t code) {
+    ++records_;
     code_.push_back(code);
     return *this;
   }
   Asm& rec(uint8_t code, const Bytes& operands) {
+    ++records_;
     code_.push_back(code);
     code_.push_back((uint8_t)(operands.size() & 255));
     code_.push_back((uint8_t)(operands.size() >> 8));
@@ -129,6 +132,7 @@ class Asm {
     return *this;
   }
   Bytes code_;
+  size_t records_ = 0;
   std::map<std::string, size_t> labels_;
   std::vector<std::pair<size_t, std::string>> fixups_;
 };

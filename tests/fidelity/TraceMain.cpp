@@ -117,6 +117,10 @@ std::string runMovie(const Case& c) {
   hosts.trace = &sinks;
   hosts.fscommands = &sinks;
   flash::Player p(hosts);
+  // A shorter script budget than the player's keeps runaway movies from eating the run.
+  flash::Limits limits;
+  limits.maxScriptMillis = 4000;
+  p.setLimits(limits);
   if (!p.load(bytes)) return sinks.out;
   for (int i = 0; i < c.ticks && !sinks.quit; ++i) p.Tick();
   return sinks.out;
