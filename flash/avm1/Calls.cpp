@@ -127,7 +127,17 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
   activation->props.erase("__proto__", caseSensitive());
   auto node = std::make_shared<ScopeNode>();
   node->obj = activation;
-  node->parent = fn->scope;
+  if (code.version >= 6) {
+    node->parent = fn->scope;
+  } else {
+    // SWF 5 functions keep no closure: they see the timeline they run on, then _global.
+    auto g = std::make_shared<ScopeNode>();
+    g->obj = global;
+    auto t = std::make_shared<ScopeNode>();
+    t->obj = base;
+    t->parent = g;
+    node->parent = t;
+  }
   f.scope = node;
 
   Object* argsObj = nullptr;
