@@ -12,7 +12,7 @@ need_pkgs=(
   wine wine32:i386 wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   xvfb xauth fonts-wqy-microhei fonts-wine imagemagick locales cmake ninja-build
   googletest zlib1g-dev libpng-dev libjpeg62-turbo-dev clang libclang-rt-14-dev
-  python3
+  python3 wixl msitools fp-utils zip unzip lame libmpg123-dev
 )
 
 missing=()

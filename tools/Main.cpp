@@ -125,4 +125,6 @@ void TfrmKovalt::PageButtonClick(TComponent* Sender) {
 
 void TfrmKovalt::tbtnAboutClick(TComponent*) { Services.ShowAbout(); }
 
-void TfrmKovalt::actHelpExecute(TComponent*) { Services.ShellOpen(Handle(), L"", L"Help.chm"); }
+// The help file beside the program: a bare name would be looked for in whatever folder the
+// program was started from (Nimbra and Quarrow start it from theirs).
+void TfrmKovalt::actHelpExecute(TComponent*) { Services.ShellOpen(Handle(), L"", vd::AppDir + L"Help.chm"); }

@@ -70,7 +70,7 @@ TEST_F(CommandLineTest, WindowFrameAndPageButtons) {
   f->tbtnAbout->Click();
   EXPECT_EQ(log.Abouts, 1);
   f->tbtnHelp->Click();
-  EXPECT_EQ(log.ShellOpened, std::vector<std::wstring>{L"|Help.chm"});
+  EXPECT_EQ(log.ShellOpened, std::vector<std::wstring>{L"|" + vd::AppDir + L"Help.chm"});
 }
 
 }  // namespace
