@@ -11,7 +11,6 @@ using namespace audiotest;
 namespace {
 
 constexpr int kFps = 10;
-constexpr size_t kFrameOut = flash::kMixRate / kFps;  // output frames per movie frame
 
 struct Rig {
   ManualOutput out;
