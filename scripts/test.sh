@@ -72,9 +72,8 @@ elif [ "$built32" = 1 ]; then
 fi
 # A fixed seed keeps the short runs repeatable from one run of this script to the next.
 step "fuzz: file library (${fuzz_seconds} s)" "$top/scripts/fuzz-swf.sh" "$fuzz_seconds" -seed=1
-if [ -x "$top/scripts/fuzz-engine.sh" ]; then
-  step "fuzz: engine (${fuzz_seconds} s)" "$top/scripts/fuzz-engine.sh" "$fuzz_seconds" -seed=1
-fi
+step "fuzz: engine (${fuzz_seconds} s)" "$top/scripts/fuzz-engine.sh" "$fuzz_seconds" -seed=1
+step "fuzz: scripts (${fuzz_seconds} s)" "$top/scripts/fuzz-avm1.sh" "$fuzz_seconds" -seed=1
 
 echo
 echo "=== summary"
