@@ -23,18 +23,19 @@ mkdir -p "$corpus" "$artifacts"
 "$build/fuzz/engine/engine_fuzz_seeds" "$seeds"
 
 shared=$top/../shared/corpus
-list=$build/engine-corpus-seeds.txt
+links=$build/engine-shared-seeds
+rm -rf "$links"
+mkdir -p "$links"
 if [ -d "$shared" ]; then
-  find "$shared" -name '*.swf' -size -192k | LC_ALL=C sort > "$list"
+  # Links to the shared movies, not copies: libFuzzer reads them in place.
+  find "$shared" -name '*.swf' -size -192k | LC_ALL=C sort > "$links.txt"
   if [ "$seconds" -lt 120 ]; then
-    awk 'NR % 40 == 1' "$list" > "$list.sample" && mv "$list.sample" "$list"
+    awk 'NR % 40 == 1' "$links.txt" > "$links.sample" && mv "$links.sample" "$links.txt"
   fi
-  echo "fuzz-engine: $(wc -l < "$list") seed movies from $shared"
-  # libFuzzer reads an @file of seed inputs as one comma-separated list.
-  paste -sd, "$list" > "$list.csv"
-  seed_opt=(-seed_inputs=@"$list.csv")
+  # Many movies share a name (test.swf): numbered backups keep them all.
+  xargs -d '\n' -a "$links.txt" ln -s --backup=numbered -t "$links"
+  echo "fuzz-engine: $(wc -l < "$links.txt") seed movies from $shared"
 else
-  seed_opt=()
   echo "fuzz-engine: $shared not found; seeding from the generated movies only"
 fi
 
@@ -42,5 +43,5 @@ fi
 "$build/fuzz/engine/engine_fuzz" \
   -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -max_len=196608 \
   -dict="$top/fuzz/engine/swf.dict" -use_value_profile=1 \
-  -artifact_prefix="$artifacts/" -print_final_stats=1 "${seed_opt[@]}" "$@" \
-  "$corpus" "$seeds"
+  -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
+  "$corpus" "$seeds" "$links"

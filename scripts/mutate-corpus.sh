@@ -6,6 +6,7 @@
 # dies of a signal or a sanitizer report counts as a crash, one over TIMEOUT seconds as a
 # hang; both are kept in build/mutate/found/ with the command that failed.
 #   scripts/mutate-corpus.sh [COUNT=3000] [SEED=1] [TIMEOUT=20]
+# VELDRIN_MUTATE_BUILD names another sanitizer build folder to use.
 # Not part of the test command (it takes long); exits non-zero on any crash or hang.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,8 +20,11 @@ if [ ! -d "$shared" ]; then
   exit 0
 fi
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRIN_SANITIZE=ON >/dev/null
-ninja -C "$build" -j2 vdswf swf_mutate
+# VELDRIN_MUTATE_NO_BUILD=1 uses the tools already in the build folder as they are.
+if [ "${VELDRIN_MUTATE_NO_BUILD:-0}" != 1 ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELDRIN_SANITIZE=ON >/dev/null
+  ninja -C "$build" -j2 vdswf swf_mutate
+fi
 
 work=$build/movies-$seed
 found=$build/found
@@ -46,9 +50,9 @@ check() {  # name, exit status, command...
     crashes=$((crashes + 1))
   elif [ "$rc" -ne 0 ]; then
     failed=$((failed + 1))
-    return
+    return 0
   else
-    return
+    return 0
   fi
   cp "$work/$name" "$found/"
   echo "rc=$rc: $*" | tee -a "$found/commands.txt"
