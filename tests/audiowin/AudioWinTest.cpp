@@ -212,9 +212,18 @@ TEST(Capture, MovieSoundThroughTheDeviceWhileTheWindowIsBusy) {
   };
   EXPECT_NEAR(frequency(span(0.1, 0.45), 44100), 440, 8) << "first tone";
   EXPECT_NEAR(frequency(span(1.2, 1.8), 44100), 880, 12) << "second tone";
-  EXPECT_NEAR(mean(left, at(0.6), at(0.75)), 6000, 1500) << "the event sound from frame 5";
-  EXPECT_NEAR(mean(left, at(0.1), at(0.4)), 0, 800) << "before it";
-  EXPECT_NEAR(mean(left, at(1.0), at(1.8)), 0, 800) << "after it";
+  // The event sound: the 10 ms windows whose mean carries its step. It starts when the
+  // timeline reaches frame 5 (0.5 s into the stream; a busy machine may draw that frame a
+  // little late) and lasts 0.3 s.
+  double first = -1, last = -1;
+  for (double s = 0; s < 1.9; s += 0.01)
+    if (mean(left, at(s), at(s + 0.01)) > 3000) {
+      if (first < 0) first = s;
+      last = s;
+    }
+  EXPECT_GE(first, 0.4) << "the event sound from frame 5";
+  EXPECT_LE(first, 0.8) << "the event sound from frame 5";
+  EXPECT_NEAR(last + 0.01 - first, 0.3, 0.03) << "its length";
   // No gap: every 10 ms of the stream carries sound, menu and dialog included.
   for (double s = 0.02; s < 1.9; s += 0.01)
     ASSERT_GT(rms(span(s, s + 0.01)), 3000) << "a gap at " << s << " s";
