@@ -15,12 +15,15 @@
 #include "SoundOut.h"
 #include "UrlLoader.h"
 #include "WicImageDecoder.h"
+#include "platform/Error.h"
 #include "ui/Application.h"
+#include "ui/Text.h"
 
 namespace {
 
 constexpr UINT_PTR kClockTimer = 1;
 constexpr UINT kDownloadDone = WM_USER + 1;  // wParam: download id
+constexpr UINT kEngineFault = WM_USER + 2;   // wParam: the generation of the failed movie
 // SWF 8 is the newest format the engine plays; reported as the ActiveX control did, major
 // version in the high word.
 constexpr int kEngineVersion = 0x080000;
@@ -213,12 +216,39 @@ void TSWFlash::Unload() {
   MovieChanged();
 }
 
+template <class F>
+bool TSWFlash::Engine(F&& call) {
+  if (!FPlayer) return false;
+  try {
+    call(*FPlayer);
+    return true;
+  } catch (...) {
+    EngineFault();
+    return false;
+  }
+}
+
+void TSWFlash::EngineFault() {
+  // The player may be half-way through a change: nothing of it is touched again.
+  Unload();
+  FHostCalls->Take();
+  if (Handle()) PostMessageW(Handle(), kEngineFault, FGeneration, 0);
+}
+
+void TSWFlash::ReportFault(WPARAM generation) {
+  // A movie set since then has reported its own states.
+  if (generation != FGeneration) return;
+  SetReadyState(rsLoading);
+  if (generation != FGeneration) return;
+  throw vd::EVeldrinError(ui::WideToUtf8(FMovie + L" 不是有效的Flash文件"));
+}
+
 void TSWFlash::SetReadyState(int state) {
   FReadyState = state;
   if (OnReadyStateChange) OnReadyStateChange(state);
 }
 
-bool TSWFlash::LoadBytes(const std::vector<uint8_t>& bytes) {
+flash::Hosts TSWFlash::EngineHosts() {
   flash::Hosts hosts;
   hosts.images = FDecoder.get();
   hosts.fscommands = FHostCalls.get();
@@ -226,15 +256,26 @@ bool TSWFlash::LoadBytes(const std::vector<uint8_t>& bytes) {
   hosts.quality = FHostCalls.get();
   hosts.audio = FSound.get();
   hosts.mp3 = FMp3.get();
+  return hosts;
+}
+
+bool TSWFlash::LoadBytes(const std::vector<uint8_t>& bytes) {
+  const flash::Hosts hosts = EngineHosts();
   FHostCalls->Take();  // calls of a movie no longer shown
-  auto player = std::make_unique<flash::Player>(hosts);
   // Frame 0's actions run inside load(): the version must be known before.
   if (bytes.size() > 3) FHostCalls->SetMovieVersion(bytes[3]);
-  if (!player->load(bytes)) {
-    FHostCalls->Take();
+  try {
+    auto player = std::make_unique<flash::Player>(hosts);
+    player->setLimits(FLimits);
+    if (!player->load(bytes)) {
+      FHostCalls->Take();
+      return false;
+    }
+    FPlayer = std::move(player);
+  } catch (...) {
+    EngineFault();
     return false;
   }
-  FPlayer = std::move(player);
   FLeftDown = false;
   StartClock();
   MovieChanged();
@@ -305,27 +346,19 @@ void TSWFlash::StopPlay() {
 }
 
 void TSWFlash::Back() {
-  if (!FPlayer) return;
-  FPlayer->Back();
-  MovieChanged();
+  if (Engine([](flash::Player& p) { p.Back(); })) MovieChanged();
 }
 
 void TSWFlash::Forward() {
-  if (!FPlayer) return;
-  FPlayer->Forward();
-  MovieChanged();
+  if (Engine([](flash::Player& p) { p.Forward(); })) MovieChanged();
 }
 
 void TSWFlash::Rewind() {
-  if (!FPlayer) return;
-  FPlayer->Rewind();
-  MovieChanged();
+  if (Engine([](flash::Player& p) { p.Rewind(); })) MovieChanged();
 }
 
 void TSWFlash::GotoFrame(int frame) {
-  if (!FPlayer) return;
-  FPlayer->GotoFrame(frame);
-  MovieChanged();
+  if (Engine([frame](flash::Player& p) { p.GotoFrame(frame); })) MovieChanged();
 }
 
 void TSWFlash::Zoom(int percent) {
@@ -406,7 +439,7 @@ void TSWFlash::ClockTick() {
   if (due > FTicksDone) {
     try {
       while (FTicksDone < due) {
-        FPlayer->Tick();
+        if (!Engine([](flash::Player& p) { p.Tick(); })) return;
         ++FTicksDone;
         if (!FHostCalls->Pending()) continue;
         const unsigned generation = FGeneration;
@@ -483,10 +516,8 @@ void TSWFlash::RenderIfDirty() {
   if (!FDirty || !FBits) return;
   FDirty = false;
   flash::Surface s{FBits, FBufferWidth, FBufferHeight, FBufferWidth};
-  if (FPlayer) {
-    FPlayer->Render(s, CurrentView());
-    return;
-  }
+  const flash::View view = CurrentView();
+  if (Engine([&](flash::Player& p) { p.Render(s, view); })) return;
   const flash::RGBA c = ParseColor(FBGColor).value_or(flash::RGBA{255, 255, 255, 255});
   const uint32_t px = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
   std::fill(FBits, FBits + static_cast<size_t>(FBufferWidth) * FBufferHeight, px);
@@ -542,9 +573,12 @@ void TSWFlash::MouseMove(int x, int y) {
     TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, Handle(), 0};
     FTrackingLeave = TrackMouseEvent(&t) != FALSE;
   }
-  if (!FPlayer) return;
-  AfterInput(FPlayer->MouseMove(
-      FPlayer->WindowToStage(x, y, FBufferWidth, FBufferHeight, CurrentView())));
+  bool changed = false;
+  const flash::View view = CurrentView();
+  if (Engine([&](flash::Player& p) {
+        changed = p.MouseMove(p.WindowToStage(x, y, FBufferWidth, FBufferHeight, view));
+      }))
+    AfterInput(changed);
 }
 
 void TSWFlash::MouseButton(int button, bool down, int x, int y) {
@@ -553,9 +587,13 @@ void TSWFlash::MouseButton(int button, bool down, int x, int y) {
   FMouseY = y;
   if (down == FLeftDown) return;
   FLeftDown = down;
-  if (!FPlayer) return;
-  const flash::PointF at = FPlayer->WindowToStage(x, y, FBufferWidth, FBufferHeight, CurrentView());
-  AfterInput(down ? FPlayer->MouseDown(at) : FPlayer->MouseUp(at));
+  bool changed = false;
+  const flash::View view = CurrentView();
+  if (Engine([&](flash::Player& p) {
+        const flash::PointF at = p.WindowToStage(x, y, FBufferWidth, FBufferHeight, view);
+        changed = down ? p.MouseDown(at) : p.MouseUp(at);
+      }))
+    AfterInput(changed);
 }
 
 void TSWFlash::KeyInput(UINT virtualKey, bool down) {
@@ -568,12 +606,16 @@ void TSWFlash::KeyInput(UINT virtualKey, bool down) {
       {VK_UP, flash::Key::Up},         {VK_DOWN, flash::Key::Down},
       {VK_PRIOR, flash::Key::PageUp},  {VK_NEXT, flash::Key::PageDown},
       {VK_TAB, flash::Key::Tab},       {VK_ESCAPE, flash::Key::Escape}};
-  for (auto [vk, key] : keys)
-    if (vk == virtualKey) AfterInput(FPlayer->KeyDown(key));
+  for (auto [vk, key] : keys) {
+    bool changed = false;
+    if (vk == virtualKey && Engine([&, key](flash::Player& p) { changed = p.KeyDown(key); }))
+      AfterInput(changed);
+  }
 }
 
 void TSWFlash::CharInput(wchar_t ch) {
-  if (FPlayer) AfterInput(FPlayer->CharInput(ch));
+  bool changed = false;
+  if (Engine([&](flash::Player& p) { changed = p.CharInput(ch); })) AfterInput(changed);
 }
 
 LRESULT TSWFlash::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -602,6 +644,9 @@ LRESULT TSWFlash::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kDownloadDone:
       DownloadDone(wParam);
+      return 0;
+    case kEngineFault:
+      ReportFault(wParam);
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -632,7 +677,10 @@ LRESULT TSWFlash::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_MOUSELEAVE:
       FTrackingLeave = false;
-      if (FPlayer && !FLeftDown) AfterInput(FPlayer->MouseLeave());
+      if (!FLeftDown) {
+        bool changed = false;
+        if (Engine([&](flash::Player& p) { changed = p.MouseLeave(); })) AfterInput(changed);
+      }
       break;
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT && ShowsHand()) {

@@ -98,6 +98,14 @@ class TSWFlash : public ui::TControl {
   // Entry for the engine's fscommand seam ("FSCommand:" GetURL calls): raises OnFSCommand.
   void DeliverFSCommand(const std::wstring& command, const std::wstring& args);
 
+  // A fault of the engine while it loads, plays, draws or takes input (an exception, memory
+  // exhausted) closes the movie: the control reports ready state 3 as when a movie is
+  // unloaded, and the application's error box shows Movie + " 不是有效的Flash文件". Both come
+  // from the message loop, never from inside a paint or a tick, so the program stays usable.
+
+  // The engine's resource budget for movies loaded from now on (tests lower it).
+  void SetEngineLimits(const flash::Limits& limits) { FLimits = limits; }
+
   // The pixels last drawn, rendering first when a redraw is pending (snapshots, tests).
   // 32-bit premultiplied BGRA, top-down, valid until the next resize or draw.
   flash::Surface Frame();
@@ -113,9 +121,17 @@ class TSWFlash : public ui::TControl {
   virtual void MouseButton(int button, bool down, int x, int y);  // 0 left, 1 right, 2 middle
   virtual void KeyInput(UINT virtualKey, bool down);
   virtual void CharInput(wchar_t ch);
+  // The seams the engine calls back through for the next movie loaded.
+  virtual flash::Hosts EngineHosts();
 
  private:
   void Unload();
+  // Runs one engine call on the current movie; false when there is none or the call failed,
+  // in which case the movie has been closed (see EngineFault).
+  template <class F>
+  bool Engine(F&& call);
+  void EngineFault();
+  void ReportFault(WPARAM generation);
   void SetReadyState(int state);
   bool LoadBytes(const std::vector<uint8_t>& bytes);
   void LoadLocal(const std::wstring& path, unsigned generation);
@@ -142,6 +158,7 @@ class TSWFlash : public ui::TControl {
   std::unique_ptr<flash::Player> FPlayer;  // null while no movie is loaded
   std::unique_ptr<UrlLoader> FDownload;
   std::wstring FMovie{};
+  flash::Limits FLimits{};
   std::wstring FBGColor{};
   flash::Quality FQuality = flash::Quality::High;
   int FZoom = 0;
