@@ -30,7 +30,7 @@ bool IsExistingFile(const std::wstring& name) {
 }
 
 // "Title3" etc.; the names the profile functions compare without regard to case.
-std::string Key(const char* prefix, int index) { return prefix + std::to_string(index); }
+std::string Key(const char* prefix, long long index) { return prefix + std::to_string(index); }
 
 // The entry count as written by a person or another program: decimal, else 0.
 long long ParseCount(const std::string& text) {
@@ -60,9 +60,10 @@ std::string ReadValue(const char* section, const std::string& key, const std::st
   return value;
 }
 
-// The highest n of the keys "File<n>" in the section, or -1: loading stops there,
-// so a damaged or hand-written count cannot make it loop billions of times.
-long long HighestFileIndex(const std::string& file) {
+// The n of the keys "File<n>" in the section, ascending: loading visits only these, so a
+// damaged or hand-written count (or one key "File2000000000") cannot make it loop billions
+// of times.
+std::vector<long long> FileIndices(const std::string& file) {
   std::vector<char> buf(4096);
   DWORD n;
   for (;;) {
@@ -71,7 +72,7 @@ long long HighestFileIndex(const std::string& file) {
     if (n + 2 < buf.size() || buf.size() >= (1u << 28)) break;
     buf.resize(buf.size() * 4);
   }
-  long long highest = -1;
+  std::vector<long long> indices;
   for (std::size_t pos = 0; pos < n && buf[pos] != '\0';) {
     const std::string key(buf.data() + pos);
     pos += key.size() + 1;
@@ -81,9 +82,11 @@ long long HighestFileIndex(const std::string& file) {
     const std::string digits = key.substr(4);
     if (digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
     if (digits.size() > 1 && digits[0] == '0') continue;  // "File01" is not the key of entry 1
-    highest = std::max(highest, std::stoll(digits));
+    indices.push_back(std::stoll(digits));
   }
-  return highest;
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  return indices;
 }
 
 // A value the profile functions give back unchanged: they trim blanks around a
@@ -379,10 +382,11 @@ void TPlayListView::LoadFromFile(const std::wstring& Name) {
     const std::string file = AnsiFileName(Name);
     ListView_DeleteAllItems(FListView);
     const long long count = ParseCount(ReadValue("PlayList", "NumberOfEntries", file));
-    const long long last = std::min(count, HighestFileIndex(file) + 1);
-    for (int i = 0; i < last; ++i)
+    for (const long long i : FileIndices(file)) {
+      if (i >= count) break;
       AddEntry(FromAnsi(ReadValue("playlist", Key("Title", i), file)),
                FromAnsi(ReadValue("playlist", Key("File", i), file)));
+    }
   } catch (...) {
     DoChange();
     throw;

@@ -1,6 +1,8 @@
 #include "MovieDropTarget.h"
 
+#include <shlobj.h>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -13,6 +15,34 @@ CLIPFORMAT URLFormat() {
 bool Has(IDataObject* data, CLIPFORMAT format) {
   FORMATETC fe{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
   return data && data->QueryGetData(&fe) == S_OK;
+}
+
+// DragQueryFile trusts the block it is given: a list that starts outside it or runs off its
+// end without the closing empty name would be read past the memory the other program sent.
+bool WellFormedDrop(HDROP drop) {
+  const SIZE_T size = GlobalSize(drop);
+  const auto* base = static_cast<const BYTE*>(GlobalLock(drop));
+  if (!base) return false;
+  bool ok = false;
+  if (size >= sizeof(DROPFILES)) {
+    DROPFILES df;
+    std::memcpy(&df, base, sizeof df);
+    const SIZE_T at = df.pFiles;
+    if (at >= sizeof(DROPFILES) && at < size) {
+      const SIZE_T unit = df.fWide ? sizeof(wchar_t) : 1;
+      const SIZE_T n = (size - at) / unit;
+      bool previousZero = false;
+      for (SIZE_T i = 0; i < n && !ok; ++i) {
+        wchar_t c = 0;
+        std::memcpy(&c, base + at + i * unit, unit);
+        const bool zero = c == 0;
+        ok = zero && previousZero;
+        previousZero = zero;
+      }
+    }
+  }
+  GlobalUnlock(drop);
+  return ok;
 }
 
 std::wstring TextOf(IDataObject* data, CLIPFORMAT format) {
@@ -54,6 +84,7 @@ void TMovieDropTarget::Detach() {
 
 std::vector<std::wstring> TMovieDropTarget::FilesOfHDrop(HDROP Drop) {
   std::vector<std::wstring> files;
+  if (!Drop || !WellFormedDrop(Drop)) return files;
   const UINT count = DragQueryFileW(Drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
     const UINT len = DragQueryFileW(Drop, i, nullptr, 0);
