@@ -1,27 +1,17 @@
-// TfrmAbout: the player's About box (icon, product name, version, home page, support mail).
+// TfrmAbout: the player's About box (icon, product name, version, home page, support mail),
+// the same box the free player and the browser show.
 #pragma once
 
-#include "URLLabel.h"
-#include "ui/Form.h"
-#include "ui/StdCtrls.h"
+#include "formAboutFree.h"
 
-class TfrmAbout : public ui::TForm {
+class TfrmAbout : public TfrmAboutFree {
  public:
-  explicit TfrmAbout(HWND Owner = nullptr);
-  void FormCreate() override;
-
-  ui::TImage* imgLogo;
-  ui::TLabel* lblProduct;
-  ui::TLabel* lblVer;
-  ui::TLabel* lblCopyright;
-  TURLLabel* URLWeb;
-  TURLLabel* URLEmail;
-  ui::TButton* btnOK;
+  using TfrmAboutFree::TfrmAboutFree;
 };
 
 // Created once at start-up, after the main window.
 extern TfrmAbout* frmAbout;
 
 // The maker's addresses, shared by the About box and the main window.
-inline constexpr wchar_t kVeldrinHomePage[] = L"http://www.veldrin.cn/";
-inline constexpr wchar_t kVeldrinSupportMail[] = L"support@veldrin.cn";
+inline constexpr const wchar_t* kVeldrinHomePage = kAboutHomePage;
+inline constexpr const wchar_t* kVeldrinSupportMail = kAboutSupportMail;

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "CommandLine.h"
+#include "Init.h"
 #include "ToolImages.h"
 #include "formAbout.h"
 #include "formInput.h"

@@ -1,6 +1,8 @@
 // The command line and the window frame: which page shows, which movie is listed where.
 #include "ToolsFixture.h"
 
+#include "Init.h"
+
 namespace kovalt::test {
 namespace {
 
