@@ -78,7 +78,7 @@ bool Vm::opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       int skip = r.u8();
       Value frame = pop();
       double n = toNumber(frame);
-      if (t && std::isfinite(n) && (int)n - 1 < frameCount(*t)) return true;
+      if (t && std::isfinite(n) && toFrameIndex(n) < frameCount(*t)) return true;
       if (t && frame.isString() && std::isnan(n)) return true;
       skipRecords(f, skip);
       return true;
@@ -209,7 +209,7 @@ bool Vm::opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       int frame = -1;
       double n = stringToNumber(s, 5);
       if (!std::isnan(n)) {
-        frame = (int)n - 1;
+        frame = toFrameIndex(n);
       } else {
         for (const FrameLabel& l : on->timeline->labels)
           if (sameName(l.name, s, false)) frame = l.frame;

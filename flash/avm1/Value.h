@@ -49,6 +49,20 @@ int32_t toInt32(double d);
 inline uint32_t toUint32(double d) { return (uint32_t)toInt32(d); }
 // ToInteger for indices: NaN 0, truncated towards zero.
 double toInteger(double d);
+// A script's number as a machine integer: NaN 0, truncated towards zero, infinities and
+// huge values held at +-2^53 (a plain cast of those is undefined).
+inline int64_t toClampedInt(double d) {
+  if (d != d) return 0;
+  constexpr double kLimit = 9007199254740992.0;
+  if (d > kLimit) return static_cast<int64_t>(kLimit);
+  if (d < -kLimit) return -static_cast<int64_t>(kLimit);
+  return static_cast<int64_t>(d);
+}
+// A script's frame number (1-based) as a 0-based frame index; far-off numbers stay far off.
+inline int toFrameIndex(double d) {
+  const int64_t n = toClampedInt(d);
+  return static_cast<int>(n > 1000000000 ? 1000000000 : n < -1000000000 ? -1000000000 : n) - 1;
+}
 
 // Names: case-insensitive before SWF 7; the folding covers ASCII and Latin-1 letters.
 std::string foldName(const std::string& s);

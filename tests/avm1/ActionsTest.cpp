@@ -1,6 +1,8 @@
 // Action groups end to end: each case assembles a DoAction and compares its trace lines.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Assembler.h"
 
 using namespace avm1test;
@@ -13,6 +15,8 @@ struct Case {
   std::vector<std::string> out;
   int version = 8;
 };
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 void check(const std::vector<Case>& cases) {
   for (auto& c : cases) EXPECT_EQ(run(c.code, c.version), c.out) << c.name;
@@ -29,6 +33,8 @@ TEST(Actions, StackArithmeticAndStrings) {
       {"modulo and bit operations", Asm().push({7, 3}).op(0x3F).push({6}).op(0x60).trace(), {"0"}},
       {"duplicate and swap", Asm().push({"a", "b"}).op(0x4D).trace().trace(), {"a", "b"}},
       {"string extract is 1-based", Asm().push({"hello", 2, 3}).op(0x15).trace(), {"ell"}},
+      {"string extract with infinite bounds",
+       Asm().push({"hello", -kInf, kInf}).op(0x15).trace().push({"hello", kInf, 1}).op(0x15).trace(), {"hello", ""}},
       {"multibyte length counts characters", Asm().push({"\xc3\xa4\xc3\xb6"}).op(0x31).trace(), {"2"}},
       {"char codes both ways", Asm().push({"A"}).op(0x32).push({1}).op(0x47).op(0x33).trace(), {"B"}},
       {"empty stack pops undefined", Asm().trace(), {"undefined"}},

@@ -209,7 +209,9 @@ Value sortImpl(Vm& vm, Object* arr, std::vector<Value>& items, Object* cmp, int 
   auto compare = [&](size_t i, size_t j) -> int {
     int c;
     if (cmp) {
-      c = (int)vm.toNumber(vm.call(Value(cmp), Value(), {items[i], items[j]}));
+      // Only the sign counts; NaN (a comparator returning nothing useful) is "equal".
+      const double r = vm.toNumber(vm.call(Value(cmp), Value(), {items[i], items[j]}));
+      c = r < 0 ? -1 : r > 0 ? 1 : 0;
     } else if (fields) {
       c = 0;
       for (size_t k = 0; k < fields->size() && c == 0; ++k) {

@@ -10,7 +10,10 @@ namespace flash::avm1 {
 namespace {
 
 double daysFromCivil(double y, double m, double d) {
-  // m 0-based; months outside 0..11 roll into years.
+  // m 0-based; months outside 0..11 roll into years. Beyond any representable date the
+  // result is NaN, an invalid date.
+  if (!std::isfinite(y) || !std::isfinite(m) || !std::isfinite(d) || std::fabs(y) > 1e9 || std::fabs(m) > 1e10)
+    return std::nan("");
   y += std::floor(m / 12);
   m = std::fmod(m, 12);
   if (m < 0) m += 12;

@@ -300,7 +300,7 @@ void clipGoto(Vm& vm, Clip& clip, const Value& frame, bool play) {
     }
     double n = stringToNumber(s, 5);
     if (!std::isnan(n)) {
-      target = (int)n - 1;
+      target = toFrameIndex(n);
     } else {
       for (const FrameLabel& l : on->timeline->labels)
         if (sameName(l.name, s, false)) target = l.frame;
@@ -314,7 +314,7 @@ void clipGoto(Vm& vm, Clip& clip, const Value& frame, bool play) {
   } else {
     double n = vm.toNumber(frame);
     if (!std::isfinite(n)) return;
-    target = (int)n - 1;
+    target = toFrameIndex(n);
   }
   if (target < 0) target = 0;
   vm.host().setPlaying(clip, play);
