@@ -650,8 +650,11 @@ LRESULT TfrmQuarrow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SEARCHRESULTS) {
     // A message left over from a search that was stopped finds nothing to take.
     if (FSearch) {
+      // Whether the search had ended is read before the results are taken: read after, the
+      // thread could add its last results and end in between, and they would be lost.
+      const bool finished = FSearch->Finished();
       TakeSearchResults();
-      if (FSearch->Finished()) EndSearch(L"搜索完成");
+      if (finished) EndSearch(L"搜索完成");
     }
     return 0;
   }

@@ -131,19 +131,20 @@ TEST(SWFlashSound, AMovieWithSoundPlaysInTheControl) {
 
 namespace {
 
+// A lambda cannot be a callback on 32-bit Windows: it has the default calling convention, not
+// CALLBACK's.
+BOOL CALLBACK ConfirmDialog(HWND w, LPARAM) {
+  wchar_t cls[16] = {};
+  GetClassNameW(w, cls, 16);
+  if (wcscmp(cls, L"#32770") == 0) PostMessageW(w, WM_COMMAND, IDOK, 0);
+  return TRUE;
+}
+
 // Closes whatever modal window or menu this thread shows, from a timer inside its loop.
 void CALLBACK CloseModal(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   EndMenu();
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND w, LPARAM) -> BOOL {
-        wchar_t cls[16] = {};
-        GetClassNameW(w, cls, 16);
-        if (wcscmp(cls, L"#32770") == 0) PostMessageW(w, WM_COMMAND, IDOK, 0);
-        return TRUE;
-      },
-      0);
+  EnumThreadWindows(GetCurrentThreadId(), ConfirmDialog, 0);
 }
 
 double mean(const std::vector<int16_t>& m, size_t from, size_t to) {
