@@ -39,16 +39,16 @@ if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then
 fi
 
 # Whether 32-bit code runs here: found out once by trying the 32-bit Wine loader.
+source "$top/scripts/wine-env.sh"
 mkdir -p "$build/wine"
 if [ ! -f "$build/wine/runs-32bit" ]; then
-  if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  if (veldrin_wine_env win32 && vwine --version) >/dev/null 2>&1; then
     echo yes >"$build/wine/runs-32bit"
   else
     echo "setup: this machine runs no 32-bit code: the 32-bit edition is built, not run"
     echo no >"$build/wine/runs-32bit"
   fi
 fi
-source "$top/scripts/wine-env.sh"
 "$top/scripts/wineprefix.sh" win64 "$build/wine/win64"
 if veldrin_runs_32bit; then
   "$top/scripts/wineprefix.sh" win32 "$build/wine/win32"

@@ -44,8 +44,8 @@ class TrackFeed : public StreamFeed {
 bool timelineHasSound(const Timeline& tl) {
   for (const Frame& f : tl.frames)
     for (const RawTag& t : f.other)
-      if (t.code == kTagStartSound || t.code == kTagStartSound2 || t.code == kTagSoundStreamHead ||
-          t.code == kTagSoundStreamHead2 || t.code == kTagSoundStreamBlock)
+      if (t.code == kStartSound || t.code == kStartSound2 || t.code == kSoundStreamHead ||
+          t.code == kSoundStreamHead2 || t.code == kSoundStreamBlock)
         return true;
   return false;
 }
@@ -67,16 +67,16 @@ SoundEngine::SoundEngine(const Movie& movie, AudioOutput* output, Mp3Codec* mp3,
   for (const RawTag& tag : movie.soundTags) {
     try {
       Reader r(tag.body);
-      if (tag.code == kTagDefineSound) {
+      if (tag.code == kDefineSound) {
         SoundDef d = parseDefineSound(r);
         defs_.emplace(d.id, d);
-      } else if (tag.code == kTagDefineButtonSound) {
+      } else if (tag.code == kDefineButtonSound) {
         ButtonSounds b = parseButtonSound(r);
         buttons_[b.buttonId] = b;
       }
     } catch (const ReadError& e) {
       warnOnce(std::string("damaged ") +
-               (tag.code == kTagDefineSound ? "DefineSound" : "DefineButtonSound") + ": " +
+               (tag.code == kDefineSound ? "DefineSound" : "DefineButtonSound") + ": " +
                e.what());
     }
   }
@@ -153,14 +153,14 @@ void SoundEngine::startStream(Clip& clip, const Timeline& tl, int frame, bool is
 void SoundEngine::frameReached(Clip& clip, int frame, const Frame& f, bool isRoot) {
   if (!attached_) return;
   for (const RawTag& tag : f.other) {
-    if (tag.code == kTagStartSound || tag.code == kTagStartSound2) {
+    if (tag.code == kStartSound || tag.code == kStartSound2) {
       try {
         StartSoundCmd c = parseStartSound(tag.code, tag.body, movie_);
         if (c.soundId) startEvent(c.soundId, c.info);
       } catch (const ReadError& e) {
         warnOnce(std::string("damaged StartSound: ") + e.what());
       }
-    } else if (tag.code == kTagSoundStreamBlock && clip.timeline) {
+    } else if (tag.code == kSoundStreamBlock && clip.timeline) {
       // The root's stream follows where the root ended up, not frames it passed on the way.
       if (isRoot && frame != rootLast_) continue;
       startStream(clip, *clip.timeline, frame, isRoot);

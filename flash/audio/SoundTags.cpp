@@ -97,7 +97,7 @@ ButtonSounds parseButtonSound(Reader& r) {
 StartSoundCmd parseStartSound(uint16_t code, std::span<const uint8_t> body, const Movie& movie) {
   Reader r(body);
   StartSoundCmd c;
-  if (code == kTagStartSound2) {
+  if (code == kStartSound2) {
     std::string name = r.str();
     auto it = movie.exports.find(name);
     c.soundId = it == movie.exports.end() ? 0 : it->second;
@@ -113,7 +113,7 @@ StreamTrack findStream(const Timeline& timeline, std::vector<std::string>* warni
   bool haveHead = false;
   for (size_t f = 0; f < timeline.frames.size(); ++f) {
     for (const RawTag& tag : timeline.frames[f].other) {
-      if ((tag.code == kTagSoundStreamHead || tag.code == kTagSoundStreamHead2) && !haveHead) {
+      if ((tag.code == kSoundStreamHead || tag.code == kSoundStreamHead2) && !haveHead) {
         try {
           Reader r(tag.body);
           t.head = parseStreamHead(r);
@@ -122,7 +122,7 @@ StreamTrack findStream(const Timeline& timeline, std::vector<std::string>* warni
           if (warnings) warnings->push_back("damaged SoundStreamHead: the stream is silent");
           return {};
         }
-      } else if (tag.code == kTagSoundStreamBlock && haveHead && !tag.body.empty()) {
+      } else if (tag.code == kSoundStreamBlock && haveHead && !tag.body.empty()) {
         if (t.blocks.size() < timeline.frames.size()) t.blocks.resize(timeline.frames.size());
         if (t.blocks[f].empty()) t.blocks[f] = tag.body;
         if (t.firstBlock < 0) t.firstBlock = (int)f;

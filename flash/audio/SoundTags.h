@@ -9,6 +9,7 @@
 
 #include "flash/Movie.h"
 #include "flash/Reader.h"
+#include "flash/TagCodes.h"
 
 namespace flash::audio {
 
@@ -102,15 +103,5 @@ struct StreamTrack {
 // Reads the head and blocks of `timeline`; not valid() when it carries no stream.
 StreamTrack findStream(const Timeline& timeline, std::vector<std::string>* warnings = nullptr);
 
-// Tag codes of the sound tags.
-enum : uint16_t {
-  kTagDefineSound = 14,
-  kTagStartSound = 15,
-  kTagDefineButtonSound = 17,
-  kTagSoundStreamHead = 18,
-  kTagSoundStreamBlock = 19,
-  kTagSoundStreamHead2 = 45,
-  kTagStartSound2 = 89
-};
 
 }  // namespace flash::audio

@@ -28,22 +28,24 @@ Object* Vm::newScriptFunction(std::shared_ptr<FunctionCode> code, ScopePtr scope
   return f;
 }
 
+// One level of calls, native or script, counted against the call-depth budget for as long
+// as the call runs; past the budget the scripts are ended.
+Vm::CallLevel Vm::enterCall() {
+  if (callDepth_ >= limits_.maxCallDepth) {
+    halted_ = true;
+    warnOnce("script calls nested too deep: scripts are ended");
+    throw ScriptHalt{"depth"};
+  }
+  return CallLevel{callDepth_};
+}
+
 Value Vm::call(const Value& fn, const Value& self, std::vector<Value> args) {
   Object* f = fn.obj();
   Object* holder = callHolder;
   callHolder = nullptr;
   if (!f || !f->isFunction()) return {};
   if (f->native) {
-    if (callDepth_ >= limits_.maxCallDepth) {
-      halted_ = true;
-      warnOnce("script calls nested too deep: scripts are ended");
-      throw ScriptHalt{"depth"};
-    }
-    ++callDepth_;
-    struct Dec {
-      int& d;
-      ~Dec() { --d; }
-    } dec{callDepth_};
+    const CallLevel level = enterCall();
     return f->native(*this, self, args, f);
   }
   callHolder = holder;
@@ -83,7 +85,7 @@ Value Vm::construct(const Value& ctorV, std::vector<Value> args) {
   if (version_ <= 5) define(o, "constructor", Value(ctor), kDontEnum);
   if (ctor->nativeConstruct) return ctor->nativeConstruct(*this, Value(o), args, ctor);
   if (ctor->native) {
-    Value r = ctor->native(*this, Value(o), args, ctor);
+    ctor->native(*this, Value(o), args, ctor);
     return Value(o);
   }
   callHolder = proto;
@@ -94,16 +96,7 @@ Value Vm::construct(const Value& ctorV, std::vector<Value> args) {
 Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
   Object* holder = callHolder;
   callHolder = nullptr;
-  if (callDepth_ >= limits_.maxCallDepth) {
-    halted_ = true;
-    warnOnce("script calls nested too deep: scripts are ended");
-    throw ScriptHalt{"depth"};
-  }
-  ++callDepth_;
-  struct Dec {
-    int& d;
-    ~Dec() { --d; }
-  } dec{callDepth_};
+  const CallLevel level = enterCall();
   const FunctionCode& code = *fn->code;
   Frame f;
   f.code = code.body;

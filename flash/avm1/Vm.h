@@ -236,6 +236,14 @@ class Vm {
   std::unordered_map<Clip*, Object*> clipObjects_;
   std::vector<Frame*> frames_;
   int callDepth_ = 0;
+  struct CallLevel {
+    explicit CallLevel(int& depth) : depth_(depth) { ++depth_; }
+    ~CallLevel() { --depth_; }
+    CallLevel(const CallLevel&) = delete;
+    CallLevel& operator=(const CallLevel&) = delete;
+    int& depth_;
+  };
+  CallLevel enterCall();
   uint64_t actions_ = 0;
   std::chrono::steady_clock::time_point started_;
   bool halted_ = false;

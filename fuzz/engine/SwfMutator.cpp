@@ -5,45 +5,19 @@
 
 #include <zlib.h>
 
+#include "flash/TagCodes.h"
+
 namespace swfmut {
 
 namespace {
 
-enum : uint16_t {
-  kEnd = 0,
-  kShowFrame = 1,
-  kDefineShape = 2,
-  kPlaceObject = 4,
-  kRemoveObject = 5,
-  kDefineBits = 6,
-  kDefineButton = 7,
-  kDefineFont = 10,
-  kDefineText = 11,
-  kDefineBitsLossless = 20,
-  kDefineBitsJpeg2 = 21,
-  kDefineShape2 = 22,
-  kPlaceObject2 = 26,
-  kRemoveObject2 = 28,
-  kDefineShape3 = 32,
-  kDefineText2 = 33,
-  kDefineButton2 = 34,
-  kDefineBitsJpeg3 = 35,
-  kDefineBitsLossless2 = 36,
-  kDefineEditText = 37,
-  kDefineSprite = 39,
-  kDefineMorphShape = 46,
-  kDefineFont2 = 48,
-  kPlaceObject3 = 70,
-  kDefineFont3 = 75,
-  kDefineShape4 = 83,
-  kDefineMorphShape2 = 84,
-};
+using namespace flash;
 
 bool definesCharacter(uint16_t code) {
   switch (code) {
     case kDefineShape: case kDefineBits: case kDefineButton: case kDefineFont:
-    case kDefineText: case kDefineBitsLossless: case kDefineBitsJpeg2: case kDefineShape2:
-    case kDefineShape3: case kDefineText2: case kDefineButton2: case kDefineBitsJpeg3:
+    case kDefineText: case kDefineBitsLossless: case kDefineBitsJPEG2: case kDefineShape2:
+    case kDefineShape3: case kDefineText2: case kDefineButton2: case kDefineBitsJPEG3:
     case kDefineBitsLossless2: case kDefineEditText: case kDefineSprite:
     case kDefineMorphShape: case kDefineFont2: case kDefineFont3: case kDefineShape4:
     case kDefineMorphShape2:

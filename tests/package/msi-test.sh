@@ -22,30 +22,29 @@ while [ $# -gt 0 ]; do
   esac
 done
 case $edition in
-  win64) arch=x64 loader=/usr/lib/wine/wine64 ;;
-  win32) arch=x86 loader=/usr/lib/wine/wine ;;
+  win64) arch=x64 ;;
+  win32) arch=x86 ;;
   *) echo "msi-test: --edition win64 or win32" >&2; exit 2 ;;
 esac
 skip() { echo "SKIP: $*"; exit 77; }
 
-if [ "$edition" = win32 ] && ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+source "$top/scripts/wine-env.sh"
+if [ "$edition" = win32 ] && ! veldrin_runs_32bit; then
   skip "this machine runs no 32-bit code, so the x86 package cannot be installed and run under Wine here"
 fi
-[ -x "$loader" ] || skip "no Wine loader $loader"
 command -v wixl >/dev/null || skip "wixl is missing (Debian package wixl): no package to test"
 command -v msiinfo >/dev/null || skip "msiinfo is missing (Debian package msitools)"
 command -v unzip >/dev/null || skip "unzip is missing"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/veldrin-msi.XXXXXX")
-export WINEPREFIX=$scratch/prefix WINELOADER=$loader WINEDEBUG=-all
-export WINEARCH=$([ "$edition" = win64 ] && echo win64 || echo win32)
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+veldrin_wine_env "$edition" "$scratch/prefix"
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-w() { "$WINELOADER" "$@"; }
+[ -x "$WINELOADER" ] || skip "no Wine loader $WINELOADER"
+w() { vwine "$@"; }
 
 failures=0
 ok() { echo "ok - $*"; }
