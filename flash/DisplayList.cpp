@@ -15,7 +15,19 @@ namespace {
 // The placement a PlaceObject tag leaves at its depth, given what is there (`cur`, or
 // null). Returns false when the tag changes nothing; `fresh` is set when a new instance
 // must be made (a new character, or a character replaced).
-bool nextPlacement(const Placement* cur, const PlaceCmd& c, Placement& out, bool& fresh) {
+// A move that names another character swaps it only between plain graphics of one kind
+// (shape for shape, text for text...): a sprite, button or edit field placed there keeps
+// its character, and a graphic is not turned into one of those.
+bool replaceable(const Movie& movie, uint16_t from, uint16_t to) {
+  const Character* a = movie.find(from);
+  const Character* b = movie.find(to);
+  if (!a || !b || a->kind != b->kind) return false;
+  return a->kind == CharKind::Shape || a->kind == CharKind::Morph || a->kind == CharKind::Text ||
+         a->kind == CharKind::Bitmap;
+}
+
+bool nextPlacement(const Movie& movie, const Placement* cur, const PlaceCmd& c, Placement& out,
+                   bool& fresh) {
   fresh = false;
   if (c.move) {
     if (!cur && !c.hasCharacter) return false;  // moving nothing
@@ -25,7 +37,8 @@ bool nextPlacement(const Placement* cur, const PlaceCmd& c, Placement& out, bool
   }
   if (cur && c.move) {
     out = *cur;
-    if (c.hasCharacter && c.characterId != cur->characterId) {
+    if (c.hasCharacter && c.characterId != cur->characterId &&
+        replaceable(movie, cur->characterId, c.characterId)) {
       out.characterId = c.characterId;
       fresh = true;
     }
@@ -178,7 +191,7 @@ void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c) {
   Instance* cur = it != clip.list.end() ? it->second.get() : nullptr;
   Placement next;
   bool fresh = false;
-  if (!nextPlacement(cur ? &cur->place : nullptr, c, next, fresh)) return;
+  if (!nextPlacement(movie_, cur ? &cur->place : nullptr, c, next, fresh)) return;
   if (!fresh) {
     cur->place = next;
     return;
@@ -217,7 +230,8 @@ void TimelineEngine::rebuild(Clip& clip, int target) {
         auto it = ghost.find(p->depth);
         Placement next;
         bool fresh;
-        if (!nextPlacement(it != ghost.end() ? &it->second : nullptr, *p, next, fresh)) continue;
+        if (!nextPlacement(movie_, it != ghost.end() ? &it->second : nullptr, *p, next, fresh))
+          continue;
         if (fresh && !movie_.find(next.characterId)) {
           ghost.erase(p->depth);
           continue;

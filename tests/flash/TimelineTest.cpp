@@ -247,7 +247,8 @@ TEST(Sprites, GotoBackKeepsInstancesWhosePlacementStays) {
   m.add(place({.depth = 2, .character = 11}));
   m.frame();
   m.add(place({.depth = 1, .move = true, .matrix = Matrix::translate(500, 0)}));
-  m.add(place({.depth = 2, .character = 10, .move = true}));  // replaced: a new instance
+  m.add(remove(2));
+  m.add(place({.depth = 2, .character = 10}));  // a new instance
   m.frame();
   m.frame();
   Player p;
@@ -279,4 +280,28 @@ TEST(Sprites, SpriteTimelineGotoWhenLooping) {
   EXPECT_EQ(p.DisplayObjectCount(), 3u);
   p.Tick();
   EXPECT_EQ(p.DisplayObjectCount(), 2u);
+}
+
+// A move that names another character swaps it only between graphics of one kind: a sprite
+// stays the sprite, and a shape does not become a sprite.
+TEST(Timeline, MoveWithAnotherCharacterReplacesOnlyLikeGraphics) {
+  struct Case {
+    uint16_t first, second, shown;
+  } cases[] = {{1, 2, 2}, {1, 10, 1}, {10, 1, 10}, {10, 11, 10}};
+  for (const Case& c : cases) {
+    MovieW m;
+    m.add(defineRect(1, {0, 100, 0, 100}, {255, 0, 0, 255}));
+    m.add(defineRect(2, {0, 50, 0, 50}, {0, 0, 255, 255}));
+    addSprites(m);
+    m.add(place({.depth = 1, .character = c.first}));
+    m.frame();
+    m.add(place({.depth = 1, .character = c.second, .move = true, .matrix = Matrix::translate(60, 0)}));
+    m.frame();
+    Player p;
+    ASSERT_TRUE(p.load(m.build()));
+    p.Tick();
+    std::string dl = p.DisplayListForTest(1);
+    EXPECT_NE(dl.find("depth=1 char=" + std::to_string(c.shown) + " m=[1 0 0 1 60 0]"), std::string::npos)
+        << c.first << " -> " << c.second << ": " << dl;
+  }
 }
