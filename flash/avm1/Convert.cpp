@@ -14,21 +14,46 @@ std::string numberToString(double d) {
   if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
   if (d == 0) return "0";
   if (d == std::trunc(d) && std::fabs(d) < 2147483648.0) return std::to_string((long long)d);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.14e", d);
-  // buf: [-]D.DDDDDDDDDDDDDDe[+-]XX
+  // The player rounds the exact decimal expansion to 15 digits, halves away from zero; a
+  // value that would round past the largest double keeps its truncated digits.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.40e", d);
+  // buf: [-]D.DDDD...e[+-]XX
   const char* p = buf;
   std::string out;
   if (*p == '-') {
     out += '-';
     ++p;
   }
-  std::string digits;
+  std::string all;
   while (*p && *p != 'e') {
-    if (*p != '.') digits += *p;
+    if (*p != '.') all += *p;
     ++p;
   }
   int exp = *p == 'e' ? std::atoi(p + 1) : 0;
+  std::string digits = all.substr(0, 15);
+  if (all.size() > 15 && all[15] >= '5') {
+    std::string up = digits;
+    int i = 14;
+    for (; i >= 0; --i) {
+      if (up[i] == '9') {
+        up[i] = '0';
+      } else {
+        ++up[i];
+        break;
+      }
+    }
+    int upExp = exp;
+    if (i < 0) {
+      up.insert(up.begin(), '1');
+      up.pop_back();
+      ++upExp;
+    }
+    if (std::isfinite(std::strtod((up + "e" + std::to_string(upExp - 14)).c_str(), nullptr))) {
+      digits = up;
+      exp = upExp;
+    }
+  }
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   if (exp >= 15 || exp < -5) {
     out += digits[0];

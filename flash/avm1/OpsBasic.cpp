@@ -61,23 +61,30 @@ bool Vm::looseEquals(const Value& a, const Value& b) {
   if (a.type == Type::String && b.type == Type::Number) return toNumber(a) == b.n;
   if (a.type == Type::Bool) return looseEquals(Value(a.b ? 1.0 : 0.0), b);
   if (b.type == Type::Bool) return looseEquals(a, Value(b.b ? 1.0 : 0.0));
+  // Comparisons ask valueOf only, dates included; a clip compares as its path.
+  auto primitive = [&](const Value& v) {
+    return v.o->kind == Kind::Clip ? Value(toString(v)) : callMethod(v, "valueOf", {});
+  };
   if (a.type == Type::Object) {
-    Value p = toPrimitive(a);
+    Value p = primitive(a);
     if (p.type == Type::Object) return false;
     return looseEquals(p, b);
   }
   if (b.type == Type::Object) {
-    Value p = toPrimitive(b);
+    Value p = primitive(b);
     if (p.type == Type::Object) return false;
     return looseEquals(a, p);
   }
   return false;
 }
 
+// A number from what toPrimitive gave: an object left over is NaN, without asking again.
+double Vm::primitiveNumber(const Value& v) { return v.type == Type::Object ? NAN : toNumber(v); }
+
 Value Vm::lessThan(const Value& a, const Value& b) {
   Value pa = toPrimitive(a), pb = toPrimitive(b);
   if (pa.type == Type::String && pb.type == Type::String) return Value(pa.s < pb.s);
-  double x = toNumber(pa), y = toNumber(pb);
+  double x = primitiveNumber(pa), y = primitiveNumber(pb);
   if (std::isnan(x) || std::isnan(y)) return {};
   return Value(x < y);
 }
@@ -235,16 +242,28 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       return true;
     }
     case 0x47: {  // Add2
-      Value b = toPrimitive(pop()), a = toPrimitive(pop());
+      Value ob = pop(), oa = pop();
+      Value b = toPrimitive(ob), a = toPrimitive(oa);
       if (a.type == Type::String || b.type == Type::String) {
-        std::string sa = toString(a), sb = toString(b);
+        // An operand valueOf left an object is asked for its own toString.
+        // A String object gives its own text.
+        auto str = [&](const Value& p, const Value& orig) {
+          if (!p.isObject() || p.o->kind == Kind::Clip) return toString(p);
+          if (orig.o->kind == Kind::String) return toString(orig.o->primitive);
+          return toString(orig);
+        };
+        std::string sa = str(a, oa), sb = str(b, ob);
         if (sa.size() + sb.size() > limits_.maxStringBytes) {
           push(Value(sa));
           return true;
         }
         push(Value(sa + sb));
       } else {
-        push(Value(toNumber(a) + toNumber(b)));
+        auto num = [&](const Value& p, const Value& orig) {
+          if (!p.isObject()) return toNumber(p);
+          return p.o->kind == Kind::Clip ? (double)NAN : toNumber(orig);
+        };
+        push(Value(num(a, oa) + num(b, ob)));
       }
       return true;
     }

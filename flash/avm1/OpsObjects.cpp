@@ -76,12 +76,14 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
     case 0x3D: {  // CallFunction
       std::string name = toString(pop());
       std::vector<Value> args = popArgs(*this);
-      Value fn = getVariable(f, name);
+      // The function runs on the object of the scope chain it was found on.
+      Object* holder = nullptr;
+      Value fn = getVariable(f, name, &holder);
       if (!fn.obj() || !fn.o->isFunction()) {
         push(Value());
         return true;
       }
-      Value self = f.target ? Value(f.target) : Value(clipObject(root_));
+      Value self = holder ? Value(holder) : f.target ? Value(f.target) : Value(clipObject(root_));
       push(call(fn, self, std::move(args)));
       return true;
     }

@@ -89,10 +89,11 @@ Clip* Vm::resolvePath(Clip* base, const std::string& path, Frame* f) {
   return toClip(resolvePathValue(fr, start, path));
 }
 
-Value Vm::getVariable(Frame& f, const std::string& name) {
+Value Vm::getVariable(Frame& f, const std::string& name, Object** holder) {
   std::string path, var;
   if (splitVariable(name, f.version, path, var)) {
     Value o = resolvePathValue(f, f.target, path);
+    if (holder) *holder = o.obj();
     return o.isObject() ? getMember(o, var) : Value();
   }
   if (name.find('/') != std::string::npos) return resolvePathValue(f, f.target, name);
@@ -101,7 +102,10 @@ Value Vm::getVariable(Frame& f, const std::string& name) {
   if (f.version >= 6 && sameName(name, "_global", cs)) return Value(global);
   for (ScopeNode* n = f.scope.get(); n; n = n->parent.get()) {
     if (!n->obj) continue;
-    if (hasProperty(n->obj, name)) return get(n->obj, name);
+    if (hasProperty(n->obj, name)) {
+      if (holder) *holder = n->obj;
+      return get(n->obj, name);
+    }
   }
   if (sameName(name, "_root", cs) || sameName(name, "_level0", cs)) return Value(clipObject(root_));
   return {};

@@ -237,20 +237,12 @@ bool Vm::toBool(const Value& v) {
 
 Value Vm::toPrimitive(const Value& v, bool preferString) {
   if (v.type != Type::Object) return v;
-  if (v.o->kind == Kind::Clip) return Value(toString(v));
-  const char* fallback = v.o->isFunction() ? "[type Function]" : "[type Object]";
-  if (preferString || (v.o->kind == Kind::Date && version_ >= 6)) {
-    Value r = callMethod(v, "toString", {});
-    if (r.type != Type::Object) return r;
-    return Value(fallback);
-  }
-  Value r = callMethod(v, "valueOf", {});
-  if (r.type != Type::Object) return r;
   // Movie clips are primitive values to the player.
-  if (r.o->kind == Kind::Clip) return Value(toString(r));
-  r = callMethod(v, "toString", {});
-  if (r.type != Type::Object) return r;
-  return Value(fallback);
+  if (v.o->kind == Kind::Clip) return v;
+  if (preferString || (v.o->kind == Kind::Date && version_ >= 6)) return callMethod(v, "toString", {});
+  // Only valueOf is asked; an object it returns stays an object (a number NaN, or its
+  // toString once a string operand asks for one).
+  return callMethod(v, "valueOf", {});
 }
 
 Object* Vm::toObject(const Value& v) {

@@ -145,7 +145,8 @@ class Vm {
   std::string clipSlashPath(Clip& clip);  // "/a/b"
   Clip* resolvePath(Clip* base, const std::string& path, Frame* f);
   Value resolvePathValue(Frame& f, Object* start, const std::string& path);
-  Value getVariable(Frame& f, const std::string& name);
+  // `holder`, when given, receives the object the name was found on (a called function's this).
+  Value getVariable(Frame& f, const std::string& name, Object** holder = nullptr);
   void setVariable(Frame& f, const std::string& name, const Value& v);
   void defineLocal(Frame& f, const std::string& name, const Value& v);
   void setTarget(Frame& f, Object* target);
@@ -209,7 +210,8 @@ class Vm {
   Value readRegister(Frame& f, int reg);
   void writeRegister(Frame& f, int reg, const Value& v);
   bool looseEquals(const Value& a, const Value& b);
-  Value lessThan(const Value& a, const Value& b);  // undefined when either is NaN
+  Value lessThan(const Value& a, const Value& b);
+  double primitiveNumber(const Value& v);  // undefined when either is NaN
   uint64_t rng = 0x9E3779B97F4A7C15ull;
   uint32_t random();
 

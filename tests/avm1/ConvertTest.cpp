@@ -30,7 +30,14 @@ TEST(Convert, NumberToStringLikeThePlayer) {
                {2147483648.0, "2147483648"},
                {NAN, "NaN"},
                {INFINITY, "Infinity"},
-               {-INFINITY, "-Infinity"}};
+               {-INFINITY, "-Infinity"},
+               // Halves round away from zero on the exact value; the largest double keeps
+               // its truncated digits rather than rounding past itself.
+               {4096.000244140625, "4096.00024414063"},
+               {-4096.000244140625, "-4096.00024414063"},
+               {2.384185791015625e-7, "2.38418579101563e-7"},
+               {999999999999999.5, "1e+15"},
+               {1.7976931348623157e308, "1.79769313486231e+308"}};
   for (auto& c : cases) EXPECT_EQ(numberToString(c.in), c.out) << c.in;
 }
 

@@ -186,7 +186,7 @@ void installFunction(Vm& vm) {
   vm.define(proto, "constructor", Value(ctor), kDontEnum);
   vm.defineNative(proto, "call", fnCall, 0, kDontEnum);
   vm.defineNative(proto, "apply", fnApply, 0, kDontEnum);
-  vm.define(vm.global, "Function", Value(ctor), kDontEnum);
+  vm.define(vm.global, "Function", Value(ctor), kDontEnum | kOnlySwf6Up);
 }
 
 }  // namespace flash::avm1
