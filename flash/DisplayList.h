@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "flash/Drawing.h"
 #include "flash/Movie.h"
 
 namespace flash {
@@ -68,6 +69,14 @@ struct Clip {
   // Scripts and input hold clips across display-list changes that may delete them; they
   // keep this weakly and check it before every use.
   std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
+  // What scripts drew into this clip, beneath its children.
+  std::unique_ptr<Drawing> drawing;
+  // setMask pairs, both held weakly: the clip whose shape masks this one, and the clip this
+  // one masks (a clip masking a live one is not drawn itself).
+  Clip* mask = nullptr;
+  std::weak_ptr<const bool> maskAlive;
+  Clip* maskee = nullptr;
+  std::weak_ptr<const bool> maskeeAlive;
 };
 
 // Actions a frame asks to run, in the order the timeline reached them.

@@ -281,7 +281,7 @@ void Player::Render(Surface target, const View& view) const {
   CanvasSink sink(canvas);
   DisplayRenderer renderer(*impl_->movie, impl_->renderCache, sink);
   Matrix vm = viewMatrix(impl_->movie->stage, target.width, target.height, view.zoomPercent);
-  renderer.renderList(impl_->root->list, vm, CXForm{});
+  renderer.renderRoot(*impl_->root, vm);
 }
 
 PointF Player::WindowToStage(int x, int y, int width, int height, const View& view) const {

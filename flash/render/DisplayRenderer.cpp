@@ -156,12 +156,55 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
     }
     case CharKind::Sprite:
     case CharKind::Button:
-      if (inst.clip) renderList(inst.clip->list, m, cx, nesting + 1, inMask);
+      if (inst.clip) renderClip(*inst.clip, m, cx, nesting + 1, inMask);
       break;
     case CharKind::Font:
     case CharKind::Video:
       break;
   }
+}
+
+Matrix DisplayRenderer::stageMatrix(const Clip& clip) const {
+  Matrix m;
+  int guard = 0;
+  for (const Clip* c = &clip; c->parent && guard < 256; c = c->parent, ++guard) {
+    for (const auto& [d, inst] : c->parent->list)
+      if (inst->clip.get() == c) {
+        m = inst->place.matrix * m;
+        break;
+      }
+  }
+  return rootMatrix_ * m;
+}
+
+void DisplayRenderer::renderRoot(const Clip& root, const Matrix& m) {
+  rootMatrix_ = m;
+  renderClip(root, m, CXForm{}, 0, false);
+}
+
+void DisplayRenderer::renderClip(const Clip& clip, const Matrix& m, const CXForm& cx, int nesting,
+                                 bool inMask) {
+  // A clip that masks another one shows only through that one.
+  if (!inMask && clip.maskee && !clip.maskeeAlive.expired()) return;
+  const Clip* mask = !inMask && clip.mask && !clip.maskAlive.expired() ? clip.mask : nullptr;
+  const Instance* maskInst = nullptr;
+  if (mask && mask->parent)
+    for (const auto& [d, inst] : mask->parent->list)
+      if (inst->clip.get() == mask) maskInst = inst.get();
+  if (mask && (mask->parent ? maskInst != nullptr : true)) {
+    sink_.beginMask();
+    if (maskInst)
+      renderInstance(*maskInst, stageMatrix(*mask->parent), CXForm{}, nesting, true);
+    else
+      renderClip(*mask, rootMatrix_, CXForm{}, nesting, true);
+    sink_.endMask();
+  } else {
+    mask = nullptr;
+  }
+  if (clip.drawing)
+    if (auto shape = clip.drawing->shape()) sink_.drawShape(*shape, m, cx);
+  renderList(clip.list, m, cx, nesting, inMask);
+  if (mask) sink_.popMask();
 }
 
 void DisplayRenderer::renderList(const DisplayList& list, const Matrix& m, const CXForm& cx,

@@ -60,10 +60,15 @@ class DisplayRenderer {
 
   void renderList(const DisplayList& list, const Matrix& m, const CXForm& cx, int nesting = 0,
                   bool inMask = false);
+  // The root timeline: what scripts drew into it, then its display list. `m` maps the
+  // stage to the surface; script masks are placed with it.
+  void renderRoot(const Clip& root, const Matrix& m);
 
  private:
   void renderInstance(const Instance& inst, const Matrix& m, const CXForm& cx, int nesting,
                       bool inMask);
+  void renderClip(const Clip& clip, const Matrix& m, const CXForm& cx, int nesting, bool inMask);
+  Matrix stageMatrix(const Clip& clip) const;  // the clip's space to the surface
   void renderGlyphs(const std::vector<GlyphRun>& runs, const Matrix& m, const CXForm& cx);
   std::shared_ptr<const ShapeDef> glyphShape(uint16_t fontId, uint16_t index, RGBA color);
 
@@ -71,6 +76,7 @@ class DisplayRenderer {
   RenderCache& cache_;
   RenderSink& sink_;
   int openLayers_ = 0;  // blend-mode layers pushed and not yet popped
+  Matrix rootMatrix_;
 };
 
 }  // namespace flash

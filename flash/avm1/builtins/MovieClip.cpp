@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "flash/DisplayList.h"
+#include "flash/Drawing.h"
 #include "flash/Movie.h"
 #include "flash/avm1/builtins/Builtins.h"
 
@@ -82,7 +83,11 @@ void listBounds(const DisplayList& list, const Matrix& m, RectF& r, bool& any, i
         break;
       }
       default:
-        if (inst->clip) listBounds(inst->clip->list, cm, r, any, depth + 1);
+        if (inst->clip) {
+          if (inst->clip->drawing)
+            if (auto s = inst->clip->drawing->shape()) rect(s->bounds);
+          listBounds(inst->clip->list, cm, r, any, depth + 1);
+        }
         break;
     }
   }
@@ -91,6 +96,10 @@ void listBounds(const DisplayList& list, const Matrix& m, RectF& r, bool& any, i
 RectF boundsIn(Clip& c, const Matrix& m) {
   RectF r;
   bool any = false;
+  if (c.drawing)
+    if (auto s = c.drawing->shape())
+      growRect(r, any, m, (float)s->bounds.xmin, (float)s->bounds.ymin, (float)s->bounds.xmax,
+               (float)s->bounds.ymax);
   listBounds(c.list, m, r, any, 0);
   return r;
 }
@@ -457,6 +466,194 @@ Value mcGetBounds(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   return Value(o);
 }
 
+
+// ---- The drawing API
+
+Drawing& drawingOf(Clip& c) {
+  if (!c.drawing) c.drawing = std::make_unique<Drawing>();
+  return *c.drawing;
+}
+
+// Pixels to twips, as the player keeps them; NaN and infinities become 0.
+int32_t twips(Vm& vm, const Value& v) {
+  double d = vm.toNumber(v) * 20;
+  if (!std::isfinite(d)) return 0;
+  return (int32_t)std::clamp(d, -2147483647.0, 2147483647.0);
+}
+
+RGBA colorOf(Vm& vm, const Value& rgb, const Value& alpha) {
+  uint32_t c = (uint32_t)toInt32(vm.toNumber(rgb));
+  double a = alpha.isUndefined() ? 100 : vm.toNumber(alpha);
+  if (!std::isfinite(a)) a = std::isnan(a) ? 0 : 100;
+  a = std::clamp(a, 0.0, 100.0);
+  return RGBA{(uint8_t)(c >> 16), (uint8_t)(c >> 8), (uint8_t)c, (uint8_t)std::lround(a * 255 / 100)};
+}
+
+Value mcLineStyle(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  if (!c) return {};
+  if (a.empty() || arg(a, 0).isUndefined()) {
+    drawingOf(*c).lineStyle(std::nullopt);
+    return {};
+  }
+  double w = vm.toNumber(a[0]);
+  if (!std::isfinite(w)) w = 0;
+  LineStyle ls;
+  ls.width = (uint16_t)std::clamp(w, 0.0, 255.0) * 20;
+  ls.color = colorOf(vm, arg(a, 1), arg(a, 2));
+  if (a.size() > 4 && a[4].isString()) {
+    const std::string& mode = a[4].s;
+    ls.noHScale = mode == "none" || mode == "vertical";
+    ls.noVScale = mode == "none" || mode == "horizontal";
+  }
+  if (a.size() > 5 && a[5].isString()) {
+    if (a[5].s == "none") ls.startCap = ls.endCap = CapStyle::None;
+    if (a[5].s == "square") ls.startCap = ls.endCap = CapStyle::Square;
+  }
+  if (a.size() > 6 && a[6].isString()) {
+    if (a[6].s == "miter") ls.join = JoinStyle::Miter;
+    if (a[6].s == "bevel") ls.join = JoinStyle::Bevel;
+  }
+  if (a.size() > 7) {
+    double m = vm.toNumber(a[7]);
+    if (std::isfinite(m)) ls.miterLimit = (float)std::clamp(m, 1.0, 255.0);
+  }
+  drawingOf(*c).lineStyle(ls);
+  return {};
+}
+
+Value mcBeginFill(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  if (!c) return {};
+  if (a.empty() || arg(a, 0).isUndefined()) {
+    drawingOf(*c).beginFill(std::nullopt);
+    return {};
+  }
+  FillStyle f;
+  f.color = colorOf(vm, a[0], arg(a, 1));
+  drawingOf(*c).beginFill(f);
+  return {};
+}
+
+double numberField(Vm& vm, Object* o, const char* name) {
+  double d = vm.toNumber(vm.get(o, name));
+  return std::isfinite(d) ? d : 0;
+}
+
+Value mcBeginGradientFill(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  if (!c) return {};
+  std::string type = vm.toString(arg(a, 0));
+  Object* colors = arg(a, 1).obj();
+  Object* alphas = arg(a, 2).obj();
+  Object* ratios = arg(a, 3).obj();
+  Object* mo = arg(a, 4).obj();
+  if ((type != "linear" && type != "radial") || !colors || !alphas || !ratios || !mo) {
+    drawingOf(*c).beginFill(std::nullopt);
+    return {};
+  }
+  FillStyle f;
+  f.kind = type == "linear" ? FillStyle::Kind::LinearGradient : FillStyle::Kind::RadialGradient;
+  uint32_t n = std::min({vm.lengthOf(colors), vm.lengthOf(alphas), vm.lengthOf(ratios), 15u});
+  for (uint32_t i = 0; i < n; ++i) {
+    GradientStop st;
+    st.color = colorOf(vm, vm.arrayGet(colors, i), vm.arrayGet(alphas, i));
+    double r = vm.toNumber(vm.arrayGet(ratios, i));
+    st.ratio = (uint8_t)std::clamp(std::isfinite(r) ? r : 0.0, 0.0, 255.0);
+    f.stops.push_back(st);
+  }
+  if (f.stops.empty()) {
+    drawingOf(*c).beginFill(std::nullopt);
+    return {};
+  }
+  Matrix m;
+  if (vm.toString(vm.get(mo, "matrixType")) == "box") {
+    double x = numberField(vm, mo, "x"), y = numberField(vm, mo, "y");
+    double w = numberField(vm, mo, "w"), h = numberField(vm, mo, "h"), r = numberField(vm, mo, "r");
+    m.a = (float)(std::cos(r) * w / 1638.4);
+    m.b = (float)(std::sin(r) * h / 1638.4);
+    m.c = (float)(-std::sin(r) * w / 1638.4);
+    m.d = (float)(std::cos(r) * h / 1638.4);
+    m.tx = (float)((x + w / 2) * 20);
+    m.ty = (float)((y + h / 2) * 20);
+  } else {
+    m.a = (float)numberField(vm, mo, "a");
+    m.b = (float)numberField(vm, mo, "b");
+    m.c = (float)numberField(vm, mo, "c");
+    m.d = (float)numberField(vm, mo, "d");
+    m.tx = (float)(numberField(vm, mo, "tx") * 20);
+    m.ty = (float)(numberField(vm, mo, "ty") * 20);
+  }
+  f.matrix = m;
+  std::string spread = a.size() > 5 ? vm.toString(a[5]) : "";
+  if (spread == "reflect") f.spread = SpreadMode::Reflect;
+  if (spread == "repeat") f.spread = SpreadMode::Repeat;
+  if (a.size() > 6 && vm.toString(a[6]) == "linearRGB") f.interpolation = InterpolationMode::Linear;
+  if (a.size() > 7 && f.kind == FillStyle::Kind::RadialGradient) {
+    double fp = vm.toNumber(a[7]);
+    if (std::isfinite(fp) && fp != 0) {
+      f.kind = FillStyle::Kind::FocalGradient;
+      f.focal = (float)std::clamp(fp, -1.0, 1.0);
+    }
+  }
+  drawingOf(*c).beginFill(f);
+  return {};
+}
+
+Value mcEndFill(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  if (Clip* c = self(vm, s)) drawingOf(*c).endFill();
+  return {};
+}
+Value mcMoveTo(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  if (c && a.size() >= 2) drawingOf(*c).moveTo(twips(vm, a[0]), twips(vm, a[1]));
+  return {};
+}
+Value mcLineTo(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  if (c && a.size() >= 2) drawingOf(*c).lineTo(twips(vm, a[0]), twips(vm, a[1]));
+  return {};
+}
+Value mcCurveTo(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  if (c && a.size() >= 4)
+    drawingOf(*c).curveTo(twips(vm, a[0]), twips(vm, a[1]), twips(vm, a[2]), twips(vm, a[3]));
+  return {};
+}
+Value mcClear(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  if (Clip* c = self(vm, s))
+    if (c->drawing) c->drawing->clear();
+  return {};
+}
+
+// setMask: the argument's shape masks this clip; null or undefined removes the mask.
+void unlinkMask(Clip& c) {
+  if (c.mask && !c.maskAlive.expired() && c.mask->maskee == &c) {
+    c.mask->maskee = nullptr;
+    c.mask->maskeeAlive.reset();
+  }
+  c.mask = nullptr;
+  c.maskAlive.reset();
+}
+Value mcSetMask(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  if (!c) return {};
+  Clip* m = vm.toClip(arg(a, 0));
+  if (!m && arg(a, 0).isString()) m = vm.resolvePath(c, arg(a, 0).s, vm.currentFrame());
+  unlinkMask(*c);
+  if (!m || m == c) return Value(true);
+  // A clip masks one clip at a time: the one it masked before is left unmasked.
+  if (m->maskee && !m->maskeeAlive.expired() && m->maskee->mask == m) {
+    m->maskee->mask = nullptr;
+    m->maskee->maskAlive.reset();
+  }
+  c->mask = m;
+  c->maskAlive = m->alive;
+  m->maskee = c;
+  m->maskeeAlive = c->alive;
+  return Value(true);
+}
+
 Value mcNothing(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 Value mcFalse(Vm&, const Value&, std::vector<Value>&, Object*) { return Value(false); }
 
@@ -510,45 +707,52 @@ void installMovieClip(Vm& vm) {
     const char* name;
     NativeFn fn;
     int tag;
+    int version;  // the first SWF version that sees it (0: all)
   } methods[] = {
-      {"play", mcPlay, 0},
-      {"stop", mcStop, 0},
-      {"gotoAndPlay", mcGotoAndPlay, 0},
-      {"gotoAndStop", mcGotoAndStop, 0},
-      {"nextFrame", mcNextFrame, 0},
-      {"prevFrame", mcNextFrame, 1},
-      {"getDepth", mcGetDepth, 0},
-      {"getNextHighestDepth", mcNextDepth, 0},
-      {"createEmptyMovieClip", mcCreateEmpty, 0},
-      {"attachMovie", mcAttach, 0},
-      {"duplicateMovieClip", mcDuplicate, 0},
-      {"removeMovieClip", mcRemove, 0},
-      {"swapDepths", mcSwapDepths, 0},
-      {"getBytesLoaded", mcGetBytes, 0},
-      {"getBytesTotal", mcGetBytes, 0},
-      {"getBounds", mcGetBounds, 0},
-      {"getRect", mcGetBounds, 0},
-      {"hitTest", mcFalse, 0},
-      {"localToGlobal", mcNothing, 0},
-      {"globalToLocal", mcNothing, 0},
-      {"startDrag", mcNothing, 0},
-      {"stopDrag", mcNothing, 0},
-      {"setMask", mcNothing, 0},
-      {"clear", mcNothing, 0},
-      {"moveTo", mcNothing, 0},
-      {"lineTo", mcNothing, 0},
-      {"curveTo", mcNothing, 0},
-      {"lineStyle", mcNothing, 0},
-      {"beginFill", mcNothing, 0},
-      {"beginGradientFill", mcNothing, 0},
-      {"endFill", mcNothing, 0},
-      {"loadMovie", mcNothing, 0},
-      {"unloadMovie", mcNothing, 0},
-      {"loadVariables", mcNothing, 0},
-      {"getURL", mcNothing, 0},
-      {"createTextField", mcNothing, 0},
+      {"play", mcPlay, 0, 0},
+      {"stop", mcStop, 0, 0},
+      {"gotoAndPlay", mcGotoAndPlay, 0, 0},
+      {"gotoAndStop", mcGotoAndStop, 0, 0},
+      {"nextFrame", mcNextFrame, 0, 0},
+      {"prevFrame", mcNextFrame, 1, 0},
+      {"getDepth", mcGetDepth, 0, 6},
+      {"getNextHighestDepth", mcNextDepth, 0, 7},
+      {"createEmptyMovieClip", mcCreateEmpty, 0, 6},
+      {"attachMovie", mcAttach, 0, 0},
+      {"duplicateMovieClip", mcDuplicate, 0, 0},
+      {"removeMovieClip", mcRemove, 0, 0},
+      {"swapDepths", mcSwapDepths, 0, 0},
+      {"getBytesLoaded", mcGetBytes, 0, 0},
+      {"getBytesTotal", mcGetBytes, 0, 0},
+      {"getBounds", mcGetBounds, 0, 0},
+      {"getRect", mcGetBounds, 0, 8},
+      {"hitTest", mcFalse, 0, 0},
+      {"localToGlobal", mcNothing, 0, 0},
+      {"globalToLocal", mcNothing, 0, 0},
+      {"startDrag", mcNothing, 0, 0},
+      {"stopDrag", mcNothing, 0, 0},
+      {"setMask", mcSetMask, 0, 6},
+      {"clear", mcClear, 0, 6},
+      {"moveTo", mcMoveTo, 0, 6},
+      {"lineTo", mcLineTo, 0, 6},
+      {"curveTo", mcCurveTo, 0, 6},
+      {"lineStyle", mcLineStyle, 0, 6},
+      {"beginFill", mcBeginFill, 0, 6},
+      {"beginGradientFill", mcBeginGradientFill, 0, 6},
+      {"endFill", mcEndFill, 0, 6},
+      {"loadMovie", mcNothing, 0, 0},
+      {"unloadMovie", mcNothing, 0, 0},
+      {"loadVariables", mcNothing, 0, 0},
+      {"getURL", mcNothing, 0, 0},
+      {"createTextField", mcNothing, 0, 6},
   };
-  for (auto& m : methods) vm.defineNative(proto, m.name, m.fn, m.tag);
+  for (auto& m : methods) {
+    uint32_t flags = kDontEnum | (m.version == 6   ? kOnlySwf6Up
+                                  : m.version == 7 ? kOnlySwf7Up
+                                  : m.version == 8 ? kOnlySwf8Up
+                                                   : 0u);
+    vm.defineNative(proto, m.name, m.fn, m.tag, flags);
+  }
 
   Object* cproto = vm.newObject();
   Object* cctor = vm.newNative(colorCtor);

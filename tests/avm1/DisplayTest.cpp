@@ -1,0 +1,98 @@
+// Script-driven display: the drawing API and script masks, checked on rendered pixels.
+#include <gtest/gtest.h>
+
+#include "Assembler.h"
+#include "flash/render/Canvas.h"
+
+using namespace avm1test;
+
+namespace {
+
+// obj.method(args...), its result dropped.
+Asm call(const std::string& obj, const std::string& method, std::initializer_list<PV> args) {
+  Asm a;
+  std::vector<PV> rev(args);
+  for (auto it = rev.rbegin(); it != rev.rend(); ++it) a.push({*it});
+  a.push({(int)rev.size()}).getVar(obj).push({method}).op(0x52).op(0x17);
+  return a;
+}
+
+// A filled rectangle drawn into `clip` (stage pixels).
+Asm rect(const std::string& clip, int x0, int y0, int x1, int y1, int rgb) {
+  Asm a;
+  a.append(call(clip, "beginFill", {rgb}))
+      .append(call(clip, "moveTo", {x0, y0}))
+      .append(call(clip, "lineTo", {x1, y0}))
+      .append(call(clip, "lineTo", {x1, y1}))
+      .append(call(clip, "lineTo", {x0, y1}))
+      .append(call(clip, "endFill", {}));
+  return a;
+}
+
+// Plays `code` as frame 1 and returns the stage drawn at one pixel per stage pixel.
+struct Picture {
+  std::vector<uint32_t> px;
+  int at(int x, int y) const { return (int)(px[(size_t)y * 550 + x] & 0xFFFFFF); }
+};
+Picture draw(const Asm& code, int version = 8) {
+  swftest::MovieW m;
+  m.version = version;
+  m.add(swftest::tag(12, code.bytes()));
+  m.frame();
+  flash::Player p;
+  EXPECT_TRUE(p.load(m.build()));
+  Picture pic;
+  pic.px.assign(550 * 400, 0);
+  p.Render(flash::Surface{pic.px.data(), 550, 400, 550}, flash::View{});
+  return pic;
+}
+
+constexpr int kRed = 0xFF0000, kWhite = 0xFFFFFF;
+
+}  // namespace
+
+TEST(Display, DrawingApiFillsAndClears) {
+  Asm a;
+  a.append(call("_root", "createEmptyMovieClip", {"a", 1})).append(rect("a", 10, 10, 60, 60, kRed));
+  Picture pic = draw(a);
+  EXPECT_EQ(pic.at(35, 35), kRed);
+  EXPECT_EQ(pic.at(100, 100), kWhite);
+  // The fill closes itself when it ends without coming back to its start.
+  Asm open;
+  open.append(call("_root", "createEmptyMovieClip", {"a", 1}))
+      .append(call("a", "beginFill", {kRed}))
+      .append(call("a", "moveTo", {10, 10}))
+      .append(call("a", "lineTo", {60, 10}))
+      .append(call("a", "lineTo", {60, 60}))
+      .append(call("a", "endFill", {}));
+  pic = draw(open);
+  EXPECT_EQ(pic.at(50, 20), kRed);
+  EXPECT_EQ(pic.at(20, 50), kWhite);
+  // clear() takes everything away; SWF 5 has no drawing API at all.
+  Asm cleared = a;
+  cleared.append(call("a", "clear", {}));
+  EXPECT_EQ(draw(cleared).at(35, 35), kWhite);
+  Asm root = rect("_root", 10, 10, 60, 60, kRed);
+  EXPECT_EQ(draw(root).at(35, 35), kRed);
+  EXPECT_EQ(draw(root, 5).at(35, 35), kWhite);
+}
+
+TEST(Display, SetMaskShowsTheClipOnlyThroughTheMask) {
+  Asm a;
+  a.append(call("_root", "createEmptyMovieClip", {"a", 1}))
+      .append(rect("a", 10, 10, 60, 60, kRed))
+      .append(call("_root", "createEmptyMovieClip", {"m", 2}))
+      .append(rect("m", 30, 30, 100, 100, 0x0000FF));
+  Asm masked = a;
+  masked.getVar("m").push({1}).getVar("a").push({"setMask"}).op(0x52).op(0x17);
+  Picture pic = draw(masked);
+  EXPECT_EQ(pic.at(20, 20), kWhite);  // outside the mask
+  EXPECT_EQ(pic.at(45, 45), kRed);    // inside both
+  EXPECT_EQ(pic.at(80, 80), kWhite);  // the mask itself is not drawn
+  // setMask(null) shows both again.
+  Asm unmasked = masked;
+  unmasked.append(call("a", "setMask", {Null{}}));
+  pic = draw(unmasked);
+  EXPECT_EQ(pic.at(20, 20), kRed);
+  EXPECT_EQ(pic.at(80, 80), 0x0000FF);
+}
