@@ -57,22 +57,25 @@ Value Vm::callMethod(const Value& self, const std::string& name, std::vector<Val
   return call(fn, self, std::move(args));
 }
 
+// A method's `super` starts one prototype above the object's own prototype. A method called
+// through `super` gets a `super` one step further up; from SWF 7 that step skips to just
+// below the prototype the method was found on.
 Value Vm::callMethodFound(const Value& self, const std::string& name, std::vector<Value> args) {
-  Object* holder = nullptr;
-  Value fn;
-  if (Object* o = self.obj(); o && o->kind != Kind::Super && o->kind != Kind::Clip) {
-    if (Property* p = findProperty(o, name, &holder); p && !p->accessor) fn = p->value;
-    else fn = get(o, name);
-  } else if (Object* s = self.obj(); s && s->kind == Kind::Super) {
-    if (s->superProto) {
-      if (Property* p = findProperty(s->superProto, name, &holder); p && !p->accessor) fn = p->value;
+  if (Object* s = self.obj(); s && s->kind == Kind::Super) {
+    Object* found = nullptr;
+    Value fn;
+    Object* ref = s->superProto;
+    if (ref) {
+      if (Property* p = findProperty(ref, name, &found)) fn = p->accessor ? get(ref, name) : p->value;
+      if (version_ > 6 && found && found != ref) {
+        for (int depth = 0; ref && protoOf(ref) != found && depth < 256; ++depth) ref = protoOf(ref);
+        if (!ref) ref = s->superProto;
+      }
     }
-    callHolder = holder;
+    callHolder = ref;
     return call(fn, s->superThis, std::move(args));
-  } else {
-    fn = getMember(self, name);
   }
-  callHolder = holder;
+  Value fn = getMember(self, name);
   return call(fn, self, std::move(args));
 }
 
@@ -151,7 +154,7 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
     s->superThis = self;
     // super() calls the constructor the class extends.
     if (s->superProto) {
-      Value c = get(s->superProto, "__constructor__");
+      Value c = h ? get(h, "__constructor__") : Value();
       if (!c.obj()) c = get(s->superProto, "constructor");
       define(s, "__constructor__", c, kDontEnum);
     }
@@ -187,7 +190,7 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
     }
   } else {
     define(activation, "arguments", Value(makeArgs()), 0);
-    if (code.version >= 6 || holder) define(activation, "super", makeSuper(), 0);
+    if (version_ >= 6) define(activation, "super", makeSuper(), 0);
     for (size_t i = 0; i < code.params.size(); ++i)
       define(activation, code.params[i], i < args.size() ? args[i] : Value(), 0);
   }

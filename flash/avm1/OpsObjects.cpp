@@ -79,6 +79,13 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
       // The function runs on the object of the scope chain it was found on.
       Object* holder = nullptr;
       Value fn = getVariable(f, name, &holder);
+      if (Object* o = fn.obj(); o && o->kind == Kind::Super) {
+        // super(): the constructor the class extends, on this object.
+        Property* c = findOwn(o, "__constructor__");
+        callHolder = o->superProto;
+        push(call(c ? c->value : Value(), o->superThis, std::move(args)));
+        return true;
+      }
       if (!fn.obj() || !fn.o->isFunction()) {
         push(Value());
         return true;
@@ -94,9 +101,9 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
       std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
       if (name.empty()) {
         if (Object* o = obj.obj(); o && o->kind == Kind::Super) {
-          Value c = get(o, "__constructor__");
+          Property* c = findOwn(o, "__constructor__");
           callHolder = o->superProto;
-          push(call(c, o->superThis, std::move(args)));
+          push(call(c ? c->value : Value(), o->superThis, std::move(args)));
         } else {
           push(call(obj, Value(), std::move(args)));
         }

@@ -20,7 +20,7 @@ double daysFromCivil(double y, double m, double d) {
   int64_t yy = (int64_t)y - (m < 2 ? 1 : 0);
   int64_t era = (yy >= 0 ? yy : yy - 399) / 400;
   int64_t yoe = yy - era * 400;
-  int64_t mp = ((int64_t)m + 9) % 12;
+  int64_t mp = ((int64_t)m + 10) % 12;  // March first; m counts from January = 0
   int64_t doy = (153 * mp + 2) / 5 + 0;
   int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return (double)(era * 146097 + doe - 719468) + (d - 1);
@@ -31,7 +31,7 @@ struct Civil {
 };
 
 Civil civil(double t) {
-  if (!std::isfinite(t) || std::fabs(t) > 8.64e15) t = 0;
+  if (!std::isfinite(t) || std::fabs(t) > 1e18) t = 0;
   double days = std::floor(t / 86400000.0);
   double rem = t - days * 86400000.0;
   int64_t z = (int64_t)days + 719468;
@@ -67,7 +67,7 @@ double makeTime(Vm& vm, std::vector<Value>& a) {
   for (size_t i = 0; i < 7 && i < a.size(); ++i) f[i] = vm.toNumber(a[i]);
   for (double& x : f)
     if (!std::isfinite(x) || std::fabs(x) > 1e9) return NAN;
-  if (f[0] >= 0 && f[0] < 100) f[0] += 1900;
+  if (f[0] < 100) f[0] += 1900;
   return daysFromCivil(f[0], f[1], f[2]) * 86400000.0 + f[3] * 3600000 + f[4] * 60000 + f[5] * 1000 + f[6];
 }
 
@@ -90,7 +90,7 @@ Value dateCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return Value("
 double thisTime(const Value& s) {
   Object* o = s.obj();
   double t = o && o->kind == Kind::Date ? o->primitive.n : NAN;
-  return std::isfinite(t) && std::fabs(t) <= 8.64e15 ? t : NAN;
+  return std::isfinite(t) && std::fabs(t) <= 1e18 ? t : NAN;
 }
 
 Value dateGet(Vm&, const Value& s, std::vector<Value>&, Object* callee) {
@@ -116,8 +116,46 @@ Value dateGet(Vm&, const Value& s, std::vector<Value>&, Object* callee) {
 Value dateSetTime(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* o = s.obj();
   if (!o || o->kind != Kind::Date) return {};
-  o->primitive = Value(vm.toNumber(arg(a, 0)));
+  double t = arg(a, 0).isUndefined() ? NAN : vm.toNumber(a[0]);
+  o->primitive = Value(std::isfinite(t) && std::fabs(t) <= 1e18 ? std::trunc(t) : NAN);
   return o->primitive;
+}
+
+// Setters by the first field they set (0 year ... 6 milliseconds) and how many they take;
+// a leading 8 in the tag marks setYear, which reads two-digit years as 19xx.
+struct SetterShape {
+  int first, count;
+  bool twoDigitYear;
+};
+constexpr SetterShape kSetters[] = {{6, 1, false}, {5, 2, false}, {4, 3, false}, {3, 4, false},
+                                    {2, 1, false}, {1, 2, false}, {0, 3, false}, {0, 3, true}};
+
+Value dateSet(Vm& vm, const Value& s, std::vector<Value>& a, Object* callee) {
+  Object* o = s.obj();
+  if (!o || o->kind != Kind::Date) return {};
+  const SetterShape& shape = kSetters[callee->nativeTag % 8];
+  double t = thisTime(s);
+  if (std::isnan(t)) {
+    if (shape.first != 0) return Value(NAN);
+    t = 0;  // setting the year of an invalid date starts from the epoch
+  }
+  Civil c = civil(t);
+  double f[7] = {c.year, c.month, c.day, c.hours, c.minutes, c.seconds, c.ms};
+  if (a.empty()) f[shape.first] = NAN;
+  for (int i = 0; i < shape.count && i < (int)a.size(); ++i)
+    f[shape.first + i] = a[(size_t)i].isUndefined() ? NAN : vm.toNumber(a[(size_t)i]);
+  if (shape.twoDigitYear && f[0] >= 0 && f[0] < 100) f[0] = std::trunc(f[0]) + 1900;
+  double r = NAN;
+  bool finite = true;
+  for (double x : f)
+    if (!std::isfinite(x)) finite = false;
+  if (finite) {
+    r = daysFromCivil(std::trunc(f[0]), std::trunc(f[1]), std::trunc(f[2])) * 86400000.0 +
+        std::trunc(f[3]) * 3600000 + std::trunc(f[4]) * 60000 + std::trunc(f[5]) * 1000 + std::trunc(f[6]);
+    if (!std::isfinite(r) || std::fabs(r) > 1e18) r = NAN;
+  }
+  o->primitive = Value(r);
+  return Value(r);
 }
 
 Value dateToString(Vm&, const Value& s, std::vector<Value>&, Object*) {
@@ -134,7 +172,10 @@ Value dateToString(Vm&, const Value& s, std::vector<Value>&, Object*) {
   return Value(buf);
 }
 
-Value dateUTC(Vm& vm, const Value&, std::vector<Value>& a, Object*) { return Value(makeTime(vm, a)); }
+Value dateUTC(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  if (a.size() < 2) return {};
+  return Value(makeTime(vm, a));
+}
 
 }  // namespace
 
@@ -149,8 +190,17 @@ void installDate(Vm& vm) {
                            "getMinutes", "getSeconds", "getMilliseconds", "getYear", "getTimezoneOffset"};
   for (int i = 0; i < 11; ++i) vm.defineNative(proto, getters[i], dateGet, i);
   const char* utc[] = {"valueOf", "getUTCFullYear", "getUTCMonth", "getUTCDate", "getUTCDay", "getUTCHours",
-                       "getUTCMinutes", "getUTCSeconds", "getUTCMilliseconds"};
-  for (int i = 0; i < 9; ++i) vm.defineNative(proto, utc[i], dateGet, i);
+                       "getUTCMinutes", "getUTCSeconds", "getUTCMilliseconds", "getUTCYear"};
+  for (int i = 0; i < 10; ++i) vm.defineNative(proto, utc[i], dateGet, i);
+  // Local time is UTC here, so each setter has a UTC twin doing the same.
+  const char* setters[] = {"setMilliseconds", "setSeconds", "setMinutes", "setHours",
+                           "setDate",         "setMonth",   "setFullYear", "setYear"};
+  const char* utcSetters[] = {"setUTCMilliseconds", "setUTCSeconds", "setUTCMinutes", "setUTCHours",
+                              "setUTCDate",         "setUTCMonth",   "setUTCFullYear", nullptr};
+  for (int i = 0; i < 8; ++i) {
+    vm.defineNative(proto, setters[i], dateSet, i);
+    if (utcSetters[i]) vm.defineNative(proto, utcSetters[i], dateSet, i);
+  }
   vm.defineNative(proto, "setTime", dateSetTime);
   vm.defineNative(proto, "toString", dateToString);
   vm.defineNative(ctor, "UTC", dateUTC);

@@ -198,8 +198,13 @@ Value bcBroadcast(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   uint32_t n = vm.lengthOf(list);
   std::vector<Value> targets;
   for (uint32_t i = 0; i < n; ++i) targets.push_back(vm.arrayGet(list, i));
-  for (auto& t : targets) vm.callMethod(t, name, rest);
-  return Value(n > 0);
+  bool any = false;
+  for (auto& t : targets) {
+    if (t.isNullish()) continue;
+    any = true;
+    vm.callMethod(t, name, rest);
+  }
+  return any ? Value(true) : Value();
 }
 
 Value bcInitialize(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
