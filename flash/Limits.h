@@ -25,6 +25,7 @@ struct Limits {
   size_t maxStringBytes = 64u << 20;    // one script string
   size_t maxMorphCacheEntries = 64;     // interpolated ratios kept per morph shape
   size_t maxGlyphsPerText = 1u << 16;   // laid-out glyphs per text field
+  uint64_t maxVideoPixels = 1u << 22;   // one decoded video picture (2048 x 2048)
 };
 
 }  // namespace flash

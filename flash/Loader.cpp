@@ -88,6 +88,8 @@ const char* tagName(uint16_t code) {
       return "DoInitAction";
     case 60:
       return "DefineVideoStream";
+    case 61:
+      return "VideoFrame";
     case 62:
       return "DefineFontInfo2";
     case 70:
@@ -380,6 +382,11 @@ class MovieLoader {
       case kSoundStreamBlock:
         frame.other.push_back({tag.code, tag.body});
         return;
+      case kVideoFrame:
+        // Frames sit in the timeline that shows them (sprites too); they belong to the
+        // stream, which picks them by number.
+        addVideoFrame(r);
+        return;
       default:
         break;
     }
@@ -510,6 +517,12 @@ class MovieLoader {
         v->frames = r.u16();
         v->width = r.u16();
         v->height = r.u16();
+        if (r.remaining() >= 2) {
+          uint8_t flags = r.u8();
+          v->deblocking = (flags >> 1) & 7;
+          v->smoothing = flags & 1;
+          v->codec = r.u8();
+        }
         return define(std::move(v), tag.code);
       }
       case kDefineSound:
@@ -520,6 +533,20 @@ class MovieLoader {
         movie_.unknownTags.push_back({tag.code, tag.body});
         return;
     }
+  }
+
+  void addVideoFrame(Reader& r) {
+    uint16_t id = r.u16();
+    uint16_t number = r.u16();
+    auto it = movie_.dictionary.find(id);
+    if (it == movie_.dictionary.end() || it->second->kind != CharKind::Video) {
+      warn("VideoFrame: no video stream " + std::to_string(id));
+      return;
+    }
+    auto& v = static_cast<VideoChar&>(*it->second);
+    if (!v.packets.emplace(number, r.rest()).second)
+      warn("VideoFrame: stream " + std::to_string(id) + " repeats frame " +
+           std::to_string(number) + "; the first is kept");
   }
 
   void defineSprite(const TagSpan& tag, Reader& r) {

@@ -78,7 +78,7 @@ enum class CharKind : uint8_t {
   EditText,
   Button,
   Sprite,
-  Video  // DefineVideoStream: placed, drawn as nothing (no video decoding)
+  Video  // DefineVideoStream: frames from VideoFrame tags, decoded when drawn
 };
 
 struct Character {
@@ -201,9 +201,29 @@ struct ButtonChar : Character {
   CXForm cxform;                      // DefineButtonCxform
 };
 
+namespace video {
+class VideoPlayback;
+}
+
+// Video codec ids of DefineVideoStream.
+enum class VideoCodec : uint8_t {
+  SorensonH263 = 2,
+  ScreenVideo = 3,
+  Vp6 = 4,
+  Vp6Alpha = 5,
+  ScreenVideo2 = 6,
+};
+
 struct VideoChar : Character {
   VideoChar() : Character(CharKind::Video) {}
   uint16_t frames = 0, width = 0, height = 0;
+  uint8_t deblocking = 0;  // 0: as each packet says, 1: off, 2..5: filter level
+  bool smoothing = false;  // bilinear sampling when drawn scaled
+  uint8_t codec = 0;       // a VideoCodec value, or whatever the file said
+  // VideoFrame packets by frame number; the first packet of a number wins.
+  std::map<uint16_t, std::span<const uint8_t>> packets;
+  // Decoder state and the picture last decoded, made when first drawn.
+  mutable std::shared_ptr<video::VideoPlayback> playback;
 };
 
 struct SpriteChar : Character {

@@ -45,6 +45,7 @@ enum TagCode : uint16_t {
   kExportAssets = 56,
   kDoInitAction = 59,
   kDefineVideoStream = 60,
+  kVideoFrame = 61,
   kDefineFontInfo2 = 62,
   kPlaceObject3 = 70,
   kDefineFont3 = 75,

@@ -6,6 +6,7 @@
 
 #include "flash/ShapeParser.h"
 #include "flash/TextLayout.h"
+#include "flash/video/VideoPlayback.h"
 
 namespace flash {
 
@@ -158,8 +159,13 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
     case CharKind::Button:
       if (inst.clip) renderClip(*inst.clip, m, cx, nesting + 1, inMask);
       break;
+    case CharKind::Video: {
+      auto frame = video::videoFrameShape(*static_cast<const VideoChar*>(ch), p.ratio,
+                                          movie_.limits);
+      if (frame) sink_.drawShape(*frame, m, cx);
+      break;
+    }
     case CharKind::Font:
-    case CharKind::Video:
       break;
   }
 }
