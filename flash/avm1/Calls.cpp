@@ -161,7 +161,7 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
     return Value(s);
   };
   if (code.df2) {
-    f.regs.assign(std::max<size_t>(code.registerCount, 1), Value());
+    f.regs.assign(code.registerCount, Value());
     size_t r = 1;
     auto put = [&](const Value& v) {
       if (r < f.regs.size()) f.regs[r] = v;

@@ -99,10 +99,7 @@ bool Vm::handleThrow(Frame& f, const Value& v) {
       b.end = b.catchEnd;
       f.pc = b.catchStart;
       if (b.catchInRegister) {
-        if (b.catchRegister < f.regs.size() && !f.regs.empty())
-          f.regs[b.catchRegister] = v;
-        else if (b.catchRegister < 4)
-          globalRegs[b.catchRegister] = v;
+        writeRegister(f, b.catchRegister, v);
       } else {
         setVariable(f, b.catchName, v);
       }

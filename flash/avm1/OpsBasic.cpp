@@ -27,17 +27,20 @@ uint32_t Vm::random() {
   return (uint32_t)(rng >> 16);
 }
 
+// A function with registers of its own reaches only those; numbers past its count read
+// undefined and take no stores. Everything else shares the four global registers.
 Value Vm::readRegister(Frame& f, int reg) {
-  if (!f.regs.empty() && reg < (int)f.regs.size()) return f.regs[reg];
+  if (!f.regs.empty()) return reg >= 0 && reg < (int)f.regs.size() ? f.regs[reg] : Value();
   if (reg >= 0 && reg < 4) return globalRegs[reg];
   return {};
 }
 
 void Vm::writeRegister(Frame& f, int reg, const Value& v) {
-  if (!f.regs.empty() && reg < (int)f.regs.size())
-    f.regs[reg] = v;
-  else if (reg >= 0 && reg < 4)
+  if (!f.regs.empty()) {
+    if (reg >= 0 && reg < (int)f.regs.size()) f.regs[reg] = v;
+  } else if (reg >= 0 && reg < 4) {
     globalRegs[reg] = v;
+  }
 }
 
 bool Vm::looseEquals(const Value& a, const Value& b) {

@@ -185,13 +185,11 @@ std::string Vm::toString(const Value& v) {
         Clip* c = o->liveClip();
         return c ? clipPath(*c) : "";
       }
+      // A String object is its text; others ask toString and take only a string from it.
+      if (o->kind == Kind::String) return o->primitive.s;
       Value r = callMethod(v, "toString", {});
-      if (r.type == Type::Object) return o->isFunction() ? "[type Function]" : "[type Object]";
-      if (r.type == Type::Undefined) {
-        Value f = get(o, "toString");
-        if (!f.obj()) return o->isFunction() ? "[type Function]" : "[type Object]";
-      }
-      return toString(r);
+      if (r.type == Type::String) return r.s;
+      return o->isFunction() && o->kind != Kind::Super ? "[type Function]" : "[type Object]";
     }
   }
   return "";

@@ -55,6 +55,7 @@ Value strIndexOf(Vm& vm, const Value& s, std::vector<Value>& a, Object* callee) 
 }
 
 Value strSlice(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  if (a.empty()) return {};
   std::u16string t = thisText(vm, s);
   double len = (double)t.size();
   auto rel = [&](const Value& v, double d) {
@@ -73,6 +74,7 @@ Value strSubstring(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   double len = (double)t.size();
   double from = std::clamp(toInteger(vm.toNumber(arg(a, 0))), 0.0, len);
   double to = arg(a, 1).isUndefined() ? len : std::clamp(toInteger(vm.toNumber(arg(a, 1))), 0.0, len);
+  if (from >= len) return Value("");  // the player checks the start before ordering the ends
   if (to < from) std::swap(from, to);
   return Value(fromUtf16(t.substr((size_t)from, (size_t)(to - from))));
 }
@@ -84,7 +86,11 @@ Value strSubstr(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (from < 0) from = std::max(0.0, from + len);
   from = std::min(from, len);
   double count = arg(a, 1).isUndefined() ? len - from : toInteger(vm.toNumber(arg(a, 1)));
-  if (count < 0) count = std::max(0.0, count + len);
+  if (count < 0) {
+    // A negative count counts from the end; one reaching the end gives nothing.
+    count = std::max(0.0, count + len);
+    if (from + count >= len) count = 0;
+  }
   count = std::clamp(count, 0.0, len - from);
   return Value(fromUtf16(t.substr((size_t)from, (size_t)count)));
 }
