@@ -544,25 +544,18 @@ bool H263Decoder::decode(std::span<const uint8_t> packet, std::string& error) {
 
 void yuvToArgb(const YuvPlanes& p, int width, int height, std::vector<uint32_t>& out) {
   out.resize((size_t)width * height);
-  int cw = p.width / 2, ch = p.height / 2;
-  auto chroma = [&](const std::vector<uint8_t>& plane, int x, int y) {
-    // Chroma sites lie between each 2x2 group of luma samples: interpolate with weights
-    // 3/4 and 1/4 from the nearer and the farther site on each axis.
-    int x0 = (x - 1) >> 1, y0 = (y - 1) >> 1;
-    int wx = (x & 1) ? 3 : 1, wy = (y & 1) ? 3 : 1;  // weight of the first site, in quarters
-    int xa = std::clamp(x0, 0, cw - 1), xb = std::clamp(x0 + 1, 0, cw - 1);
-    int ya = std::clamp(y0, 0, ch - 1), yb = std::clamp(y0 + 1, 0, ch - 1);
-    int top = plane[(size_t)ya * cw + xa] * wx + plane[(size_t)ya * cw + xb] * (4 - wx);
-    int bottom = plane[(size_t)yb * cw + xa] * wx + plane[(size_t)yb * cw + xb] * (4 - wx);
-    return (top * wy + bottom * (4 - wy) + 8) >> 4;
-  };
+  int cw = p.width / 2;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       int Y = p.y[(size_t)y * p.width + x] - 16;
-      int U = chroma(p.cb, x, y) - 128, V = chroma(p.cr, x, y) - 128;
-      int r = (298 * Y + 409 * V + 128) >> 8;
-      int g = (298 * Y - 100 * U - 208 * V + 128) >> 8;
-      int b = (298 * Y + 516 * U + 128) >> 8;
+      // Each chroma sample covers its 2x2 luma samples (no interpolation, as the player).
+      int U = p.cb[(size_t)(y >> 1) * cw + (x >> 1)] - 128;
+      int V = p.cr[(size_t)(y >> 1) * cw + (x >> 1)] - 128;
+      // 16.16 fixed point of 255/219 and the 601 chroma factors scaled by 255/224.
+      int yy = 76309 * Y + 32768;
+      int r = (yy + 104597 * V) >> 16;
+      int g = (yy - 25675 * U - 53279 * V) >> 16;
+      int b = (yy + 132201 * U) >> 16;
       out[(size_t)y * width + x] =
           0xFF000000u | (uint32_t)clip8(r) << 16 | (uint32_t)clip8(g) << 8 | clip8(b);
     }
@@ -573,12 +566,12 @@ void deblock(YuvPlanes& p, const std::vector<uint8_t>& mbQuant) {
                                    7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 11, 12, 12};
   int mbW = p.width / 16;
   auto filter = [](uint8_t& a, uint8_t& b, uint8_t& c, uint8_t& d, int s) {
-    int d0 = (a - 4 * b + 4 * c - d) / 8;
+    int d0 = (a - 4 * b + 4 * c - d) >> 3;
     int ad = std::abs(d0);
     int d1 = (d0 < 0 ? -1 : 1) * std::max(0, ad - std::max(0, 2 * (ad - s)));
     int bn = clip8(b + d1), cn = clip8(c - d1);
-    int lim = std::abs(d1 / 2);
-    int d2 = std::clamp((a - d) / 4, -lim, lim);
+    int lim = std::abs(d1 >> 1);
+    int d2 = std::clamp((a - d) >> 2, -lim, lim);
     a = clip8(a - d2);
     d = clip8(d + d2);
     b = (uint8_t)bn;

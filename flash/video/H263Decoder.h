@@ -31,10 +31,11 @@ struct YuvPlanes {
   std::vector<uint8_t> y, cb, cr;
 };
 
-// BT.601 (studio range) to premultiplied opaque ARGB, chroma interpolated between sample
-// sites; `width` x `height` from the top-left of the planes.
+// BT.601 (studio range) to premultiplied opaque ARGB, each chroma sample repeated over its
+// 2x2 luma samples; `width` x `height` from the top-left of the planes.
 void yuvToArgb(const YuvPlanes& planes, int width, int height, std::vector<uint32_t>& out);
-// The H.263 deblocking filter across 8x8 block edges, strength from the quantizer.
+// The H.263 deblocking filter across 8x8 block edges (horizontal edges, then vertical),
+// strength from each macroblock's quantizer; divisions round down, as the player's shifts.
 void deblock(YuvPlanes& planes, const std::vector<uint8_t>& mbQuant);
 
 class H263Decoder : public VideoDecoder {
