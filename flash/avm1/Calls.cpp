@@ -53,6 +53,12 @@ Value Vm::call(const Value& fn, const Value& self, std::vector<Value> args) {
 }
 
 Value Vm::callMethod(const Value& self, const std::string& name, std::vector<Value> args) {
+  // A method called on a primitive runs on a wrapper object.
+  if (self.type == Type::Bool || self.type == Type::Number || self.type == Type::String) {
+    Value wrapped(toObject(self));
+    Value fn = get(wrapped.o, name);
+    return call(fn, wrapped, std::move(args));
+  }
   Value fn = getMember(self, name);
   return call(fn, self, std::move(args));
 }
@@ -75,6 +81,12 @@ Value Vm::callMethodFound(const Value& self, const std::string& name, std::vecto
     callHolder = ref;
     return call(fn, s->superThis, std::move(args));
   }
+  // A method called on a primitive runs on a wrapper object.
+  if (self.type == Type::Bool || self.type == Type::Number || self.type == Type::String) {
+    Value wrapped(toObject(self));
+    Value fn = get(wrapped.o, name);
+    return call(fn, wrapped, std::move(args));
+  }
   Value fn = getMember(self, name);
   return call(fn, self, std::move(args));
 }
@@ -82,16 +94,19 @@ Value Vm::callMethodFound(const Value& self, const std::string& name, std::vecto
 Value Vm::construct(const Value& ctorV, std::vector<Value> args) {
   Object* ctor = ctorV.obj();
   if (!ctor || !ctor->isFunction()) return Value(newObject());
+  // Without a prototype object the new object has no __proto__ at all.
   Object* proto = get(ctor, "prototype").obj();
   Object* o = newObject(proto ? proto : objectProto);
-  define(o, "__constructor__", Value(ctor), kDontEnum);
-  if (version_ <= 5) define(o, "constructor", Value(ctor), kDontEnum);
+  if (!proto) o->props.erase("__proto__", caseSensitive());
+  if (version_ >= 6) define(o, "__constructor__", Value(ctor), kDontEnum);
+  if (version_ <= 6) define(o, "constructor", Value(ctor), kDontEnum);
   if (ctor->nativeConstruct) return ctor->nativeConstruct(*this, Value(o), args, ctor);
   if (ctor->native) {
     ctor->native(*this, Value(o), args, ctor);
     return Value(o);
   }
   callHolder = proto;
+  constructNext_ = true;
   callScript(ctor, Value(o), args);
   return Value(o);
 }
@@ -99,9 +114,12 @@ Value Vm::construct(const Value& ctorV, std::vector<Value> args) {
 Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
   Object* holder = callHolder;
   callHolder = nullptr;
+  const bool constructing = constructNext_;
+  constructNext_ = false;
   const CallLevel level = enterCall();
   const FunctionCode& code = *fn->code;
   Frame f;
+  f.constructing = constructing;
   f.code = code.body;
   f.pool = code.pool;
   f.version = code.version;

@@ -120,9 +120,9 @@ Value Vm::getMember(const Value& v, const std::string& name) {
     case Type::String:
       if (sameName(name, "length", caseSensitive()))
         return Value((double)(version_ >= 6 ? toUtf16(v.s).size() : v.s.size()));
-      return get(stringProto, name);
-    case Type::Number: return get(numberProto, name);
-    case Type::Bool: return get(booleanProto, name);
+      return get(toObject(v), name);
+    case Type::Number:
+    case Type::Bool: return get(toObject(v), name);
     default: return {};
   }
 }

@@ -147,6 +147,7 @@ void Vm::collect() {
     for (const Value& v : i.args) markValue(v, work);
   }
   for (auto& [k, v] : registeredClasses) markValue(Value(v), work);
+  for (auto& [k, v] : natives_) markValue(Value(v), work);
   while (!work.empty()) {
     Object* o = work.back();
     work.pop_back();
@@ -243,29 +244,26 @@ Value Vm::toPrimitive(const Value& v, bool preferString) {
   return callMethod(v, "valueOf", {});
 }
 
+Object* Vm::wrapPrimitive(const Value& v, Object* proto, Kind kind) {
+  Object* o = newObject(proto);
+  o->kind = kind;
+  o->primitive = v;
+  if (Value ctor = get(proto, "constructor"); ctor.obj()) {
+    if (version_ >= 6) define(o, "__constructor__", ctor, kDontEnum);
+    if (version_ <= 6) define(o, "constructor", ctor, kDontEnum);
+  }
+  return o;
+}
+
 Object* Vm::toObject(const Value& v) {
   switch (v.type) {
     case Type::Undefined:
     case Type::Null: return nullptr;
     case Type::Object: return v.o;
-    case Type::Bool: {
-      Object* o = newObject(booleanProto);
-      o->kind = Kind::Boolean;
-      o->primitive = v;
-      return o;
-    }
-    case Type::Number: {
-      Object* o = newObject(numberProto);
-      o->kind = Kind::Number;
-      o->primitive = v;
-      return o;
-    }
-    case Type::String: {
-      Object* o = newObject(stringProto);
-      o->kind = Kind::String;
-      o->primitive = v;
-      return o;
-    }
+    // Primitives are wrapped as their class's constructor would: the same own properties.
+    case Type::Bool: return wrapPrimitive(v, booleanProto, Kind::Boolean);
+    case Type::Number: return wrapPrimitive(v, numberProto, Kind::Number);
+    case Type::String: return wrapPrimitive(v, stringProto, Kind::String);
   }
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -72,6 +73,7 @@ struct Frame {
   Object* callee = nullptr;
   Object* arguments = nullptr;
   std::vector<Block> blocks;
+  bool constructing = false;  // started by `new` (ASnew asks)
   bool done = false;
   Value result;
 };
@@ -102,6 +104,10 @@ class Vm {
   bool toBool(const Value& v);
   Value toPrimitive(const Value& v, bool preferString = false);
   Object* toObject(const Value& v);  // null for undefined/null
+  Object* wrapPrimitive(const Value& v, Object* proto, Kind kind);
+  // The player's numbered natives (ASnative).
+  Object* nativeById(int group, int index);
+  void registerNative(int group, int index, Object* fn);
   std::string typeOf(const Value& v);
   std::string traceString(const Value& v);
 
@@ -234,6 +240,8 @@ class Vm {
   Limits limits_;
   int version_;
   std::vector<Object*> heap_;
+  std::map<uint32_t, Object*> natives_;
+  bool constructNext_ = false;  // the next script call is a construction
   size_t lastLive_ = 0;
   std::unordered_map<Clip*, Object*> clipObjects_;
   std::vector<Frame*> frames_;

@@ -16,6 +16,7 @@ void installMath(Vm& vm);
 void installDate(Vm& vm);
 void installMovieClip(Vm& vm);
 void installMisc(Vm& vm);
+void installNativeTable(Vm& vm);  // last: numbers and flags for what the others defined
 
 // Clip properties that are not stored (_x, _name, children...). True when `name` is one.
 bool clipGet(Vm& vm, Object* clip, const std::string& name, Value& out);

@@ -316,6 +316,7 @@ void installGlobals(Vm& vm) {
   installDate(vm);
   installMovieClip(vm);
   installMisc(vm);
+  installNativeTable(vm);
 }
 
 }  // namespace flash::avm1

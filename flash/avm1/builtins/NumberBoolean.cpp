@@ -22,12 +22,19 @@ double thisNumber(Vm& vm, const Value& s) {
   if (s.isNumber()) return s.n;
   return vm.toNumber(s);
 }
+// The methods work on Number objects (and plain numbers) only.
+bool isNumber(const Value& s) { return s.isNumber() || (s.obj() && s.o->kind == Kind::Number); }
+bool isBoolean(const Value& s) { return s.type == Type::Bool || (s.obj() && s.o->kind == Kind::Boolean); }
+
 Value numToString(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  if (!isNumber(s)) return {};
   double d = thisNumber(vm, s);
   int radix = a.empty() || a[0].isUndefined() ? 10 : toInt32(vm.toNumber(a[0]));
   return Value(numberToRadix(d, radix));
 }
-Value numValueOf(Vm& vm, const Value& s, std::vector<Value>&, Object*) { return Value(thisNumber(vm, s)); }
+Value numValueOf(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  return isNumber(s) ? Value(thisNumber(vm, s)) : Value();
+}
 
 Value boolCtor(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   return Value(a.empty() ? false : vm.toBool(a[0]));
@@ -43,9 +50,12 @@ bool thisBool(Vm& vm, const Value& s) {
   return vm.toBool(s);
 }
 Value boolToString(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  if (!isBoolean(s)) return {};
   return Value(thisBool(vm, s) ? "true" : "false");
 }
-Value boolValueOf(Vm& vm, const Value& s, std::vector<Value>&, Object*) { return Value(thisBool(vm, s)); }
+Value boolValueOf(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  return isBoolean(s) ? Value(thisBool(vm, s)) : Value();
+}
 
 }  // namespace
 

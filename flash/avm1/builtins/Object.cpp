@@ -45,7 +45,7 @@ Value objAddProperty(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* setter = setterV.obj();
   if (!o || name.empty() || !getter || !getter->isFunction()) return Value(false);
   if (setter && !setter->isFunction()) return Value(false);
-  if (!setter && setterV.type != Type::Null && !setterV.isUndefined()) return Value(false);
+  if (!setter && setterV.type != Type::Null) return Value(false);
   Property& p = o->props.insert(name, vm.caseSensitive());
   p.accessor = true;
   p.getter = getter;
@@ -170,9 +170,9 @@ void installObject(Vm& vm) {
   vm.defineNative(proto, "hasOwnProperty", objHasOwn, 0, kDontEnum | kOnlySwf6Up);
   vm.defineNative(proto, "isPropertyEnumerable", objIsEnumerable, 0, kDontEnum | kOnlySwf6Up);
   vm.defineNative(proto, "isPrototypeOf", objIsPrototypeOf, 0, kDontEnum | kOnlySwf6Up);
-  vm.defineNative(proto, "addProperty", objAddProperty, 0, kDontEnum);
-  vm.defineNative(proto, "watch", objWatch, 0, kDontEnum);
-  vm.defineNative(proto, "unwatch", objUnwatch, 0, kDontEnum);
+  vm.defineNative(proto, "addProperty", objAddProperty, 0, kDontEnum | kOnlySwf6Up);
+  vm.defineNative(proto, "watch", objWatch, 0, kDontEnum | kOnlySwf6Up);
+  vm.defineNative(proto, "unwatch", objUnwatch, 0, kDontEnum | kOnlySwf6Up);
   vm.defineNative(ctor, "registerClass", objRegisterClass);
   vm.define(vm.global, "Object", Value(ctor));
   vm.defineNative(vm.global, "ASSetPropFlags", asSetPropFlags);

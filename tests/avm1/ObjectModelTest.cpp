@@ -1,0 +1,172 @@
+// Conversions through objects, calls and `this`, super chains, registers, version gates of
+// the built-ins, and the built-in methods whose edge cases the player fixed.
+#include <gtest/gtest.h>
+
+#include "Assembler.h"
+
+using namespace avm1test;
+
+namespace {
+
+struct Case {
+  const char* name;
+  Asm code;
+  std::vector<std::string> out;
+  int version = 8;
+};
+
+void check(const std::vector<Case>& cases) {
+  for (auto& c : cases) EXPECT_EQ(run(c.code, c.version), c.out) << c.name;
+}
+
+Asm newObject(const std::string& var) { return Asm().push({var, 0, "Object"}).op(0x40).op(0x1D); }
+
+// obj.method(args...) with the result traced.
+Asm callTrace(const std::string& obj, const std::string& method, std::initializer_list<PV> args) {
+  Asm a;
+  std::vector<PV> rev(args);
+  for (auto it = rev.rbegin(); it != rev.rend(); ++it) a.push({*it});
+  a.push({(int)rev.size()}).getVar(obj).push({method}).op(0x52).trace();
+  return a;
+}
+
+// obj.name = function () { trace(said); return result; }
+Asm method(const std::string& obj, const std::string& name, const std::string& said, PV result) {
+  Asm body;
+  body.traceValue(said).push({result}).op(0x3E);
+  return Asm().getVar(obj).push({name}).function("", {}, body).op(0x4F);
+}
+
+}  // namespace
+
+TEST(ObjectModel, AdditionAsksValueOfThenTheOperandsOwnToString) {
+  // o.valueOf gives an object back: a string operand makes the player ask o.toString;
+  // a number operand makes the sum NaN.
+  Asm self;
+  self.getVar("this").op(0x3E);
+  Asm withString = newObject("o");
+  withString.getVar("o").push({"valueOf"}).function("", {}, self).op(0x4F);
+  withString.append(method("o", "toString", "toString", "T"));
+  withString.push({"<"}).getVar("o").op(0x47).trace();
+  withString.push({1}).getVar("o").op(0x47).trace();
+  Asm plain = newObject("p");
+  plain.push({1}).getVar("p").op(0x47).trace();
+  check({{"string operand", withString, {"toString", "<T", "NaN"}},
+         {"plain object and number", plain, {"NaN"}},
+         {"SWF 5 the same", withString, {"toString", "<T", "NaN"}, 5}});
+}
+
+TEST(ObjectModel, ConversionToStringTakesOnlyStrings) {
+  Asm numberBack = newObject("o");
+  numberBack.append(method("o", "toString", "asked", 5)).push({"x"}).getVar("o").op(0x47).trace();
+  Asm stringObject;
+  stringObject.push({"s", "inner", 1, "String"}).op(0x40).op(0x1D).append(method("s", "toString", "never", "outer"));
+  stringObject.getVar("s").trace();
+  check({{"toString giving a number", numberBack, {"asked", "x[type Object]"}},
+         {"a String object is its text", stringObject, {"inner"}}});
+}
+
+TEST(ObjectModel, CalledFunctionRunsOnTheScopeObjectItWasFoundOn) {
+  // Inside f, a local function g called by name sees the activation object as this.
+  Asm g;
+  g.getVar("this").push({"x"}).op(0x4E).trace();
+  Asm f;
+  f.push({"x", 3}).op(0x3C).push({"g"}).function("", {}, g).op(0x3C).push({0, "g"}).op(0x3D).op(0x17);
+  Asm top;
+  top.push({"x", 1}).op(0x1D).function("f", {}, f).push({0, "f"}).op(0x3D).op(0x17);
+  check({{"SWF 6", top, {"3"}, 6}, {"SWF 5", top, {"3"}, 5}});
+}
+
+TEST(ObjectModel, SuperFollowsTheClassChain) {
+  // Four(){super();trace(4)} extends Three ... extends One(){trace(1)}.
+  auto ctor = [](const char* text, bool callsSuper) {
+    Asm body;
+    if (callsSuper) body.push({0, "super"}).op(0x3D).op(0x17);
+    body.traceValue(text);
+    return body;
+  };
+  Asm classes;
+  classes.function2("One", 3, 0, {}, ctor("1", false));
+  classes.function2("Two", 3, 0, {}, ctor("2", true));
+  classes.function2("Three", 3, 0, {}, ctor("3", true));
+  classes.function2("Four", 3, 0, {}, ctor("4", true));
+  classes.getVar("Two").getVar("One").op(0x69).getVar("Three").getVar("Two").op(0x69);
+  classes.getVar("Four").getVar("Three").op(0x69);
+  Asm make = classes;
+  make.push({0, "Four"}).op(0x40).op(0x17);
+  // A method only One defines, called through super from Four's override: SWF 7 skips to
+  // just below where the method lives, SWF 6 walks one prototype per call.
+  Asm oneFoo;
+  oneFoo.traceValue("one").push({0, "super"}).op(0x1C).push({"foo"}).op(0x52).op(0x17);
+  Asm fourFoo;
+  fourFoo.push({0, "super"}).op(0x1C).push({"foo"}).op(0x52).op(0x17).traceValue("four");
+  Asm methods = classes;
+  methods.getVar("One").push({"prototype"}).op(0x4E).push({"foo"}).function2("", 3, 0, {}, oneFoo).op(0x4F);
+  methods.getVar("Four").push({"prototype"}).op(0x4E).push({"foo"}).function2("", 3, 0, {}, fourFoo).op(0x4F);
+  methods.push({"x", 0, "Four"}).op(0x40).op(0x1D).push({0}).getVar("x").push({"foo"}).op(0x52).op(0x17);
+  check({{"constructors", make, {"1", "2", "3", "4"}, 7},
+         {"methods SWF 7", methods, {"1", "2", "3", "4", "one", "one", "four"}, 7},
+         {"methods SWF 6", methods, {"1", "2", "3", "4", "one", "one", "one", "four"}, 6}});
+}
+
+TEST(ObjectModel, FunctionRegistersStayWithinTheirCount) {
+  // With its own registers a function reaches only those; with none it shares the globals.
+  Asm body;
+  body.push({"hi"}).store(0).store(1).store(2).op(0x17).push({Reg{0}}).trace().push({Reg{2}}).trace();
+  Asm own;
+  own.function2("f", 1, 0, {}, body).push({0, "f"}).op(0x3D).op(0x17).push({Reg{2}}).trace();
+  Asm shared;
+  shared.function2("f", 0, 0, {}, body).push({0, "f"}).op(0x3D).op(0x17).push({Reg{2}}).trace();
+  check({{"one register", own, {"hi", "undefined", "undefined"}, 7},
+         {"no registers", shared, {"hi", "hi", "hi"}, 7}});
+}
+
+TEST(ObjectModel, BuiltInsByVersion) {
+  Asm fn;
+  fn.getVar("Function").op(0x44).trace();
+  Asm addProperty = newObject("o");
+  addProperty.getVar("o").push({"addProperty"}).op(0x4E).op(0x44).trace();
+  Asm asnative = newObject("o");
+  asnative.getVar("o").push({"k", 1}).op(0x4F);
+  asnative.getVar("o").push({"has", 5, 101, 2, "ASnative"}).op(0x3D).op(0x4F);
+  asnative.append(callTrace("o", "has", {"k"}));
+  Asm ctor;
+  ctor.push({"constructor", 1}).push({0}).op(0x43).store(1).op(0x17).push({Reg{1}, "hasOwnProperty"}).op(0x52).trace();
+  ctor.push({"constructor", 1, 0, "Object"}).op(0x40).push({"hasOwnProperty"}).op(0x52).trace();
+  check({{"Function in SWF 5", fn, {"undefined"}, 5},
+         {"Function in SWF 6", fn, {"function"}, 6},
+         {"addProperty in SWF 5", addProperty, {"undefined"}, 5},
+         {"addProperty in SWF 6", addProperty, {"function"}, 6},
+         {"ASnative numbers", asnative, {"true"}, 7},
+         {"own constructor: literal yes, new Object no (SWF 7)", ctor, {"true", "false"}, 7},
+         {"own constructor: both in SWF 6", ctor, {"true", "true"}, 6}});
+}
+
+TEST(ObjectModel, StringAndDateEdgeCases) {
+  Asm s;
+  s.push({"s", "ABCDEF"}).op(0x1D);
+  Asm date;
+  date.push({"d", 0, 1, "Date"}).op(0x40).op(0x1D);
+  date.append(callTrace("d", "setFullYear", {1983, 5, 25}));
+  date.append(callTrace("d", "setYear", {1, 2, 3})).append(callTrace("d", "getMonth", {}));
+  Asm utc;
+  utc.push({300, 50, 50, 13, 25, 5, 1983, 7}).getVar("Date").push({"UTC"}).op(0x52).trace();
+  utc.push({1983, 1}).getVar("Date").push({"UTC"}).op(0x52).trace();
+  check({{"substr with a negative count",
+          Asm(s).append(callTrace("s", "substr", {-5, -2})).append(callTrace("s", "substr", {-5, -1})),
+          {"BCDE", ""}},
+         {"substring starting past the end", Asm(s).append(callTrace("s", "substring", {6, 1})), {""}},
+         {"slice without arguments", Asm(s).append(callTrace("s", "slice", {})), {"undefined"}},
+         {"Date setters", date, {"425347200000", "-2172182400000", "2"}},
+         {"Date.UTC", utc, {"425397050300", "undefined"}}});
+}
+
+TEST(ObjectModel, BroadcastMessageReportsWhetherAnyoneListened) {
+  Asm b = newObject("e");
+  b.getVar("e").push({1}).getVar("AsBroadcaster").push({"initialize"}).op(0x52).op(0x17);
+  b.push({"foo", 1}).getVar("e").push({"broadcastMessage"}).op(0x52).trace();
+  b.append(newObject("l")).append(method("l", "foo", "heard", 0));
+  b.getVar("l").push({1}).getVar("e").push({"addListener"}).op(0x52).op(0x17);
+  b.push({"foo", 1}).getVar("e").push({"broadcastMessage"}).op(0x52).trace();
+  check({{"listeners", b, {"undefined", "heard", "true"}, 7}});
+}
