@@ -8,12 +8,14 @@ namespace flash::video {
 
 namespace {
 
-uint32_t opaqueRgb(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | r << 16 | g << 8 | b; }
+uint32_t opaqueRgb(uint32_t r, uint32_t g, uint32_t b) {
+  return 0xFF000000u | r << 16 | g << 8 | b;
+}
 
 // Inflates a zlib stream, optionally primed with a preset dictionary, into at most `maxOut`
 // bytes. False when the stream is damaged; `out` then holds what came out before.
-bool inflatePrimed(std::span<const uint8_t> in, std::span<const uint8_t> dictionary,
-                   size_t maxOut, std::vector<uint8_t>& out) {
+bool inflatePrimed(std::span<const uint8_t> in, std::span<const uint8_t> dictionary, size_t maxOut,
+                   std::vector<uint8_t>& out) {
   out.assign(maxOut, 0);
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
@@ -78,8 +80,8 @@ bool ScreenVideoDecoder::isKeyframe(std::span<const uint8_t> packet) const {
 
 // Copies decoded pixel bytes of rows [firstRow, firstRow + rowCount) of one block (rows
 // counted from the block's bottom, as stored) into the picture.
-void ScreenVideoDecoder::storeBlock(const Grid& g, int col, int row, int firstRow,
-                                    int rowCount, std::span<const uint8_t> data, int format) {
+void ScreenVideoDecoder::storeBlock(const Grid& g, int col, int row, int firstRow, int rowCount,
+                                    std::span<const uint8_t> data, int format) {
   int x0 = col * g.blockW;
   int w = std::min(g.blockW, g.width - x0);
   int bottom = row * g.blockH;  // from the picture's bottom
