@@ -127,7 +127,8 @@ std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, 
   inst->place = p;
   inst->character = ch;
   inst->bornTick = tick_;
-  if (ch->kind == CharKind::Sprite || ch->kind == CharKind::Button) {
+  // Edit fields get a clip too (with no timeline): scripts reach them by name as objects.
+  if (ch->kind == CharKind::Sprite || ch->kind == CharKind::Button || ch->kind == CharKind::EditText) {
     inst->clip = std::make_unique<Clip>();
     inst->clip->parent = &parent;
     inst->clip->nesting = nesting;

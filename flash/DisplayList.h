@@ -53,6 +53,8 @@ struct Instance {
   uint64_t bornTick = 0;
   size_t* liveCounter = nullptr;
   bool scripted = false;  // made by a script: timeline gotos leave it alone
+  // A character this instance owns: edit fields made or changed by scripts.
+  std::unique_ptr<Character> owned;
 };
 
 using DisplayList = std::map<int, std::unique_ptr<Instance>>;

@@ -177,6 +177,12 @@ struct EditTextChar : Character {
   std::string variableName;
   std::string initialText;
   mutable std::optional<std::vector<GlyphRun>> layout;  // laid out at first draw
+  // Fields scripts made or changed: background and border apart, in their own colours (a
+  // field from the file shows both, white and black, when it has a border).
+  bool scripted = false;
+  bool background = false;
+  RGBA backgroundColor{255, 255, 255, 255};
+  RGBA borderColor{0, 0, 0, 255};
 };
 
 struct ButtonRecord {

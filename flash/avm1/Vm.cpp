@@ -5,6 +5,7 @@
 
 #include "flash/DisplayList.h"
 #include "flash/Movie.h"
+#include "flash/avm1/builtins/Builtins.h"
 
 namespace flash::avm1 {
 
@@ -276,7 +277,10 @@ std::string Vm::typeOf(const Value& v) {
     case Type::Number: return "number";
     case Type::String: return "string";
     case Type::Object:
-      if (v.o->kind == Kind::Clip) return "movieclip";
+      if (v.o->kind == Kind::Clip) {
+        Clip* c = v.o->liveClip();
+        return c && isTextField(*c) ? "object" : "movieclip";
+      }
       if (v.o->isFunction()) return "function";
       return "object";
   }

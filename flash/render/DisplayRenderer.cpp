@@ -58,23 +58,24 @@ std::shared_ptr<const ShapeDef> bitmapShape(const BitmapChar& b) {
 }
 
 // Edit-text border: white background, black hairline frame, as Flash draws it.
-std::shared_ptr<ShapeDef> borderShape(const RectTw& r) {
+std::shared_ptr<ShapeDef> borderShape(const RectTw& r, bool fill = true, RGBA fillColor = {255, 255, 255, 255},
+                                       bool line = true, RGBA lineColor = {0, 0, 0, 255}) {
   auto def = std::make_shared<ShapeDef>();
   def->bounds = def->edgeBounds = r;
   StyleGroup g;
   FillStyle f;
-  f.color = RGBA{255, 255, 255, 255};
-  g.fills.push_back(f);
+  f.color = fillColor;
+  if (fill) g.fills.push_back(f);
   LineStyle l;
   l.width = 0;
-  l.color = RGBA{0, 0, 0, 255};
-  g.lines.push_back(l);
+  l.color = lineColor;
+  if (line) g.lines.push_back(l);
   def->groups.push_back(g);
   Path p;
   p.startX = r.xmin;
   p.startY = r.ymin;
-  p.fill1 = 1;
-  p.line = 1;
+  p.fill1 = fill ? 1 : 0;
+  p.line = line ? 1 : 0;
   p.edges = {Edge{false, 0, 0, r.xmax, r.ymin}, Edge{false, 0, 0, r.xmax, r.ymax},
              Edge{false, 0, 0, r.xmin, r.ymax}, Edge{false, 0, 0, r.xmin, r.ymin}};
   def->paths.push_back(p);
@@ -146,7 +147,28 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
     }
     case CharKind::EditText: {
       const auto* t = static_cast<const EditTextChar*>(ch);
-      if (t->border) {
+      if (t->scripted) {
+        // The background covers the field's pixels; the border's hairline runs through the
+        // centres of its edge pixels, one row and column past the background's end. Both
+        // are snapped to whole pixels when the field is not rotated.
+        const RectTw& b = t->bounds;
+        Matrix to = m;
+        RectTw box = b;
+        if (m.b == 0 && m.c == 0) {
+          PointF p0 = m.apply({(float)b.xmin, (float)b.ymin});
+          PointF p1 = m.apply({(float)b.xmax, (float)b.ymax});
+          auto px = [](float v) { return (int32_t)std::lround(v) * 20; };
+          box = {px(std::min(p0.x, p1.x)), px(std::max(p0.x, p1.x)), px(std::min(p0.y, p1.y)),
+                 px(std::max(p0.y, p1.y))};
+          to = Matrix::scale(1 / 20.0f, 1 / 20.0f);
+        }
+        if (t->background)
+          sink_.drawShape(*borderShape(box, true, t->backgroundColor, false, {}), to, cx);
+        if (t->border)
+          sink_.drawShape(*borderShape({box.xmin + 10, box.xmax + 10, box.ymin + 10, box.ymax + 10},
+                                       false, {}, true, t->borderColor),
+                          to, cx);
+      } else if (t->border) {
         auto& b = cache_.borders[t->id];
         if (!b) b = borderShape(t->bounds);
         sink_.drawShape(*b, m, cx);
@@ -190,27 +212,29 @@ void DisplayRenderer::renderRoot(const Clip& root, const Matrix& m) {
 
 void DisplayRenderer::renderClip(const Clip& clip, const Matrix& m, const CXForm& cx, int nesting,
                                  bool inMask) {
-  // A clip that masks another one shows only through that one.
-  if (!inMask && clip.maskee && !clip.maskeeAlive.expired()) return;
-  const Clip* mask = !inMask && clip.mask && !clip.maskAlive.expired() ? clip.mask : nullptr;
-  const Instance* maskInst = nullptr;
-  if (mask && mask->parent)
-    for (const auto& [d, inst] : mask->parent->list)
-      if (inst->clip.get() == mask) maskInst = inst.get();
-  if (mask && (mask->parent ? maskInst != nullptr : true)) {
-    sink_.beginMask();
-    if (maskInst)
-      renderInstance(*maskInst, stageMatrix(*mask->parent), CXForm{}, nesting, true);
-    else
-      renderClip(*mask, rootMatrix_, CXForm{}, nesting, true);
-    sink_.endMask();
-  } else {
-    mask = nullptr;
-  }
   if (clip.drawing)
     if (auto shape = clip.drawing->shape()) sink_.drawShape(*shape, m, cx);
   renderList(clip.list, m, cx, nesting, inMask);
-  if (mask) sink_.popMask();
+}
+
+// Instances with script masks (setMask): a clip masking a live one shows only through it;
+// a masked one is drawn through its mask's shape, placed where the mask is on the stage.
+void DisplayRenderer::renderMasked(const Instance& inst, const Matrix& m, const CXForm& cx,
+                                   int nesting, bool inMask) {
+  const Clip* clip = inst.clip.get();
+  if (!clip || inMask) return renderInstance(inst, m, cx, nesting, inMask);
+  if (clip->maskee && !clip->maskeeAlive.expired()) return;
+  const Clip* mask = clip->mask && !clip->maskAlive.expired() ? clip->mask : nullptr;
+  const Instance* maskInst = nullptr;
+  if (mask && mask->parent)
+    for (const auto& [d, i] : mask->parent->list)
+      if (i->clip.get() == mask) maskInst = i.get();
+  if (!maskInst) return renderInstance(inst, m, cx, nesting, inMask);
+  sink_.beginMask();
+  renderInstance(*maskInst, stageMatrix(*mask->parent), CXForm{}, nesting, true);
+  sink_.endMask();
+  renderInstance(inst, m, cx, nesting, inMask);
+  sink_.popMask();
 }
 
 void DisplayRenderer::renderList(const DisplayList& list, const Matrix& m, const CXForm& cx,
@@ -242,7 +266,7 @@ void DisplayRenderer::renderList(const DisplayList& list, const Matrix& m, const
       sink_.pushLayer(p.blend);
       ++openLayers_;
     }
-    renderInstance(*inst, m, cx, nesting, inMask);
+    renderMasked(*inst, m, cx, nesting, inMask);
     if (layer) {
       --openLayers_;
       sink_.popLayer();

@@ -67,6 +67,8 @@ class DisplayRenderer {
  private:
   void renderInstance(const Instance& inst, const Matrix& m, const CXForm& cx, int nesting,
                       bool inMask);
+  void renderMasked(const Instance& inst, const Matrix& m, const CXForm& cx, int nesting,
+                    bool inMask);
   void renderClip(const Clip& clip, const Matrix& m, const CXForm& cx, int nesting, bool inMask);
   Matrix stageMatrix(const Clip& clip) const;  // the clip's space to the surface
   void renderGlyphs(const std::vector<GlyphRun>& runs, const Matrix& m, const CXForm& cx);

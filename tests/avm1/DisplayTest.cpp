@@ -96,3 +96,29 @@ TEST(Display, SetMaskShowsTheClipOnlyThroughTheMask) {
   EXPECT_EQ(pic.at(20, 20), kRed);
   EXPECT_EQ(pic.at(80, 80), 0x0000FF);
 }
+
+TEST(Display, TextFieldsAreObjectsWithTheirProperties) {
+  Asm a;
+  a.append(call("_root", "createTextField", {"t", 1, 10, 20, 100, 30}));
+  a.getVar("t").push({"text", "hello"}).op(0x4F);  // t.text = "hello"
+  a.getVar("t").push({"text"}).op(0x4E).trace();
+  a.getVar("t").op(0x44).trace();  // typeof
+  a.getVar("t").push({"_x"}).op(0x4E).trace();
+  a.getVar("t").push({"_width"}).op(0x4E).trace();
+  a.getVar("t").push({"border"}).op(0x4E).trace();
+  a.getVar("t").push({"border", true}).op(0x4F);
+  a.getVar("t").push({"border"}).op(0x4E).trace();
+  a.getVar("t").push({"html"}).op(0x4E).trace();
+  a.traceValue("end");
+  std::vector<std::string> want{"hello", "object", "10", "100", "false", "true", "false", "end"};
+  auto got = run(a, 8);
+  EXPECT_EQ(got, want);
+  // A background is drawn where the field is; SWF 5 makes no fields.
+  Asm bg;
+  bg.append(call("_root", "createTextField", {"t", 1, 10, 20, 100, 30}));
+  bg.getVar("t").push({"background", true}).op(0x4F);
+  bg.getVar("t").push({"backgroundColor", kRed}).op(0x4F);
+  EXPECT_EQ(draw(bg).at(50, 30), kRed);
+  EXPECT_EQ(draw(bg).at(50, 60), kWhite);
+  EXPECT_EQ(draw(bg, 5).at(50, 30), kWhite);
+}

@@ -5,6 +5,11 @@
 
 #include "flash/avm1/Vm.h"
 
+namespace flash {
+struct Instance;
+struct EditTextChar;
+}  // namespace flash
+
 namespace flash::avm1 {
 
 void installObject(Vm& vm);
@@ -27,6 +32,17 @@ void clipSetIndex(Vm& vm, Clip& clip, int index, const Value& v);
 // Timeline control shared by actions and MovieClip methods.
 void clipGoto(Vm& vm, Clip& clip, const Value& frame, bool play);
 std::vector<std::string> clipChildNames(Vm& vm, Clip& clip);
+// The display-list entry holding `clip` (null for the root).
+Instance* clipInstance(Clip& clip);
+
+// Edit fields (TextField.cpp): a clip standing for an edit field, its properties, and
+// createTextField.
+void installTextField(Vm& vm);
+EditTextChar* textFieldChar(Clip& clip);
+bool isTextField(Clip& clip);
+bool textFieldGet(Vm& vm, Clip& clip, const std::string& name, Value& out);
+bool textFieldSet(Vm& vm, Clip& clip, const std::string& name, const Value& v);
+Value createTextField(Vm& vm, Clip& parent, std::vector<Value>& args);
 
 // Argument helper: args[i] or undefined.
 inline Value arg(const std::vector<Value>& a, size_t i) { return i < a.size() ? a[i] : Value(); }

@@ -96,6 +96,9 @@ void listBounds(const DisplayList& list, const Matrix& m, RectF& r, bool& any, i
 RectF boundsIn(Clip& c, const Matrix& m) {
   RectF r;
   bool any = false;
+  if (const EditTextChar* t = textFieldChar(c))
+    growRect(r, any, m, (float)t->bounds.xmin, (float)t->bounds.ymin, (float)t->bounds.xmax,
+             (float)t->bounds.ymax);
   if (c.drawing)
     if (auto s = c.drawing->shape())
       growRect(r, any, m, (float)s->bounds.xmin, (float)s->bounds.ymin, (float)s->bounds.xmax,
@@ -129,6 +132,8 @@ Clip* self(Vm& vm, const Value& v) { return vm.toClip(v); }
 
 }  // namespace
 
+Instance* clipInstance(Clip& c) { return instanceFor(c); }
+
 Object* Vm::clipObject(Clip& clip) {
   auto it = clipObjects_.find(&clip);
   if (it != clipObjects_.end()) {
@@ -136,7 +141,10 @@ Object* Vm::clipObject(Clip& clip) {
     clipObjects_.erase(it);
   }
   Object* proto = clipProto;
-  if (Instance* inst = instanceFor(clip); inst && inst->character) {
+  if (isTextField(clip)) {
+    if (Object* tf = get(global, "TextField").obj())
+      if (Object* p = get(tf, "prototype").obj()) proto = p;
+  } else if (Instance* inst = instanceFor(clip); inst && inst->character) {
     for (auto& [name, id] : movie_.exports) {
       if (id != inst->character->id) continue;
       auto rc = registeredClasses.find(name);
@@ -272,7 +280,10 @@ bool clipGet(Vm& vm, Object* o, const std::string& name, Value& out) {
       return true;
     }
   }
+  if (textFieldGet(vm, *c, name, out)) return true;
   for (auto& [d, inst] : c->list) {
+    // Edit fields are objects from SWF 6 on.
+    if (vm.version() < 6 && inst->character && inst->character->kind == CharKind::EditText) continue;
     if (inst->clip && sameName(inst->place.name, name, cs) && !name.empty()) {
       out = Value(vm.clipObject(*inst->clip));
       return true;
@@ -288,6 +299,7 @@ bool clipGet(Vm& vm, Object* o, const std::string& name, Value& out) {
 
 bool clipSet(Vm& vm, Object* o, const std::string& name, const Value& v) {
   Clip* c = o->liveClip();
+  if (c && textFieldSet(vm, *c, name, v)) return true;
   int idx = propIndex(name, vm.caseSensitive());
   if (idx < 0) return false;
   if (c) clipSetIndex(vm, *c, idx, v);
@@ -655,6 +667,10 @@ Value mcSetMask(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
 }
 
 Value mcNothing(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
+Value mcCreateTextField(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  return c ? createTextField(vm, *c, a) : Value();
+}
 Value mcFalse(Vm&, const Value&, std::vector<Value>&, Object*) { return Value(false); }
 
 
@@ -744,7 +760,7 @@ void installMovieClip(Vm& vm) {
       {"unloadMovie", mcNothing, 0, 0},
       {"loadVariables", mcNothing, 0, 0},
       {"getURL", mcNothing, 0, 0},
-      {"createTextField", mcNothing, 0, 6},
+      {"createTextField", mcCreateTextField, 0, 6},
   };
   for (auto& m : methods) {
     uint32_t flags = kDontEnum | (m.version == 6   ? kOnlySwf6Up
@@ -761,6 +777,7 @@ void installMovieClip(Vm& vm) {
   vm.defineNative(cproto, "setRGB", colorSetRGB);
   vm.defineNative(cproto, "getRGB", colorGetRGB);
   vm.define(vm.global, "Color", Value(cctor));
+  installTextField(vm);
 }
 
 }  // namespace flash::avm1
