@@ -59,6 +59,14 @@ bool Vm::looseEquals(const Value& a, const Value& b) {
     }
   }
   if (a.isNullish() && b.isNullish()) return true;
+  // An object against undefined or null compares by what its valueOf gives.
+  auto byValue = [&](const Value& o, const Value& other) {
+    if (o.o->kind == Kind::Clip) return false;
+    Value p = callMethod(o, "valueOf", {});
+    return !p.isObject() && looseEquals(p, other);
+  };
+  if (a.isObject() && b.isNullish()) return byValue(a, b);
+  if (b.isObject() && a.isNullish()) return byValue(b, a);
   if (a.isNullish() || b.isNullish()) return false;
   if (a.type == Type::Number && b.type == Type::String) return a.n == toNumber(b);
   if (a.type == Type::String && b.type == Type::Number) return toNumber(a) == b.n;
@@ -85,7 +93,13 @@ bool Vm::looseEquals(const Value& a, const Value& b) {
 double Vm::primitiveNumber(const Value& v) { return v.type == Type::Object ? NAN : toNumber(v); }
 
 Value Vm::lessThan(const Value& a, const Value& b) {
-  Value pa = toPrimitive(a), pb = toPrimitive(b);
+  // An object valueOf leaves as an object is never less or greater; the right operand is
+  // not asked once the left one was such an object.
+  auto leftOver = [](const Value& p) { return p.isObject() && p.o->kind != Kind::Clip; };
+  Value pa = toPrimitive(a);
+  if (leftOver(pa)) return Value(false);
+  Value pb = toPrimitive(b);
+  if (leftOver(pb)) return Value(false);
   if (pa.type == Type::String && pb.type == Type::String) return Value(pa.s < pb.s);
   double x = primitiveNumber(pa), y = primitiveNumber(pb);
   if (std::isnan(x) || std::isnan(y)) return {};

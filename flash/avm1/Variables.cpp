@@ -106,6 +106,12 @@ Value Vm::getVariable(Frame& f, const std::string& name, Object** holder) {
       if (holder) *holder = n->obj;
       return get(n->obj, name);
     }
+    // An object of a with block answers misses through its __resolve.
+    if (n->with && n->obj->kind != Kind::Clip)
+      if (Value fn = get(n->obj, "__resolve"); fn.obj() && fn.o->isFunction()) {
+        if (holder) *holder = n->obj;
+        return get(n->obj, name);
+      }
   }
   if (sameName(name, "_root", cs) || sameName(name, "_level0", cs)) return Value(clipObject(root_));
   return {};

@@ -306,7 +306,9 @@ void installMisc(Vm& vm) {
 void installGlobals(Vm& vm) {
   vm.objectProto = vm.newObject(nullptr);
   vm.functionProto = vm.newObject(vm.objectProto);
+  // The global object inherits nothing: it has no valueOf or toString of its own.
   vm.global = vm.newObject(vm.objectProto);
+  vm.global->props.erase("__proto__", vm.caseSensitive());
   installObject(vm);
   installFunction(vm);
   installArray(vm);

@@ -106,16 +106,25 @@ Value objConstruct(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   return s;
 }
 
+// The `this` of call and apply: an object always; without one, a fresh bare object.
+Value callThis(Vm& vm, const Value& v) {
+  if (v.isNullish()) {
+    Object* o = vm.newObject();
+    o->props.erase("__proto__", vm.caseSensitive());
+    return Value(o);
+  }
+  return v.isObject() ? v : Value(vm.toObject(v));
+}
+
 Value fnCall(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
-  Value self = a.empty() ? Value() : a[0];
+  Value self = callThis(vm, arg(a, 0));
   std::vector<Value> rest;
   if (a.size() > 1) rest.assign(a.begin() + 1, a.end());
-  if (self.isNullish()) self = Value();
   return vm.call(s, self, std::move(rest));
 }
 
 Value fnApply(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
-  Value self = arg(a, 0);
+  Value self = callThis(vm, arg(a, 0));
   std::vector<Value> rest;
   if (Object* list = arg(a, 1).obj()) {
     uint32_t n = std::min<uint32_t>(vm.lengthOf(list), 65536);
