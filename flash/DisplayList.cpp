@@ -57,6 +57,8 @@ bool nextPlacement(const Movie& movie, const Placement* cur, const PlaceCmd& c, 
   if (c.hasBlend) out.blend = c.blend;
   if (c.hasCache) out.cacheAsBitmap = c.cacheAsBitmap;
   if (c.hasVisible) out.visible = c.visible;
+  if (c.hasFilters) out.filters = c.filters;
+  if (c.hasBackground) out.opaqueBackground = c.background;
   return true;
 }
 
@@ -157,6 +159,7 @@ void TimelineEngine::showButtonState(Instance& button, uint8_t state) {
     cp.matrix = r.matrix;
     cp.cxform = b->cxform.identity() ? r.cxform : b->cxform;
     cp.blend = r.blend;
+    cp.filters = r.filters;
     wanted[r.depth] = cp;
   }
   DisplayList& list = button.clip->list;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -27,11 +28,15 @@ struct Placement {
   BlendMode blend = BlendMode::Normal;
   bool cacheAsBitmap = false;
   bool visible = true;
+  // Bitmap filters in drawing order; timelines and scripts (the filters property) set them.
+  FilterList filters;
+  std::optional<RGBA> opaqueBackground;
   std::span<const uint8_t> clipActions;
   friend bool operator==(const Placement& a, const Placement& b) {
     return a.characterId == b.characterId && a.matrix == b.matrix && a.cxform == b.cxform &&
            a.ratio == b.ratio && a.name == b.name && a.clipDepth == b.clipDepth &&
-           a.blend == b.blend && a.cacheAsBitmap == b.cacheAsBitmap && a.visible == b.visible;
+           a.blend == b.blend && a.cacheAsBitmap == b.cacheAsBitmap && a.visible == b.visible &&
+           a.filters == b.filters && a.opaqueBackground == b.opaqueBackground;
   }
 };
 

@@ -107,41 +107,95 @@ const char* tagName(uint16_t code) {
   }
 }
 
-void skipFilterList(Reader& r) {
-  int n = r.u8();
+FilterList readFilterList(Reader& r) {
+  FilterList out;
+  const int n = r.u8();
   for (int i = 0; i < n; ++i) {
-    uint8_t id = r.u8();
-    switch (id) {
-      case 0:
-        r.skip(23);
-        break;  // drop shadow
-      case 1:
-        r.skip(9);
-        break;  // blur
-      case 2:
-        r.skip(15);
-        break;  // glow
-      case 3:
-        r.skip(27);
-        break;   // bevel
-      case 4:    // gradient glow
-      case 7: {  // gradient bevel
-        int colors = r.u8();
-        r.skip((size_t)colors * 5 + 19);
+    Filter f;
+    const uint8_t id = r.u8();
+    if (id > 7) Reader::fail("unknown filter");
+    f.kind = (Filter::Kind)id;
+    // The shadow family ends in a flags byte: inner, knockout, composite source, then (for
+    // bevels and gradients) on top, and the pass count in the low bits.
+    auto flags = [&](bool withOnTop) {
+      const uint8_t b = r.u8();
+      f.inner = b & 0x80;
+      f.knockout = b & 0x40;
+      f.compositeSource = b & 0x20;
+      if (withOnTop) f.onTop = b & 0x10;
+      f.passes = withOnTop ? (b & 0x0F) : (b & 0x1F);
+    };
+    switch (f.kind) {
+      case Filter::Kind::DropShadow:
+        f.color = r.rgba();
+        f.blurX = r.fixed16();
+        f.blurY = r.fixed16();
+        f.angle = r.fixed16();
+        f.distance = r.fixed16();
+        f.strength = r.fixed8();
+        flags(false);
+        break;
+      case Filter::Kind::Blur: {
+        f.blurX = r.fixed16();
+        f.blurY = r.fixed16();
+        f.passes = r.u8() >> 3;
         break;
       }
-      case 5: {  // convolution
-        int mx = r.u8(), my = r.u8();
-        r.skip(8 + (size_t)mx * my * 4 + 4 + 1);
+      case Filter::Kind::Glow:
+        f.color = r.rgba();
+        f.blurX = r.fixed16();
+        f.blurY = r.fixed16();
+        f.strength = r.fixed8();
+        f.angle = 0;
+        f.distance = 0;
+        flags(false);
+        break;
+      case Filter::Kind::Bevel:
+        // Files hold the highlight colour first, whatever the format notes say.
+        f.highlight = r.rgba();
+        f.color = r.rgba();
+        f.blurX = r.fixed16();
+        f.blurY = r.fixed16();
+        f.angle = r.fixed16();
+        f.distance = r.fixed16();
+        f.strength = r.fixed8();
+        flags(true);
+        break;
+      case Filter::Kind::GradientGlow:
+      case Filter::Kind::GradientBevel: {
+        const int colors = r.u8();
+        for (int c = 0; c < colors; ++c) f.gradientColors.push_back(r.rgba());
+        for (int c = 0; c < colors; ++c) f.gradientRatios.push_back(r.u8());
+        f.blurX = r.fixed16();
+        f.blurY = r.fixed16();
+        f.angle = r.fixed16();
+        f.distance = r.fixed16();
+        f.strength = r.fixed8();
+        flags(true);
         break;
       }
-      case 6:
-        r.skip(80);
-        break;  // colour matrix
-      default:
-        Reader::fail("unknown filter");
+      case Filter::Kind::Convolution: {
+        f.matrixX = r.u8();
+        f.matrixY = r.u8();
+        f.divisor = r.f32();
+        f.bias = r.f32();
+        const size_t cells = (size_t)f.matrixX * (size_t)f.matrixY;
+        if (r.remaining() < cells * 4) Reader::fail("convolution matrix runs past the tag");
+        f.kernel.resize(cells);
+        for (float& k : f.kernel) k = r.f32();
+        f.defaultColor = r.rgba();
+        const uint8_t b = r.u8();
+        f.clamp = b & 0x02;
+        f.preserveAlpha = b & 0x01;
+        break;
+      }
+      case Filter::Kind::ColorMatrix:
+        for (float& m : f.matrix) m = r.f32();
+        break;
     }
+    out.push_back(std::move(f));
   }
+  return out;
 }
 
 PlaceCmd parsePlaceObject(Reader& r, int tagVersion, int swfVersion) {
@@ -170,6 +224,7 @@ PlaceCmd parsePlaceObject(Reader& r, int tagVersion, int swfVersion) {
   p.hasCharacter = f & 0x02;
   p.move = f & 0x01;
   bool hasVisible = f2 & 0x20, hasImage = f2 & 0x10, hasClassName = f2 & 0x08;
+  bool hasBackground = f2 & 0x40;
   p.hasCache = f2 & 0x04;
   p.hasBlend = f2 & 0x02;
   bool hasFilters = f2 & 0x01;
@@ -181,7 +236,10 @@ PlaceCmd parsePlaceObject(Reader& r, int tagVersion, int swfVersion) {
   if (p.hasRatio) p.ratio = r.u16();
   if (p.hasName) p.name = r.str();
   if (p.hasClipDepth) p.clipDepth = r.u16();
-  if (hasFilters) skipFilterList(r);  // filters are parsed and not applied
+  if (hasFilters) {
+    p.hasFilters = true;
+    p.filters = readFilterList(r);
+  }
   if (p.hasBlend) {
     uint8_t b = r.u8();
     p.blend = b >= 2 && b <= 14 ? (BlendMode)b : BlendMode::Normal;
@@ -190,7 +248,10 @@ PlaceCmd parsePlaceObject(Reader& r, int tagVersion, int swfVersion) {
   if (hasVisible && !r.atEnd()) {
     p.hasVisible = true;
     p.visible = r.u8() != 0;
-    if (r.remaining() >= 4) r.rgba();  // opaque background: not used
+  }
+  if (hasBackground && r.remaining() >= 4) {
+    p.hasBackground = true;
+    p.background = r.rgba();
   }
   if (hasClipActions && swfVersion >= 5) p.clipActions = r.rest();
   return p;
@@ -210,7 +271,7 @@ std::vector<ButtonRecord> readButtonRecords(Reader& r, int version) {
     b.matrix = r.matrix();
     if (version == 2) {
       b.cxform = r.cxform(true);
-      if (flags & 0x10) skipFilterList(r);
+      if (flags & 0x10) b.filters = readFilterList(r);
       if (flags & 0x20) {
         uint8_t m = r.u8();
         b.blend = m >= 2 && m <= 14 ? (BlendMode)m : BlendMode::Normal;

@@ -24,7 +24,7 @@ std::unique_ptr<Movie> loadMovie(std::span<const uint8_t> bytes, const LoadOptio
 
 // Individual control-tag decoders, exposed for tests.
 PlaceCmd parsePlaceObject(Reader& r, int tagVersion, int swfVersion);
-void skipFilterList(Reader& r);
+FilterList readFilterList(Reader& r);
 
 const char* tagName(uint16_t code);
 

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "flash/Filter.h"
 #include "flash/Limits.h"
 #include "flash/Player.h"
 #include "flash/Shape.h"
@@ -28,7 +29,7 @@ struct PlaceCmd {
   bool move = false;
   bool hasCharacter = false, hasMatrix = false, hasCxform = false, hasRatio = false;
   bool hasName = false, hasClipDepth = false, hasBlend = false, hasCache = false;
-  bool hasVisible = false;
+  bool hasVisible = false, hasFilters = false, hasBackground = false;
   uint16_t characterId = 0;
   Matrix matrix;
   CXForm cxform;
@@ -39,6 +40,8 @@ struct PlaceCmd {
   BlendMode blend = BlendMode::Normal;
   bool cacheAsBitmap = false;
   bool visible = true;
+  FilterList filters;
+  RGBA background;  // opaque background (SWF 11)
   std::span<const uint8_t> clipActions;  // raw CLIPACTIONS, for the action runner
 };
 
@@ -192,6 +195,7 @@ struct ButtonRecord {
   Matrix matrix;
   CXForm cxform;
   BlendMode blend = BlendMode::Normal;
+  FilterList filters;
 };
 
 struct ButtonAction {

@@ -13,6 +13,7 @@
 #include "flash/raster/Compose.h"
 #include "flash/raster/Paint.h"
 #include "flash/raster/ShapeRaster.h"
+#include "flash/render/Filters.h"
 
 namespace flash {
 
@@ -33,6 +34,8 @@ struct Layer {
   int stride = 0;
   BlendMode mode = BlendMode::Normal;
   IRect dirty;
+  FilterList filters;
+  float filterScale = 1;
 };
 
 struct Mask {
@@ -57,6 +60,7 @@ struct Canvas::Impl final : raster::StyleSink {
   std::vector<Mask> masks;
   std::vector<std::vector<uint32_t>> freeLayers;  // kept zeroed
   std::vector<std::vector<uint8_t>> freeMasks;    // kept zeroed
+  std::vector<uint32_t> filterTmp;
 
   Impl(Surface t, Quality q) : target(t), quality(q) {
     if (!t.pixels || t.width <= 0 || t.height <= 0 || t.stride < t.width) {
@@ -178,6 +182,7 @@ struct Canvas::Impl final : raster::StyleSink {
   }
 
   void line(raster::Cells& cells, const LineStyle& style) override {
+    if (building()) return;
     if (style.hasFill) {
       fill(cells, style.fill);
       return;
@@ -193,6 +198,30 @@ struct Canvas::Impl final : raster::StyleSink {
     for (int y = b.y0; y < b.y1; ++y)
       std::fill_n(l.buffer.data() + (size_t)y * target.width + b.x0, b.x1 - b.x0, 0u);
     freeLayers.push_back(std::move(l.buffer));
+  }
+
+  // Runs a layer's filters over its drawing grown by their reach; the result stays in the
+  // layer's buffer, whose dirty area grows to match.
+  void filterLayer(Layer& l) {
+    const FilterMargin m = filterMargin(l.filters, l.filterScale);
+    const IRect d = l.dirty.intersect(full);
+    const IRect area = IRect{d.x0 - m.left, d.y0 - m.top, d.x1 + m.right, d.y1 + m.bottom}
+                           .intersect(full);
+    if (area.empty()) return;
+    const int w = area.x1 - area.x0, h = area.y1 - area.y0;
+    try {
+      filterTmp.resize((size_t)w * h);
+    } catch (const std::bad_alloc&) {
+      return;  // the layer shows unfiltered
+    }
+    for (int y = 0; y < h; ++y)
+      std::copy_n(l.pixels + (size_t)(area.y0 + y) * l.stride + area.x0, w,
+                  filterTmp.data() + (size_t)y * w);
+    applyFilters(l.filters, l.filterScale, FilterImage{filterTmp.data(), w, h});
+    for (int y = 0; y < h; ++y)
+      std::copy_n(filterTmp.data() + (size_t)y * w, w,
+                  l.pixels + (size_t)(area.y0 + y) * l.stride + area.x0);
+    l.dirty = area;
   }
 
   void releaseMask(Mask& m) {
@@ -277,6 +306,12 @@ void Canvas::pushLayer(BlendMode mode) {
   d.layers.push_back(std::move(l));
 }
 
+void Canvas::pushLayer(BlendMode mode, const FilterList& filters, float scale) {
+  pushLayer(mode);
+  impl_->layers.back().filters = filters;
+  impl_->layers.back().filterScale = scale;
+}
+
 void Canvas::popLayer() {
   Impl& d = *impl_;
   if (d.layers.size() < 2) return;
@@ -287,6 +322,7 @@ void Canvas::popLayer() {
     d.popLayerBuffer(l);
     return;
   }
+  if (!l.filters.empty() && !l.dirty.empty()) d.filterLayer(l);
   const IRect b = l.dirty.intersect(d.full);
   for (int y = b.y0; y < b.y1; ++y) {
     raster::blendRow(parent.pixels + (size_t)y * parent.stride + b.x0,

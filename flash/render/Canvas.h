@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include "flash/Filter.h"
 #include "flash/Shape.h"
 #include "flash/Types.h"
 
@@ -39,6 +40,10 @@ class Canvas {
   // Blend modes: drawing between pushLayer/popLayer goes to a transparent layer that is
   // composited onto what lies beneath with `mode` on popLayer.
   void pushLayer(BlendMode mode);
+  // The same with bitmap filters: on popLayer the layer's picture, grown by the filters'
+  // reach, goes through `filters` (sizes times `scale`, device pixels per stage pixel)
+  // before it is composited.
+  void pushLayer(BlendMode mode, const FilterList& filters, float scale);
   void popLayer();
 
   Quality quality() const;

@@ -240,6 +240,11 @@ void DisplayRenderer::renderMasked(const Instance& inst, const Matrix& m, const 
 void DisplayRenderer::renderList(const DisplayList& list, const Matrix& m, const CXForm& cx,
                                  int nesting, bool inMask) {
   if (nesting > movie_.limits.maxNesting) return;
+  if (nesting == 0) {
+    // Filters grow with the stage's scale, not with the instances' own transforms.
+    const float s = std::sqrt(std::fabs(m.det())) * 20;
+    stageScale_ = std::isfinite(s) && s > 0 ? s : 1;
+  }
   std::vector<int> masks;  // clip depths of the masks in force, innermost last
   for (const auto& [depth, inst] : list) {
     while (!masks.empty() && depth > masks.back()) {
@@ -257,13 +262,15 @@ void DisplayRenderer::renderList(const DisplayList& list, const Matrix& m, const
     }
     if (p.clipDepth > 0) continue;  // a mask inside a mask adds nothing to the coverage
     if (!p.visible) continue;
-    bool layer = !inMask && p.blend != BlendMode::Normal;
+    const bool filtered = !inMask && !p.filters.empty();
+    bool layer = !inMask && (p.blend != BlendMode::Normal || filtered);
     // Alpha and Erase change the alpha of what lies beneath; with no layer below them that
     // is the opaque stage, where Flash shows no effect at all.
     if (layer && openLayers_ == 0 && (p.blend == BlendMode::Alpha || p.blend == BlendMode::Erase))
       continue;
     if (layer) {
-      sink_.pushLayer(p.blend);
+      if (filtered) sink_.pushFilterLayer(p.blend, p.filters, stageScale_);
+      else sink_.pushLayer(p.blend);
       ++openLayers_;
     }
     renderMasked(*inst, m, cx, nesting, inMask);

@@ -23,6 +23,13 @@ class RenderSink {
   virtual void endMask() = 0;
   virtual void popMask() = 0;
   virtual void pushLayer(BlendMode mode) = 0;
+  // A layer whose picture goes through bitmap filters before it is composited; `scale` is
+  // device pixels per stage pixel. Sinks that do not filter take it as a plain layer.
+  virtual void pushFilterLayer(BlendMode mode, const FilterList& filters, float scale) {
+    (void)filters;
+    (void)scale;
+    pushLayer(mode);
+  }
   virtual void popLayer() = 0;
 };
 
@@ -36,6 +43,9 @@ class CanvasSink : public RenderSink {
   void endMask() override { canvas_.endMask(); }
   void popMask() override { canvas_.popMask(); }
   void pushLayer(BlendMode mode) override { canvas_.pushLayer(mode); }
+  void pushFilterLayer(BlendMode mode, const FilterList& filters, float scale) override {
+    canvas_.pushLayer(mode, filters, scale);
+  }
   void popLayer() override { canvas_.popLayer(); }
 
  private:
@@ -79,6 +89,7 @@ class DisplayRenderer {
   RenderSink& sink_;
   int openLayers_ = 0;  // blend-mode layers pushed and not yet popped
   Matrix rootMatrix_;
+  float stageScale_ = 1;  // device pixels per stage pixel, for filter sizes
 };
 
 }  // namespace flash
