@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "flash/raster/Convert.h"
 
@@ -91,7 +90,7 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
                        const IRect& clip, StyleSink& sink) {
   if (clip.empty() || !finite(m)) return;
   const Sampling sampling = samplingFor(quality);
-  const float tol = getenv("TOLL") ? (float)atof(getenv(quality == Quality::High ? "TOLH" : "TOLL")) : (quality == Quality::High ? 0.2f : 0.3f);
+  const float tol = quality == Quality::High ? 0.2f : 0.3f;
   // Widest stroke of the shape decides how far outside the clip a curve can still matter.
   float margin = 2;
   for (const StyleGroup& g : shape.groups)

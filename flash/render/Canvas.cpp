@@ -182,6 +182,7 @@ struct Canvas::Impl final : raster::StyleSink {
   }
 
   void line(raster::Cells& cells, const LineStyle& style) override {
+    // A mask is its shapes' fills: outlines add nothing to what it lets through.
     if (building()) return;
     if (style.hasFill) {
       fill(cells, style.fill);

@@ -22,7 +22,7 @@ float deviceBlur(float v, float scale) {
   return std::isfinite(d) ? std::min(d, 2048.0f) : 0.0f;
 }
 
-int reach(float boxWidth) { return boxWidth <= 1 ? 0 : (int)std::ceil((boxWidth - 1) / 2); }
+int reach(float boxWidth) { return boxWidth <= 1 ? 0 : (int)((boxWidth - 1) / 2); }
 
 void offsetOf(const Filter& f, float scale, int& dx, int& dy) {
   float d = std::clamp(f.distance, -4096.0f, 4096.0f) * scale;
@@ -319,9 +319,11 @@ void convolutionFilter(const Filter& f, FilterImage img) {
 
 void boxBlur(uint8_t* data, int width, int height, int channels, float boxWidth, bool vertical) {
   if (boxWidth <= 1 || width <= 0 || height <= 0 || channels <= 0 || channels > 4) return;
-  const float half = (boxWidth - 1) / 2;
-  const int r = (int)half;
-  const int fw = (int)std::lround((half - r) * 256);
+  // Boxes are an odd number of pixels wide: the size's odd part below it (4 blurs three
+  // pixels, 5 five, 2 none).
+  const int r = (int)((boxWidth - 1) / 2);
+  if (r <= 0) return;
+  const int fw = 0;
   const int denom = (2 * r + 1) * 256 + 2 * fw;
   const int lines = vertical ? width : height;
   const int n = vertical ? height : width;
@@ -349,7 +351,7 @@ void boxBlur(uint8_t* data, int width, int height, int channels, float boxWidth,
       for (int k = -r; k <= r; ++k) sum += at(k);
       for (int i = 0; i < n; ++i) {
         const int tails = at(i - r - 1) + at(i + r + 1);
-        const int v = (sum * 256 + fw * tails + denom / 2) / denom;
+        const int v = (sum * 256 + fw * tails) / denom;
         base[(size_t)i * step + c] = (uint8_t)std::min(v, 255);
         // Slide: drop i - r, take i + r + 1.
         sum += at(i + r + 1) - at(i - r);

@@ -130,6 +130,8 @@ struct Scanner {
         if (!body.empty() && (body[0] & 0x80)) r.needsScripts = true;
         if (body.size() >= 2 && (body[1] & 0x01)) feature("filters");
         if (body.size() >= 2 && (body[1] & 0x02)) feature("blend");
+        if (body.size() >= 2 && (body[1] & 0x04)) feature("cacheAsBitmap");
+        if (body.size() >= 2 && (body[1] & 0x40)) feature("opaqueBackground");
         break;
       case 6: case 21: case 35: case 90: case 20: case 36:
         feature("bitmap");
