@@ -170,3 +170,34 @@ TEST(ObjectModel, BroadcastMessageReportsWhetherAnyoneListened) {
   b.push({"foo", 1}).getVar("e").push({"broadcastMessage"}).op(0x52).trace();
   check({{"listeners", b, {"undefined", "heard", "true"}, 7}});
 }
+
+TEST(ObjectModel, ComparisonsWithObjects) {
+  // An object against undefined compares by its valueOf; an object valueOf leaves as an
+  // object is neither less nor greater, and the right side is not asked then.
+  Asm undefinedValue = newObject("o");
+  undefinedValue.append(method("o", "valueOf", "v", Undef{}));
+  undefinedValue.getVar("o").push({Undef{}}).op(0x49).trace();
+  Asm plain = newObject("p");
+  plain.append(newObject("q")).append(method("q", "valueOf", "asked", 1));
+  plain.getVar("p").getVar("q").op(0x48).trace();
+  check({{"object == undefined", undefinedValue, {"v", "true"}, 7},
+         {"{} < {valueOf}", plain, {"false"}, 7}});
+}
+
+TEST(ObjectModel, CallAndApplyAlwaysRunOnAnObject) {
+  Asm body;
+  body.getVar("this").push({"x", 42}).op(0x4F).getVar("this").push({"x"}).op(0x4E).trace();
+  Asm a;
+  a.function("f", {}, body).push({0}).getVar("f").push({"call"}).op(0x52).op(0x17);
+  a.push({7, 1}).getVar("f").push({"call"}).op(0x52).op(0x17);
+  check({{"call without this, with a number", a, {"42", "42"}, 7}});
+}
+
+TEST(ObjectModel, UnescapeDropsBrokenEscapes) {
+  auto unescape = [](const char* s) { return Asm().push({s, 1, "unescape"}).op(0x3D).trace(); };
+  check({{"valid and plus", unescape("a%41+b"), {"aA b"}},
+         {"percent before a non-digit", unescape("%/}"), {"}"}},
+         {"one digit then a non-digit", unescape("x%0!y"), {"xy"}},
+         {"escaped NUL ends the text", unescape("ab%00cd"), {"ab"}},
+         {"bytes past ASCII", unescape("%E4"), {"\xc3\xa4"}}});
+}

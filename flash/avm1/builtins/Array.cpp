@@ -272,7 +272,7 @@ Value arrSort(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
 
 Value arrSortOn(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* arr = thisArray(s);
-  if (!arr) return {};
+  if (!arr || a.empty()) return {};
   std::vector<std::string> fields;
   std::vector<int> fieldFlags;
   if (Object* list = arg(a, 0).obj(); list && list->kind == Kind::Array) {

@@ -134,8 +134,19 @@ Value gUnescape(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
     return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
   };
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out += (char)(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+    if (s[i] == '%') {
+      // A broken escape loses the percent sign and the characters read up to the fault.
+      if (i + 1 >= s.size()) break;
+      if (hex(s[i + 1]) < 0) {
+        ++i;
+        continue;
+      }
+      if (i + 2 >= s.size()) break;
+      if (hex(s[i + 2]) >= 0) {
+        const char c = (char)(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+        if (c == 0) break;  // an escaped NUL ends the text
+        out += c;
+      }
       i += 2;
     } else if (s[i] == '+') {
       out += ' ';
@@ -143,7 +154,8 @@ Value gUnescape(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
       out += s[i];
     }
   }
-  return Value(out);
+  // Escaped bytes that are no UTF-8 sequence stand for the characters of their values.
+  return Value(fromUtf16(toUtf16(out)));
 }
 
 Value errCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
