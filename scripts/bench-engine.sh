@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine benchmark in an optimised native build and runs it on the demo movie,
-# the heavy reference movie (1280x720) and the slowest corpus movies.
+# the heavy reference movie (1280x720), a movie of filtered instances (1280x720, made by
+# scripts/mkfilters.py) and the slowest corpus movies.
 #   scripts/bench-engine.sh [extra movies...]
 # VELDRIN_BENCH_BUILD overrides the build folder (default build/bench).
 set -euo pipefail
@@ -28,6 +29,8 @@ if [ -f "$heavy_tool" ]; then
 else
   echo "bench-engine: $heavy_tool not found; the heavy movie is left out" >&2
 fi
+python3 "$top/scripts/mkfilters.py" -o "$build/filters.swf"
+args+=(--filters "$build/filters.swf")
 [ -d "$corpus" ] && args+=(--corpus "$corpus")
 
 exec "$build/bench/engine/engine_bench" "${args[@]}" "${movies[@]}" "$@"

@@ -16,9 +16,11 @@ using namespace bench;
 namespace {
 
 const char* const kUsage =
-    "usage: engine_bench [--heavy HEAVY.swf] [--corpus DIR] [--top N] [--frames N] [MOVIE...]\n"
+    "usage: engine_bench [--heavy HEAVY.swf] [--filters FILTERS.swf] [--corpus DIR] [--top N]\n"
+    "                    [--frames N] [MOVIE...]\n"
     "  MOVIE     measured at its stage size and at 1920x1080 (e.g. the demo movie)\n"
     "  --heavy   the heavy reference movie, measured at 1280x720\n"
+    "  --filters the filter movie (blur and glow on 50 instances), measured at 1280x720\n"
     "  --corpus  rank the corpus movies by render time, measure the slowest N\n"
     "            (default 3) at 550x400 and 1920x1080\n"
     "  --frames  frames per measurement (default: the movie's count, 30..200)\n";
@@ -66,17 +68,18 @@ std::string shortName(const fs::path& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string heavy, corpus;
+  std::string heavy, filterMovie, corpus;
   int top = 3, frames = 0;
   std::vector<std::string> movies;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    const bool takes = a == "--heavy" || a == "--corpus" || a == "--top" || a == "--frames";
+    const bool takes = a == "--heavy" || a == "--filters" || a == "--corpus" || a == "--top" || a == "--frames";
     if (takes && i + 1 >= argc) {
       std::fputs(kUsage, stderr);
       return 2;
     }
     if (a == "--heavy") heavy = argv[++i];
+    else if (a == "--filters") filterMovie = argv[++i];
     else if (a == "--corpus") corpus = argv[++i];
     else if (a == "--top") top = std::atoi(argv[++i]);
     else if (a == "--frames") frames = std::atoi(argv[++i]);
@@ -108,6 +111,12 @@ int main(int argc, char** argv) {
     o.width = 1280;
     o.height = 720;
     rows.push_back({"heavy reference", o, heavy});
+  }
+  if (!filterMovie.empty()) {
+    MeasureOptions o;
+    o.width = 1280;
+    o.height = 720;
+    rows.push_back({"filters: blur and glow on 50 instances", o, filterMovie});
   }
   if (!corpus.empty() && top > 0) {
     std::error_code ec;

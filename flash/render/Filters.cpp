@@ -102,6 +102,11 @@ inline int strengthen(int v, float strength) {
   return s >= 255 ? 255 : s <= 0 ? 0 : (int)(s + 0.5f);
 }
 
+// The same for a whole plane at once, through a table.
+void strengthTable(float strength, uint8_t table[256]) {
+  for (int v = 0; v < 256; ++v) table[v] = (uint8_t)strengthen(v, strength);
+}
+
 // 256 premultiplied colours of a gradient filter's stops.
 void gradientTable(const Filter& f, uint32_t table[256]) {
   const size_t n = std::min(f.gradientColors.size(), f.gradientRatios.size());
@@ -160,12 +165,16 @@ void shadowFilter(const Filter& f, float scale, FilterImage img) {
        deviceBlur(f.blurY, scale), f.passes);
   uint32_t pre[4];
   premultiplied(f.color, pre);
+  uint8_t strong[256];
+  strengthTable(f.strength, strong);
+  uint32_t tinted[256];
+  for (int v = 0; v < 256; ++v) tinted[v] = tint(pre, v);
   const size_t n = (size_t)img.width * img.height;
   std::vector<uint32_t> effect(n);
   for (size_t i = 0; i < n; ++i) {
-    int v = strengthen(plane[i], f.strength);
+    int v = strong[plane[i]];
     if (f.inner) v = mul255(v, (int)unpackA(img.pixels[i]));
-    effect[i] = tint(pre, v);
+    effect[i] = tinted[v];
   }
   compose(f, img, effect, f.inner);
 }
@@ -317,47 +326,83 @@ void convolutionFilter(const Filter& f, FilterImage img) {
 
 }  // namespace
 
-void boxBlur(uint8_t* data, int width, int height, int channels, float boxWidth, bool vertical) {
-  if (boxWidth <= 1 || width <= 0 || height <= 0 || channels <= 0 || channels > 4) return;
-  // Boxes are an odd number of pixels wide: the size's odd part below it (4 blurs three
-  // pixels, 5 five, 2 none).
-  const int r = (int)((boxWidth - 1) / 2);
-  if (r <= 0) return;
-  const int fw = 0;
-  const int denom = (2 * r + 1) * 256 + 2 * fw;
-  const int lines = vertical ? width : height;
-  const int n = vertical ? height : width;
-  const size_t step = vertical ? (size_t)width * channels : (size_t)channels;
-  const size_t lineStep = vertical ? (size_t)channels : (size_t)width * channels;
-  // One line with r + 1 zeros either side, per channel.
-  const int pad = r + 1;
-  std::vector<int> line((size_t)(n + 2 * pad) * channels, 0);
-  for (int l = 0; l < lines; ++l) {
-    uint8_t* base = data + (size_t)l * lineStep;
-    bool any = false;
-    for (int i = 0; i < n; ++i)
-      for (int c = 0; c < channels; ++c) {
-        const int v = base[(size_t)i * step + c];
-        line[(size_t)(i + pad) * channels + c] = v;
-        any |= v != 0;
-      }
-    if (!any) continue;
-    for (int c = 0; c < channels; ++c) {
-      const int* in = line.data() + c;
-      auto at = [&](int i) { return in[(size_t)(i + pad) * channels]; };
-      // The padding keeps every index below within the line: i - r - 1 >= -pad and
-      // i + r + 1 < n + pad.
-      int sum = 0;
-      for (int k = -r; k <= r; ++k) sum += at(k);
-      for (int i = 0; i < n; ++i) {
-        const int tails = at(i - r - 1) + at(i + r + 1);
-        const int v = (sum * 256 + fw * tails) / denom;
-        base[(size_t)i * step + c] = (uint8_t)std::min(v, 255);
-        // Slide: drop i - r, take i + r + 1.
-        sum += at(i + r + 1) - at(i - r);
-      }
+namespace {
+
+// Sums over a box of d pixels divided rounding down by a multiply and a shift: exact while
+// sum * d < 2^shift, and sums stay below 255 * d. Narrow boxes fit 32-bit arithmetic.
+template <class Wide, int Shift>
+struct Divider {
+  Wide mul;
+  explicit Divider(uint32_t d) : mul((Wide)(((uint64_t(1) << Shift) + d - 1) / d)) {}
+  uint8_t operator()(uint32_t s) const { return (uint8_t)(((Wide)s * mul) >> Shift); }
+};
+
+template <int Channels, class Div>
+void boxRows(uint8_t* data, int width, int height, int r, Div divide) {
+  const size_t rowBytes = (size_t)width * Channels;
+  std::vector<uint8_t> row(rowBytes);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* out = data + (size_t)y * rowBytes;
+    std::memcpy(row.data(), out, rowBytes);
+    uint32_t sum[Channels] = {};
+    for (int k = 0; k <= r && k < width; ++k)
+      for (int c = 0; c < Channels; ++c) sum[c] += row[(size_t)k * Channels + c];
+    for (int x = 0; x < width; ++x) {
+      uint8_t* o = out + (size_t)x * Channels;
+      for (int c = 0; c < Channels; ++c) o[c] = divide(sum[c]);
+      if (x + r + 1 < width)
+        for (int c = 0; c < Channels; ++c) sum[c] += row[(size_t)(x + r + 1) * Channels + c];
+      if (x - r >= 0)
+        for (int c = 0; c < Channels; ++c) sum[c] -= row[(size_t)(x - r) * Channels + c];
     }
   }
+}
+
+// Columns all at once, row by row, so the pass walks memory in order.
+template <class Div>
+void boxColumns(uint8_t* data, size_t rowBytes, int height, int r, Div divide) {
+  std::vector<uint8_t> src(data, data + rowBytes * (size_t)height);
+  std::vector<uint32_t> sum(rowBytes, 0);
+  uint32_t* const s = sum.data();
+  for (int k = 0; k <= r && k < height; ++k) {
+    const uint8_t* in = src.data() + (size_t)k * rowBytes;
+    for (size_t i = 0; i < rowBytes; ++i) s[i] += in[i];
+  }
+  for (int y = 0; y < height; ++y) {
+    uint8_t* out = data + (size_t)y * rowBytes;
+    for (size_t i = 0; i < rowBytes; ++i) out[i] = divide(s[i]);
+    const uint8_t* in = y + r + 1 < height ? src.data() + (size_t)(y + r + 1) * rowBytes : nullptr;
+    const uint8_t* old = y - r >= 0 ? src.data() + (size_t)(y - r) * rowBytes : nullptr;
+    if (in && old) {
+      for (size_t i = 0; i < rowBytes; ++i) s[i] += (uint32_t)in[i] - old[i];
+    } else if (in) {
+      for (size_t i = 0; i < rowBytes; ++i) s[i] += in[i];
+    } else if (old) {
+      for (size_t i = 0; i < rowBytes; ++i) s[i] -= old[i];
+    }
+  }
+}
+
+template <class Div>
+void boxPass(uint8_t* data, int width, int height, int channels, int r, bool vertical, Div div) {
+  if (vertical) boxColumns(data, (size_t)width * channels, height, r, div);
+  else if (channels == 4) boxRows<4>(data, width, height, r, div);
+  else if (channels == 1) boxRows<1>(data, width, height, r, div);
+  else if (channels == 2) boxRows<2>(data, width, height, r, div);
+  else boxRows<3>(data, width, height, r, div);
+}
+
+}  // namespace
+
+void boxBlur(uint8_t* data, int width, int height, int channels, float boxWidth, bool vertical) {
+  if (!(boxWidth > 1) || width <= 0 || height <= 0 || channels <= 0 || channels > 4) return;
+  // Boxes are an odd number of pixels wide: the size's odd part below it (4 blurs three
+  // pixels, 5 five, 2 none); the average rounds down.
+  const int r = (int)std::min((boxWidth - 1) / 2, 2047.0f);
+  if (r <= 0) return;
+  const uint32_t d = 2 * (uint32_t)r + 1;
+  if (d < 256) boxPass(data, width, height, channels, r, vertical, Divider<uint32_t, 24>(d));
+  else boxPass(data, width, height, channels, r, vertical, Divider<uint64_t, 32>(d));
 }
 
 void blur(uint8_t* data, int width, int height, int channels, float bx, float by, int passes) {
