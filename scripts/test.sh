@@ -8,6 +8,7 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELDRIN_BUILD:-$top/build}
 fuzz_seconds=${VELDRIN_FUZZ_SECONDS:-30}
+video_fuzz_seconds=${VELDRIN_VIDEO_FUZZ_SECONDS:-24}  # shared by the three decoders
 jobs=${VELDRIN_JOBS:-2}
 export VELDRIN_BUILD=$build
 
@@ -74,6 +75,7 @@ fi
 step "fuzz: file library (${fuzz_seconds} s)" "$top/scripts/fuzz-swf.sh" "$fuzz_seconds" -seed=1
 step "fuzz: engine (${fuzz_seconds} s)" "$top/scripts/fuzz-engine.sh" "$fuzz_seconds" -seed=1
 step "fuzz: scripts (${fuzz_seconds} s)" "$top/scripts/fuzz-avm1.sh" "$fuzz_seconds" -seed=1
+step "fuzz: video decoders (${video_fuzz_seconds} s)" "$top/scripts/fuzz-video.sh" "$video_fuzz_seconds" -seed=1
 
 echo
 echo "=== summary"

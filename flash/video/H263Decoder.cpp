@@ -300,12 +300,17 @@ struct CosTable {
 void idct(const int (&in)[64], int (&out)[64]) {
   static const CosTable t;
   float tmp[64];
-  for (int y = 0; y < 8; ++y)
+  for (int y = 0; y < 8; ++y) {
+    const int* row = &in[y * 8];
+    bool acZero = true;
+    for (int u = 1; u < 8 && acZero; ++u) acZero = row[u] == 0;
     for (int x = 0; x < 8; ++x) {
-      float s = 0;
-      for (int u = 0; u < 8; ++u) s += t.c[x][u] * in[y * 8 + u];
+      float s = t.c[x][0] * row[0];
+      if (!acZero)
+        for (int u = 1; u < 8; ++u) s += t.c[x][u] * row[u];
       tmp[y * 8 + x] = s;
     }
+  }
   for (int x = 0; x < 8; ++x)
     for (int y = 0; y < 8; ++y) {
       float s = 0;
