@@ -96,9 +96,11 @@ Value Vm::lessThan(const Value& a, const Value& b) {
   // An object valueOf leaves as an object is never less or greater; the right operand is
   // not asked once the left one was such an object.
   auto leftOver = [](const Value& p) { return p.isObject() && p.o->kind != Kind::Clip; };
-  Value pa = toPrimitive(a);
+  // Comparisons ask valueOf only, dates included.
+  auto prim = [&](const Value& v) { return leftOver(v) ? callMethod(v, "valueOf", {}) : v; };
+  Value pa = prim(a);
   if (leftOver(pa)) return Value(false);
-  Value pb = toPrimitive(b);
+  Value pb = prim(b);
   if (leftOver(pb)) return Value(false);
   if (pa.type == Type::String && pb.type == Type::String) return Value(pa.s < pb.s);
   double x = primitiveNumber(pa), y = primitiveNumber(pb);

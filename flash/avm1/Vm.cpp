@@ -212,7 +212,6 @@ double Vm::toNumber(const Value& v) {
     case Type::Object: {
       Value r = callMethod(v, "valueOf", {});
       if (r.type == Type::Object) return version_ <= 4 ? 0 : NAN;
-      if (r.type == Type::Undefined && !get(v.o, "valueOf").obj()) return NAN;
       return toNumber(r);
     }
   }

@@ -201,3 +201,13 @@ TEST(ObjectModel, UnescapeDropsBrokenEscapes) {
          {"escaped NUL ends the text", unescape("ab%00cd"), {"ab"}},
          {"bytes past ASCII", unescape("%E4"), {"\xc3\xa4"}}});
 }
+
+TEST(ObjectModel, MathConvertsTwoArgumentsAndMinNeedsTwo) {
+  // Math.abs(o, p, q): valueOf runs on o and p only; Math.min(x) is NaN.
+  Asm a = newObject("o");
+  a.append(method("o", "valueOf", "o", 1)).append(newObject("p")).append(method("p", "valueOf", "p", 2));
+  a.append(newObject("q")).append(method("q", "valueOf", "q", 3));
+  a.getVar("q").getVar("p").getVar("o").push({3}).getVar("Math").push({"abs"}).op(0x52).trace();
+  a.push({5, 1}).getVar("Math").push({"min"}).op(0x52).trace();
+  check({{"abs and min", a, {"o", "p", "1", "NaN"}, 7}});
+}

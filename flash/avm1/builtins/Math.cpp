@@ -13,8 +13,15 @@ constexpr double kE = 2.718281828459045, kLn10 = 2.302585092994046, kLn2 = 0.693
 
 double num(Vm& vm, std::vector<Value>& a, size_t i) { return i < a.size() ? vm.toNumber(a[i]) : NAN; }
 
+// The player converts the first two arguments it was given, used or not (valueOf runs on
+// each), and no more.
+void convertRest(Vm& vm, std::vector<Value>& a, size_t from) {
+  for (size_t i = from; i < a.size() && i < 2; ++i) vm.toNumber(a[i]);
+}
+
 Value mathUnary(Vm& vm, const Value&, std::vector<Value>& a, Object* callee) {
   double x = num(vm, a, 0);
+  convertRest(vm, a, 1);
   switch (callee->nativeTag) {
     case 0: return Value(std::fabs(x));
     case 1: return Value(std::acos(x));
@@ -35,22 +42,23 @@ Value mathUnary(Vm& vm, const Value&, std::vector<Value>& a, Object* callee) {
 
 Value mathBinary(Vm& vm, const Value&, std::vector<Value>& a, Object* callee) {
   double x = num(vm, a, 0), y = num(vm, a, 1);
+  convertRest(vm, a, 2);
   switch (callee->nativeTag) {
     case 0: return Value(std::atan2(x, y));
     case 1: return Value(std::pow(x, y));
+    // A missing second operand makes the result NaN.
     case 2:
       if (a.empty()) return Value(-INFINITY);
-      if (a.size() < 2) return Value(x);
       return Value(std::isnan(x) || std::isnan(y) ? NAN : std::max(x, y));
     case 3:
       if (a.empty()) return Value(INFINITY);
-      if (a.size() < 2) return Value(x);
       return Value(std::isnan(x) || std::isnan(y) ? NAN : std::min(x, y));
     default: return Value(NAN);
   }
 }
 
-Value mathRandom(Vm& vm, const Value&, std::vector<Value>&, Object*) {
+Value mathRandom(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  convertRest(vm, a, 0);
   return Value((vm.random() & 0xFFFFFF) / 16777216.0);
 }
 
