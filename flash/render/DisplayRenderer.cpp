@@ -125,6 +125,11 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
   CXForm cx = parentCx * p.cxform;
   const Character* ch = inst.character;
   if (!ch || !finite(m)) return;
+  if (!inMask && (p.cacheAsBitmap || !p.filters.empty())) {
+    // A cached bitmap (which filters imply) sits on whole device pixels.
+    m.tx = std::round(m.tx);
+    m.ty = std::round(m.ty);
+  }
   switch (ch->kind) {
     case CharKind::Shape:
       sink_.drawShape(*static_cast<const ShapeChar*>(ch)->shape, m, cx);
