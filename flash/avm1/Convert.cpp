@@ -209,6 +209,17 @@ bool sameName(const std::string& a, const std::string& b, bool caseSensitive) {
   return true;
 }
 
+std::string movieText(std::string raw, int version) {
+  if (version >= 6) return raw;
+  bool ascii = true;
+  for (unsigned char c : raw) ascii = ascii && c < 0x80;
+  if (ascii) return raw;
+  std::string out;
+  out.reserve(raw.size() * 2);
+  for (unsigned char c : raw) out += fromCodeUnit(c);
+  return out;
+}
+
 std::u16string toUtf16(const std::string& s) {
   std::u16string out;
   out.reserve(s.size());

@@ -10,7 +10,7 @@ namespace flash::avm1 {
 
 namespace {
 
-std::string readStr(Reader& r) { return r.str(); }
+std::string readStr(Reader& r, int version) { return movieText(r.str(), version); }
 
 // Where a relative jump lands; outside the list ends it, as running off the end would.
 size_t jumpTarget(const Frame& f, size_t next, int offset) {
@@ -177,7 +177,7 @@ void Vm::step(Frame& f) {
       case 0x88: {  // ConstantPool
         auto p = std::make_shared<Pool>();
         int n = r.u16();
-        for (int i = 0; i < n && !r.atEnd(); ++i) p->push_back(readStr(r));
+        for (int i = 0; i < n && !r.atEnd(); ++i) p->push_back(readStr(r, f.version));
         f.pool = p;
         pool = p;
         return;
@@ -185,7 +185,7 @@ void Vm::step(Frame& f) {
       case 0x9B:
       case 0x8E: {  // DefineFunction, DefineFunction2
         auto code = std::make_shared<FunctionCode>();
-        code->name = readStr(r);
+        code->name = readStr(r, f.version);
         int n = r.u16();
         code->df2 = op == 0x8E;
         if (code->df2) {
@@ -193,10 +193,10 @@ void Vm::step(Frame& f) {
           code->flags = r.u16();
           for (int i = 0; i < n; ++i) {
             code->paramRegs.push_back(r.u8());
-            code->params.push_back(readStr(r));
+            code->params.push_back(readStr(r, f.version));
           }
         } else {
-          for (int i = 0; i < n; ++i) code->params.push_back(readStr(r));
+          for (int i = 0; i < n; ++i) code->params.push_back(readStr(r, f.version));
         }
         size_t size = r.u16();
         size = std::min(size, f.code.size() - next);
@@ -240,7 +240,7 @@ void Vm::step(Frame& f) {
         if (b.catchInRegister)
           b.catchRegister = r.u8();
         else
-          b.catchName = readStr(r);
+          b.catchName = readStr(r, f.version);
         if (!(flags & 1)) catchSize = 0;
         if (!(flags & 2)) finallySize = 0;
         size_t cs = f.code.size();

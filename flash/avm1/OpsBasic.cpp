@@ -117,7 +117,7 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       while (!r.atEnd()) {
         uint8_t t = r.u8();
         switch (t) {
-          case 0: push(Value(r.str())); break;
+          case 0: push(Value(movieText(r.str(), f.version))); break;
           case 1: {
             uint32_t bits = r.u32();
             float fl;
@@ -207,7 +207,7 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
     case 0x14:
     case 0x31: {  // StringLength, MBStringLength
       std::string s = toString(pop());
-      push(Value((double)(op == 0x31 || f.version >= 6 ? toUtf16(s).size() : s.size())));
+      push(Value((double)toUtf16(s).size()));
       return true;
     }
     case 0x21: {  // StringAdd
@@ -245,6 +245,15 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
     case 0x33:
     case 0x37: {  // AsciiToChar, MBAsciiToChar
       uint32_t c = (uint32_t)toInt32(toNumber(pop())) & 0xFFFF;
+      if (f.version <= 5 && c > 0xFF) {
+        // Code-page text: chr keeps the low byte, mbchr gives both bytes.
+        if (op == 0x33) {
+          c &= 0xFF;
+        } else {
+          push(Value(fromCodeUnit(c >> 8) + ((c & 0xFF) ? fromCodeUnit(c & 0xFF) : std::string())));
+          return true;
+        }
+      }
       push(Value(c ? fromCodeUnit(c) : std::string()));
       return true;
     }

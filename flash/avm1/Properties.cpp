@@ -100,7 +100,7 @@ Value Vm::get(Object* o, const std::string& name) {
     return call(Value(p->getter), Value(o), {});
   }
   if (o->kind == Kind::String && sameName(name, "length", caseSensitive())) {
-    return Value((double)(version_ >= 6 ? toUtf16(o->primitive.s).size() : o->primitive.s.size()));
+    return Value((double)toUtf16(o->primitive.s).size());
   }
   if (name != "__resolve" && !name.empty() && name[0] != '_') {
     Object* h = nullptr;
@@ -119,7 +119,7 @@ Value Vm::getMember(const Value& v, const std::string& name) {
     case Type::Object: return get(v.o, name);
     case Type::String:
       if (sameName(name, "length", caseSensitive()))
-        return Value((double)(version_ >= 6 ? toUtf16(v.s).size() : v.s.size()));
+        return Value((double)toUtf16(v.s).size());
       return get(toObject(v), name);
     case Type::Number:
     case Type::Bool: return get(toObject(v), name);

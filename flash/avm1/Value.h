@@ -68,6 +68,10 @@ inline int toFrameIndex(double d) {
 std::string foldName(const std::string& s);
 bool sameName(const std::string& a, const std::string& b, bool caseSensitive);
 
+// Text from a movie's actions: movies before SWF 6 store bytes of the system code page,
+// read as Latin-1; later ones store UTF-8.
+std::string movieText(std::string raw, int version);
+
 // UTF-8 helpers for the string methods (SWF 6+ counts UTF-16 units; the engine keeps UTF-8).
 std::u16string toUtf16(const std::string& s);
 std::string fromUtf16(const std::u16string& s);

@@ -211,3 +211,16 @@ TEST(ObjectModel, MathConvertsTwoArgumentsAndMinNeedsTwo) {
   a.push({5, 1}).getVar("Math").push({"min"}).op(0x52).trace();
   check({{"abs and min", a, {"o", "p", "1", "NaN"}, 7}});
 }
+
+TEST(ObjectModel, OlderMoviesHoldCodePageText) {
+  // Before SWF 6 a movie's text is bytes: the UTF-8 of "\xe4" reads as two characters, and
+  // wide character codes become their bytes.
+  Asm text;
+  text.push({"\xc3\xa4"}).op(0x14).trace();
+  Asm codes;
+  codes.push({0x12C}).op(0x33).trace();
+  codes.push({0x141, 1, "String"}).op(0x1C).push({"fromCharCode"}).op(0x52).op(0x14).trace();
+  check({{"SWF 5 length", text, {"2"}, 5},
+         {"SWF 6 length", text, {"1"}, 6},
+         {"SWF 5 character codes", codes, {",", "2"}, 5}});
+}

@@ -152,6 +152,13 @@ Value strFromCharCode(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   for (auto& v : a) {
     uint16_t c = (uint16_t)toInt32(vm.toNumber(v));
     if (!c) break;
+    if (vm.version() <= 5 && c > 0xFF) {
+      // Older movies build code-page text: a wide code is its two bytes.
+      t += (char16_t)(c >> 8);
+      if (!(c & 0xFF)) break;  // its low byte ends the text
+      t += (char16_t)(c & 0xFF);
+      continue;
+    }
     t += (char16_t)c;
   }
   return Value(fromUtf16(t));
