@@ -28,9 +28,13 @@ ActionRunner::ActionRunner(ActionHost& host, const Movie& movie, TimelineEngine&
   vm_ = std::make_unique<avm1::Vm>(*adapter_, movie, engine, root, movie.limits);
   initDone_.assign(movie.initActions.size(), false);
   engine_.onSpriteCreated = [this](Instance& inst) { spriteCreated(inst); };
+  engine_.onRemoving = [this](Instance& inst) { return removing(inst); };
 }
 
-ActionRunner::~ActionRunner() { engine_.onSpriteCreated = nullptr; }
+ActionRunner::~ActionRunner() {
+  engine_.onSpriteCreated = nullptr;
+  engine_.onRemoving = nullptr;
+}
 
 void ActionRunner::resetBudget() { vm_->resetBudget(); }
 bool ActionRunner::overBudget() const { return vm_->overBudget(); }
@@ -44,9 +48,67 @@ void ActionRunner::runInitActions() {
   }
 }
 
+void ActionRunner::runEarly() {
+  // Entries may queue more (a constructor placing clips): take them in order as they come.
+  for (size_t i = 0; i < early_.size() && i < movie_.limits.maxQueuedActions && !vm_->overBudget(); ++i) {
+    PendingAction a = early_[i];
+    if (!a.alive.expired()) vm_->runActions(a.actions, *a.clip);
+  }
+  early_.clear();
+}
+
 void ActionRunner::run(std::span<const uint8_t> code, Clip& self) {
   runInitActions();
+  runEarly();
   vm_->runActions(code, self);
+}
+
+void ActionRunner::runPending(const PendingAction& a) {
+  if (!a.onUnload) return run(a.actions, *a.clip);
+  runInitActions();
+  runEarly();
+  if (!a.alive.expired()) vm_->callMethodIfAny(vm_->clipObject(*a.clip), "onUnload");
+}
+
+namespace {
+// Looked up without running any script: the display list is being changed.
+bool hasOnUnload(avm1::Vm& vm, Clip& clip) {
+  try {
+    avm1::Property* p = vm.findProperty(vm.clipObject(clip), "onUnload");
+    return p && !p->accessor && p->value.obj() && p->value.o->isFunction();
+  } catch (const avm1::ScriptHalt&) {
+    return false;
+  }
+}
+}  // namespace
+
+// A clip leaving the display list: its unload handlers and onUnload (children's first) are
+// queued, and the clip is kept until they have run.
+void ActionRunner::queueUnload(Clip& clip, int depth, bool& any) {
+  if (depth > 64) return;
+  for (auto& [d, child] : clip.list)
+    if (child->clip && !child->unloading) queueUnload(*child->clip, depth + 1, any);
+  auto& queue = engine_.pendingActions();
+  auto h = handlers_.find(&clip);
+  if (h != handlers_.end() && !h->second.alive.expired())
+    for (const auto& handler : h->second.list)
+      if ((handler.events & avm1::kEventUnload) && queue.size() < movie_.limits.maxQueuedActions) {
+        queue.push_back({&clip, clip.alive, handler.code});
+        any = true;
+      }
+  if (hasOnUnload(*vm_, clip) && queue.size() < movie_.limits.maxQueuedActions) {
+    PendingAction a{&clip, clip.alive, {}};
+    a.onUnload = true;
+    queue.push_back(a);
+    any = true;
+  }
+}
+
+bool ActionRunner::removing(Instance& inst) {
+  if (!inst.clip || !inst.clip->timeline) return false;
+  bool any = false;
+  queueUnload(*inst.clip, 0, any);
+  return any;
 }
 
 void ActionRunner::spriteCreated(Instance& inst) {
@@ -59,11 +121,14 @@ void ActionRunner::spriteCreated(Instance& inst) {
   h.list = avm1::parseClipActions(inst.place.clipActions, movie_.version);
   if (h.list.empty()) return;
   // Initialize and construct come before load; all of them before the clip's first frame.
+  // Initialize and construct outrank the actions already queued; load keeps its place.
   auto& queue = engine_.pendingActions();
-  for (uint32_t ev : {avm1::kEventInitialize, avm1::kEventConstruct, avm1::kEventLoad})
+  for (uint32_t ev : {avm1::kEventInitialize, avm1::kEventConstruct, avm1::kEventLoad}) {
+    auto& to = ev == avm1::kEventLoad ? queue : early_;
     for (const auto& handler : h.list)
-      if ((handler.events & ev) && queue.size() < movie_.limits.maxQueuedActions)
-        queue.push_back({inst.clip.get(), inst.clip->alive, handler.code});
+      if ((handler.events & ev) && to.size() < movie_.limits.maxQueuedActions)
+        to.push_back({inst.clip.get(), inst.clip->alive, handler.code});
+  }
   handlers_[inst.clip.get()] = std::move(h);
 }
 
@@ -103,9 +168,10 @@ void ActionRunner::drainQueue() {
   for (size_t i = 0; i < queue.size() && !vm_->overBudget(); ++i) {
     PendingAction a = queue[i];
     if (a.alive.expired()) continue;
-    run(a.actions, *a.clip);
+    runPending(a);
   }
   queue.clear();
+  runEarly();
 }
 
 void ActionRunner::endTick() {

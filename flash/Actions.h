@@ -16,6 +16,7 @@ namespace flash {
 
 struct Clip;
 struct Instance;
+struct PendingAction;
 struct Movie;
 class TimelineEngine;
 namespace avm1 {
@@ -46,6 +47,8 @@ class ActionRunner {
   bool overBudget() const;
   // Runs one action list with `self` as its timeline.
   void run(std::span<const uint8_t> code, Clip& self);
+  // Runs a queued entry: an action list, or the clip's onUnload method.
+  void runPending(const PendingAction& a);
   // Start of a tick, before the timelines advance: enterFrame handlers, newest clip first.
   void enterFrame();
   // End of a tick: the clock moves one frame, due timers run (and the frames they reach).
@@ -58,6 +61,9 @@ class ActionRunner {
     std::vector<avm1::ClipHandler> list;
   };
   void spriteCreated(Instance& inst);
+  bool removing(Instance& inst);
+  void queueUnload(Clip& clip, int depth, bool& any);
+  void runEarly();
   void runInitActions();
   void drainQueue();
 
@@ -68,6 +74,8 @@ class ActionRunner {
   std::unique_ptr<Adapter> adapter_;
   std::unique_ptr<avm1::Vm> vm_;
   std::unordered_map<Clip*, Handlers> handlers_;
+  // Initialize and construct events: they run before any other queued action.
+  std::vector<PendingAction> early_;
   std::vector<bool> initDone_;
   double clockMs_ = 0;
   int instances_ = 0;

@@ -98,9 +98,32 @@ void TimelineEngine::start(Clip& root) {
   executeFrame(root, 0, true);
 }
 
+void TimelineEngine::discard(Clip& parent, DisplayList::iterator it) {
+  std::unique_ptr<Instance> inst = std::move(it->second);
+  parent.list.erase(it);
+  if (!inst->clip || inst->unloading || !onRemoving || !onRemoving(*inst)) return;
+  int depth = -32769 - inst->depth;
+  if (parent.list.count(depth)) return;
+  inst->unloading = true;
+  inst->depth = depth;
+  parent.list[depth] = std::move(inst);
+  unloading_.push_back({&parent, parent.alive, depth});
+}
+
+void TimelineEngine::purgeUnloaded() {
+  std::vector<Unloading> pending;
+  pending.swap(unloading_);
+  for (const Unloading& u : pending) {
+    if (u.alive.expired()) continue;
+    auto it = u.parent->list.find(u.depth);
+    if (it != u.parent->list.end() && it->second->unloading) u.parent->list.erase(it);
+  }
+}
+
 void TimelineEngine::tick(Clip& root, bool advanceRoot) {
   beginWork();
   ++tick_;
+  purgeUnloaded();
   if (advanceRoot) advance(root);
   tickChildren(root);
 }
@@ -200,7 +223,7 @@ void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c) {
     cur->place = next;
     return;
   }
-  if (it != clip.list.end()) clip.list.erase(it);
+  if (it != clip.list.end()) discard(clip, it);
   auto inst = create(next, c.depth, clip);
   if (inst) clip.list[c.depth] = std::move(inst);
 }
@@ -214,8 +237,8 @@ void TimelineEngine::executeFrame(Clip& clip, int frame, bool runActions) {
     if (!spend()) return;
     if (const auto* p = std::get_if<PlaceCmd>(&cmd)) {
       applyPlace(clip, *p);
-    } else {
-      clip.list.erase(std::get<RemoveCmd>(cmd).depth);
+    } else if (auto it = clip.list.find(std::get<RemoveCmd>(cmd).depth); it != clip.list.end()) {
+      discard(clip, it);
     }
   }
   if (runActions) queueActions(clip, f);
@@ -246,17 +269,14 @@ void TimelineEngine::rebuild(Clip& clip, int target) {
       }
     }
   }
-  for (auto it = clip.list.begin(); it != clip.list.end();) {
-    auto g = ghost.find(it->first);
-    if (it->second->scripted) {
-      ++it;
-      continue;
-    }
-    if (g == ghost.end() || g->second.characterId != it->second->place.characterId)
-      it = clip.list.erase(it);
-    else
-      ++it;
+  std::vector<int> gone;
+  for (auto& [depth, inst] : clip.list) {
+    if (inst->scripted || inst->unloading) continue;
+    auto g = ghost.find(depth);
+    if (g == ghost.end() || g->second.characterId != inst->place.characterId) gone.push_back(depth);
   }
+  for (int depth : gone)
+    if (auto it = clip.list.find(depth); it != clip.list.end()) discard(clip, it);
   for (auto& [depth, p] : ghost) {
     auto it = clip.list.find(depth);
     if (it != clip.list.end()) {
@@ -280,7 +300,7 @@ Instance* TimelineEngine::placeByScript(Clip& parent, int depth, const Character
   Placement p;
   p.characterId = character ? character->id : 0;
   p.name = name;
-  parent.list.erase(depth);
+  if (auto it = parent.list.find(depth); it != parent.list.end()) discard(parent, it);
   auto inst = create(p, depth, parent, character ? character : &emptySprite_);
   if (!inst) return nullptr;
   inst->scripted = true;
@@ -289,7 +309,12 @@ Instance* TimelineEngine::placeByScript(Clip& parent, int depth, const Character
   return raw;
 }
 
-bool TimelineEngine::removeAt(Clip& parent, int depth) { return parent.list.erase(depth) > 0; }
+bool TimelineEngine::removeAt(Clip& parent, int depth) {
+  auto it = parent.list.find(depth);
+  if (it == parent.list.end()) return false;
+  discard(parent, it);
+  return true;
+}
 
 void TimelineEngine::swapDepths(Clip& parent, int from, int to) {
   if (from == to) return;
@@ -331,7 +356,7 @@ void TimelineEngine::advance(Clip& clip) {
 
 void TimelineEngine::tickChildren(Clip& clip) {
   for (auto& [depth, inst] : clip.list) {
-    if (!inst->clip || overBudget_) continue;
+    if (!inst->clip || overBudget_ || inst->unloading) continue;
     if (inst->bornTick < tick_) advance(*inst->clip);
     tickChildren(*inst->clip);
   }

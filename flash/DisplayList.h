@@ -60,6 +60,9 @@ struct Instance {
   bool scripted = false;  // made by a script: timeline gotos leave it alone
   // A character this instance owns: edit fields made or changed by scripts.
   std::unique_ptr<Character> owned;
+  // Removed, but kept (at depth -32769 - depth) until its unload handlers have run; gone at
+  // the next tick.
+  bool unloading = false;
 };
 
 using DisplayList = std::map<int, std::unique_ptr<Instance>>;
@@ -91,6 +94,7 @@ struct PendingAction {
   Clip* clip = nullptr;
   std::weak_ptr<const bool> alive;  // expired once the clip is gone: the actions are dropped
   std::span<const uint8_t> actions;
+  bool onUnload = false;  // instead of `actions`: the clip's onUnload method
 };
 
 // A frame reached while playing that carries other tags (sounds): the player hands these on.
@@ -126,6 +130,9 @@ class TimelineEngine {
   void swapDepths(Clip& parent, int from, int to);
   // Called for every new sprite instance before its first frame runs (clip events).
   std::function<void(Instance&)> onSpriteCreated;
+  // Called for every instance leaving a display list; true keeps it while its unload
+  // handlers run (they were queued).
+  std::function<bool(Instance&)> onRemoving;
 
   size_t liveObjects() const { return live_; }
   size_t* liveCounter() { return &live_; }
@@ -142,6 +149,9 @@ class TimelineEngine {
   std::unique_ptr<Instance> create(const Placement& p, int depth, Clip& parent,
                                    const Character* given = nullptr);
   void queueActions(Clip& clip, const Frame& f);
+  // Takes the instance at `it` out of `parent`'s list (kept aside while it unloads).
+  void discard(Clip& parent, DisplayList::iterator it);
+  void purgeUnloaded();
   void warnOnce(const std::string& s);
 
   const Movie& movie_;
@@ -154,6 +164,12 @@ class TimelineEngine {
   std::vector<PendingAction> actions_;
   SpriteChar emptySprite_;
   std::vector<PendingFrameTags> frameTags_;
+  struct Unloading {
+    Clip* parent;
+    std::weak_ptr<const bool> alive;
+    int depth;
+  };
+  std::vector<Unloading> unloading_;
 };
 
 // Readable dump of a display list, `levels` deep (1 = this list only), for tests and

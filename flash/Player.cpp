@@ -73,7 +73,7 @@ struct Player::Impl : ActionHost {
       PendingAction a = queue[i];
       if (a.alive.expired()) continue;  // its clip was removed before its turn
       changed = true;
-      actions->run(a.actions, *a.clip);
+      actions->runPending(a);
     }
     queue.clear();
     runSounds();

@@ -122,3 +122,30 @@ TEST(Display, TextFieldsAreObjectsWithTheirProperties) {
   EXPECT_EQ(draw(bg).at(50, 60), kWhite);
   EXPECT_EQ(draw(bg, 5).at(50, 30), kWhite);
 }
+
+TEST(Display, RemovedClipsRunOnUnloadAfterTheCurrentScriptThenGo) {
+  Asm body;
+  body.push({"unload "}).getVar("this").op(0x47).trace();
+  Asm a;
+  a.append(call("_root", "createEmptyMovieClip", {"a", 1}));
+  a.function("f", {}, body);
+  a.getVar("a").push({"onUnload"}).getVar("f").op(0x4F);
+  a.append(call("a", "removeMovieClip", {}));
+  a.traceValue("removed");
+  a.getVar("a").trace();  // still there while it unloads
+  // Frame 2 looks again: the clip is gone.
+  Asm later;
+  later.getVar("a").op(0x44).trace();
+  swftest::MovieW m;
+  m.add(swftest::tag(12, a.bytes()));
+  m.frame();
+  m.add(swftest::tag(12, later.bytes()));
+  m.frame();
+  Lines sink;
+  flash::Hosts hosts;
+  hosts.trace = &sink;
+  flash::Player p(hosts);
+  ASSERT_TRUE(p.load(m.build()));
+  p.Tick();
+  EXPECT_EQ(sink.lines, (std::vector<std::string>{"removed", "_level0.a", "unload _level0.a", "undefined"}));
+}
