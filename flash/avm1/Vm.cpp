@@ -191,7 +191,7 @@ std::string Vm::toString(const Value& v) {
       if (o->kind == Kind::String) return o->primitive.s;
       Value r = callMethod(v, "toString", {});
       if (r.type == Type::String) return r.s;
-      return o->isFunction() && o->kind != Kind::Super ? "[type Function]" : "[type Object]";
+      return o->isFunction() || o->kind == Kind::Super ? "[type Function]" : "[type Object]";
     }
   }
   return "";

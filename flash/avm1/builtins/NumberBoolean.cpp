@@ -37,7 +37,8 @@ Value numValueOf(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
 }
 
 Value boolCtor(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
-  return Value(a.empty() ? false : vm.toBool(a[0]));
+  if (a.empty()) return {};  // Boolean() as a function gives nothing to convert
+  return Value(vm.toBool(a[0]));
 }
 Value boolConstruct(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* o = s.obj();
