@@ -11,6 +11,8 @@
 #include "flash/Movie.h"
 #include "flash/audio/SoundEngine.h"
 #include "flash/render/DisplayRenderer.h"
+#include "flash/render/DrawList.h"
+#include "flash/render/RenderPool.h"
 
 namespace flash {
 
@@ -26,6 +28,10 @@ struct Player::Impl : ActionHost {
   std::unique_ptr<ButtonTracker> buttons;
   std::unique_ptr<audio::SoundEngine> sound;  // null for a movie without sound tags
   mutable RenderCache renderCache;
+  int renderThreads = 1;
+  mutable std::unique_ptr<RenderPool> pool;  // when renderThreads > 1
+  mutable DrawList drawList;                 // reused by renders drawn in parts
+  mutable std::vector<uint32_t> scratch;     // a whole frame, when a clipped one has filters
   bool playing = false;
   std::optional<PointF> mouse;  // last pointer position seen, stage twips
   bool changed = false;         // something visible changed during the current call
@@ -272,17 +278,83 @@ void Player::Tick() {
 }
 
 void Player::Render(Surface target, const View& view) const {
+  Render(target, view, PixelRect{0, 0, target.width, target.height});
+}
+
+void Player::Render(Surface target, const View& view, PixelRect clip) const {
   if (!target.pixels || target.width <= 0 || target.height <= 0) return;
-  Canvas canvas(target, view.quality);
+  clip = {std::max(clip.x0, 0), std::max(clip.y0, 0), std::min(clip.x1, target.width),
+          std::min(clip.y1, target.height)};
+  if (clip.empty()) return;
   RGBA bg = view.background ? *view.background : BackgroundColor();
   bg.a = 255;
-  canvas.clear(bg);
-  if (!impl_->movie) return;
-  CanvasSink sink(canvas);
-  DisplayRenderer renderer(*impl_->movie, impl_->renderCache, sink);
-  Matrix vm = viewMatrix(impl_->movie->stage, target.width, target.height, view.zoomPercent);
-  renderer.renderRoot(*impl_->root, vm);
+  Impl& d = *impl_;
+  const bool whole = clip == PixelRect{0, 0, target.width, target.height};
+  // Bands below this height cost more in shapes walked twice than they save.
+  constexpr int kMinBandRows = 32;
+  const int height = clip.y1 - clip.y0;
+  const int threads = std::min(d.renderThreads, height / kMinBandRows);
+  if (!d.movie || (whole && threads <= 1)) {
+    Canvas canvas(target, view.quality, clip);
+    canvas.clear(bg);
+    if (!d.movie) return;
+    CanvasSink sink(canvas);
+    DisplayRenderer renderer(*d.movie, d.renderCache, sink);
+    Matrix vm = viewMatrix(d.movie->stage, target.width, target.height, view.zoomPercent);
+    renderer.renderRoot(*d.root, vm);
+    return;
+  }
+  // The walk fills caches, so it runs here once; what it drew is replayed onto parts.
+  d.drawList.clear();
+  {
+    DisplayRenderer renderer(*d.movie, d.renderCache, d.drawList);
+    Matrix vm = viewMatrix(d.movie->stage, target.width, target.height, view.zoomPercent);
+    renderer.renderRoot(*d.root, vm);
+  }
+  if (d.drawList.filtered()) {
+    // Filters read around what they filter: draw the frame whole, then take the clip.
+    Surface frame = target;
+    if (!whole) {
+      d.scratch.assign((size_t)target.width * target.height, 0);
+      frame = {d.scratch.data(), target.width, target.height, target.width};
+    }
+    Canvas canvas(frame, view.quality);
+    canvas.clear(bg);
+    d.drawList.replay(canvas);
+    if (!whole)
+      for (int y = clip.y0; y < clip.y1; ++y)
+        std::copy_n(frame.pixels + (size_t)y * frame.stride + clip.x0, clip.x1 - clip.x0,
+                    target.pixels + (size_t)y * target.stride + clip.x0);
+    d.scratch = {};
+    d.drawList.clear();
+    return;
+  }
+  // Bands of rows, each onto its own canvas; two per thread even out bands of unequal
+  // cost.
+  const int bands = threads <= 1 ? 1 : std::min(2 * threads, height / kMinBandRows);
+  auto drawBand = [&](int i) {
+    const PixelRect band{clip.x0, clip.y0 + (int)((int64_t)height * i / bands), clip.x1,
+                         clip.y0 + (int)((int64_t)height * (i + 1) / bands)};
+    Canvas canvas(target, view.quality, band);
+    canvas.clear(bg);
+    d.drawList.replay(canvas);
+  };
+  if (threads <= 1) {
+    drawBand(0);
+  } else {
+    if (!d.pool || d.pool->threads() != d.renderThreads)
+      d.pool = std::make_unique<RenderPool>(d.renderThreads);
+    d.pool->run(bands, drawBand);
+  }
+  d.drawList.clear();
 }
+
+void Player::SetRenderThreads(int threads) {
+  impl_->renderThreads = threads <= 0 ? RenderPool::machineThreads() : std::min(threads, 64);
+  if (impl_->renderThreads <= 1) impl_->pool.reset();
+}
+
+int Player::RenderThreads() const { return impl_->renderThreads; }
 
 PointF Player::WindowToStage(int x, int y, int width, int height, const View& view) const {
   if (!impl_->movie || width <= 0 || height <= 0) return {};

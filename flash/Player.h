@@ -150,6 +150,14 @@ class Player {
 
   // Draws the current frame into `target`.
   void Render(Surface target, const View& view) const;
+  // Clip-rect rendering: draws only the pixels of `clip` of the frame that
+  // Render(target, view) draws, byte for byte the same, and leaves the rest of `target` as
+  // it is (for redrawing the parts of a frame that changed).
+  void Render(Surface target, const View& view, PixelRect clip) const;
+  // Threads that draw a frame, each a band of rows: 1 (the default) draws on the caller's
+  // thread alone, 0 one per processor. The pixels are the same whatever the count.
+  void SetRenderThreads(int threads);
+  int RenderThreads() const;  // as resolved: 0 becomes the processor count
 
   // Input. Positions are stage twips; WindowToStage maps a pixel of a surface drawn with
   // Render(surface of width x height, view) back to the stage. Each call returns true when

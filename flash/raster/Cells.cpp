@@ -35,15 +35,22 @@ IRect IRect::unite(const IRect& o) const {
   return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
 }
 
-void Cells::reset(const IRect& clip, Sampling sampling, bool evenOdd) {
+void Cells::reset(const IRect& clip, Sampling sampling, bool evenOdd, const IRect& window) {
   // A previous polygon that was never swept must not leak into this one.
   if (!empty()) sweep([](int, const Span*, int) {});
   // Fixed-point coordinates are pixels * 256 in an int; no surface is this large anyway.
   constexpr int kMaxCoord = 1 << 22;
-  clip_ = clip.intersect({-kMaxCoord, -kMaxCoord, kMaxCoord, kMaxCoord});
+  geo_ = clip.intersect({-kMaxCoord, -kMaxCoord, kMaxCoord, kMaxCoord});
   sampling_ = sampling;
   evenOdd_ = evenOdd;
-  if (clip_.empty()) clip_ = {0, 0, 0, 0};
+  // Columns left of the window still feed the running sums of those inside, so all of
+  // geo_'s columns are kept; rows are independent of each other.
+  clip_ = geo_.intersect({geo_.x0, window.y0, geo_.x1, window.y1});
+  winX0_ = std::max(window.x0, clip_.x0);
+  winX1_ = std::min(window.x1, clip_.x1);
+  cutX_ = winX0_ > clip_.x0 || winX1_ < clip_.x1;
+  if (winX1_ <= winX0_) clip_ = {};
+  if (clip_.empty()) geo_ = clip_ = {0, 0, 0, 0};
   const size_t w = (size_t)(clip_.x1 - clip_.x0), h = (size_t)(clip_.y1 - clip_.y0);
   stride_ = w + 2;
   // One word beyond the marks of a row lets markRow write eight bytes from any cell.
@@ -58,8 +65,8 @@ void Cells::reset(const IRect& clip, Sampling sampling, bool evenOdd) {
 
 void Cells::line(double x0, double y0, double x1, double y1) {
   if (clip_.empty()) return;
-  const double cy0 = clip_.y0, cy1 = clip_.y1;
-  const double cx0 = clip_.x0, cx1 = clip_.x1;
+  const double cy0 = geo_.y0, cy1 = geo_.y1;
+  const double cx0 = geo_.x0, cx1 = geo_.x1;
   // The usual case: nothing to cut. NaN fails every comparison, so only finite edges
   // inside the clip take it.
   if (x0 >= cx0 && x0 <= cx1 && x1 >= cx0 && x1 <= cx1 && y0 >= cy0 && y0 <= cy1 &&
@@ -320,6 +327,10 @@ void Cells::lineFixed(int x0, int y0, int x1, int y1) {
     sign = -1;
   }
   const int r0 = y0 >> kShift, r1 = (y1 - 1) >> kShift;
+  if (r0 < clip_.y0 || r1 >= clip_.y1) {
+    windowedLine(x0, y0, x1, y1, sign);
+    return;
+  }
   minY_ = std::min(minY_, r0);
   maxY_ = std::max(maxY_, r1);
   // Short edges cross only a few rows and cells each, so the per-row set-up dominates;
@@ -358,6 +369,59 @@ void Cells::lineFixed(int x0, int y0, int x1, int y1) {
   }
 }
 
+// An edge with rows outside the window: the rows inside get the same pieces as they
+// would from the whole edge, each row's ends computed from the edge's own end points.
+void Cells::windowedLine(int x0, int y0, int x1, int y1, int sign) {
+  const int r0 = y0 >> kShift, r1 = (y1 - 1) >> kShift;
+  const int ra = std::max(r0, clip_.y0), rb = std::min(r1, clip_.y1 - 1);
+  if (ra > rb) return;
+  minY_ = std::min(minY_, ra);
+  maxY_ = std::max(maxY_, rb);
+  const int ox = clip_.x0, width = clip_.x1 - clip_.x0;
+  const size_t stride = stride_, pitch = words_ * 8;
+  int32_t* acc = acc_.data() + (size_t)(ra - clip_.y0) * stride;
+  uint8_t* bits = reinterpret_cast<uint8_t*>(bits_.data()) + (size_t)(ra - clip_.y0) * pitch;
+  const double dxdy = r0 == r1 ? 0 : (double)(x1 - x0) / (double)(y1 - y0);
+  for (int r = ra; r <= rb; ++r, acc += stride, bits += pitch) {
+    const int top = r << kShift;
+    const int ya = std::max(y0, top);
+    const int xa = ya == y0 ? x0 : x0 + (int)((ya - y0) * dxdy);
+    const int yb = std::min(y1, top + kOne);
+    const int xb = yb == y1 ? x1 : x0 + (int)((yb - y0) * dxdy);
+    const int fa = ya - top, fb = yb - top;
+    if (fa != fb) {
+      const int ea = xa >> kShift, eb = xb >> kShift;
+      markRow(bits, std::min(ea, eb) - ox, std::max(ea, eb) - ox, width);
+      if (ea == eb || xa == xb) addPiece<true>(acc, ox, width, sign, ea, xa, fa, xb, fb);
+      else walkCells<true>(acc, ox, width, sign, xa, fa, xb, fb);
+    }
+  }
+}
+
+int Cells::windowSpans(int n) {
+  Span* sp = spans_.data();
+  cutLeft_ = cutRight_ = {};
+  int out = 0;
+  for (int i = 0; i < n;) {
+    // Runs of touching spans; what is kept of one run still touches, and nothing else.
+    int j = i + 1;
+    while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
+    const int r0 = sp[i].x, r1 = sp[j - 1].x + sp[j - 1].len;
+    if (r0 < winX0_ && r1 > winX0_) cutLeft_ = {r0, r1};
+    if (r0 < winX1_ && r1 > winX1_) cutRight_ = {r0, r1};
+    for (; i < j; ++i) {
+      Span s = sp[i];  // read before any write: out never passes i
+      const int a = std::max(s.x, winX0_), b = std::min(s.x + s.len, winX1_);
+      if (a >= b) continue;
+      if (s.cov) s.cov += a - s.x;
+      s.x = a;
+      s.len = b - a;
+      sp[out++] = s;
+    }
+  }
+  return out;
+}
+
 void Cells::polyline(const PointF* p, int n, bool reversed) {
   if (sampling_ != Sampling::Exact || clip_.empty()) {
     for (int i = 1; i < n; ++i) {
@@ -369,8 +433,9 @@ void Cells::polyline(const PointF* p, int n, bool reversed) {
   }
   // The tests and conversions of line() and lineFixed() for edges inside the clip, with the
   // clip and buffers held in locals; any other edge takes the full path.
-  const double cx0 = clip_.x0, cx1 = clip_.x1, cy0 = clip_.y0, cy1 = clip_.y1;
+  const double cx0 = geo_.x0, cx1 = geo_.x1, cy0 = geo_.y0, cy1 = geo_.y1;
   const int left = clip_.x0 << kShift, right = clip_.x1 << kShift, oy = clip_.y0;
+  const int rowEnd = clip_.y1;
   const int width = clip_.x1 - clip_.x0;
   const size_t stride = stride_, pitch = words_ * 8;
   int32_t* const acc = acc_.data();
@@ -398,6 +463,10 @@ void Cells::polyline(const PointF* p, int n, bool reversed) {
       std::swap(fy0, fy1);
     }
     const int r0 = fy0 >> kShift, r1 = (fy1 - 1) >> kShift;
+    if (r0 < oy || r1 >= rowEnd) {
+      windowedLine(fx0, fy0, fx1, fy1, down ? 1 : -1);
+      continue;
+    }
     minY = std::min(minY, r0);
     maxY = std::max(maxY, r1);
     const double dxdy = r0 == r1 ? 0 : (double)(fx1 - fx0) / (double)(fy1 - fy0);

@@ -40,14 +40,32 @@ class Cells {
   // Starts a new polygon clipped to `clip`; keeps the buffers of earlier ones. A tight
   // clip (the polygon's bounds) keeps the accumulation buffer small and cache-resident.
   // `evenOdd` fills where the edges wind an odd number of times, as SWF fills do unless a
-  // shape asks for the non-zero rule.
-  void reset(const IRect& clip, Sampling sampling, bool evenOdd = false);
+  // shape asks for the non-zero rule. Only the pixels inside `window` are produced, and
+  // each exactly as without a window: edges are cut by `clip` alone, and the window only
+  // drops the rows and columns outside it, so a picture drawn window by window is the
+  // same as one drawn whole.
+  void reset(const IRect& clip, Sampling sampling, bool evenOdd = false,
+             const IRect& window = kEverywhere);
+  static constexpr IRect kEverywhere{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
   // One directed edge in device pixels. Non-finite or clipped-away edges are ignored.
   void line(double x0, double y0, double x1, double y1);
   // The edges p[0] to p[1] ... p[n-2] to p[n-1], or each the other way round; the same
   // coverage as line() for each, with the set-up shared along the polyline.
   void polyline(const PointF* p, int n, bool reversed);
   bool empty() const { return maxY_ < minY_; }
+  // Within sweep's callback: the run of touching spans that a window cut down to x0..x1 of
+  // the row being handed out, as it was before the cut (unchanged when it was not cut).
+  // Paints that step along runs start from there, so their pixels do not depend on the
+  // window.
+  void runBeforeCut(int& x0, int& x1) const {
+    if (x0 == winX0_ && cutLeft_.x1 > cutLeft_.x0) {
+      x0 = cutLeft_.x0;
+      x1 = cutLeft_.x1;
+    } else if (x1 == winX1_ && cutRight_.x1 > cutRight_.x0) {
+      x0 = cutRight_.x0;
+      x1 = cutRight_.x1;
+    }
+  }
   // Hands every row with coverage to `out(y, spans, count)` under the rule given to reset
   // and leaves the buffers cleared for the next polygon.
   template <class Out>
@@ -55,13 +73,14 @@ class Cells {
 
  private:
   void lineFixed(int x0, int y0, int x1, int y1);
+  void windowedLine(int x0, int y0, int x1, int y1, int sign);
   void sampledLine(double x0, double y0, double x1, double y1);
   void clippedLine(double x0, double y0, double x1, double y1);
   // A cell's cover and area go into one running-sum buffer: the cell gets
   // cover * 2 * one - area and its right neighbour the area, so a prefix sum along the row
   // yields each pixel's coverage. Bits mark the cells that hold anything.
   void add(int x, int y, int cover, int area) {
-    if (x >= clip_.x1) return;
+    if (x >= clip_.x1 || y < clip_.y0 || y >= clip_.y1) return;
     x = std::max(x, clip_.x0);  // rounding can land a hair left of the clamped border
     const size_t i = (size_t)(y - clip_.y0) * stride_ + (size_t)(x - clip_.x0);
     acc_[i] += cover * 512 - area;
@@ -75,8 +94,17 @@ class Cells {
   int rowSpans(int y);
   template <bool EvenOdd>
   int rowSpansOf(int y);
+  // Trims the spans of a row to the window's columns; returns how many are left.
+  int windowSpans(int n);
 
-  IRect clip_;
+  IRect geo_;   // where edges are cut
+  IRect clip_;  // the cells kept: geo_'s columns, its rows within the window
+  int winX0_ = 0, winX1_ = 0;  // the window's columns within geo_
+  bool cutX_ = false;          // whether they are fewer than geo_'s
+  struct Extent {
+    int x0 = 0, x1 = 0;
+  };
+  Extent cutLeft_, cutRight_;  // the current row's runs that cross the window's sides
   Sampling sampling_ = Sampling::Exact;
   bool evenOdd_ = false;
   size_t stride_ = 0, words_ = 0, sweepWords_ = 0;  // words_: the bit rows' pitch
@@ -91,6 +119,7 @@ template <class Out>
 void Cells::sweep(Out&& out) {
   for (int y = minY_; y <= maxY_; ++y) {
     int n = rowSpans(y);
+    if (n && cutX_) n = windowSpans(n);
     if (n) out(y, spans_.data(), n);
   }
   minY_ = INT_MAX;

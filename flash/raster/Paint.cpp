@@ -236,43 +236,45 @@ void Paint::setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& c
   }
 }
 
-void Paint::gradientIndices(int x, int y, int len) {
+void Paint::gradientIndices(Run run, int skip, int y, int len) {
   if ((int)index_.size() < len) index_.resize(len);
-  int* idx = index_.data();
-  const double px = x + 0.5, py = y + 0.5;
+  int* idx = index_.data();  // from the first pixel wanted; i counts from the run's start
+  const int end = skip + len;
+  const double px = run.x0 + 0.5, py = y + 0.5;
   const float u0 = (float)(ua_ * px + uc_ * py + ue_), du = (float)ua_;
   if (kind_ == Kind::Linear) {
-    for (int i = 0; i < len; ++i) idx[i] = toIndex(u0 + du * (float)i);
+    for (int i = skip; i < end; ++i) idx[i - skip] = toIndex(u0 + du * (float)i);
     return;
   }
   const float v0 = (float)(vb_ * px + vd_ * py + vf_), dv = (float)vb_;
   if (kind_ == Kind::Radial) {
-    for (int i = 0; i < len; ++i) {
+    for (int i = skip; i < end; ++i) {
       float u = u0 + du * (float)i, v = v0 + dv * (float)i;
-      idx[i] = toIndex(std::sqrt(u * u + v * v) * 256.f);
+      idx[i - skip] = toIndex(std::sqrt(u * u + v * v) * 256.f);
     }
     return;
   }
   // Focal: t is where the point lies on the ray from the focal point to the rim.
   const float f = focal_, q = 1 - f * f;
-  for (int i = 0; i < len; ++i) {
+  for (int i = skip; i < end; ++i) {
     float dx = u0 + du * (float)i - f, dy = v0 + dv * (float)i;
     float d2 = dx * dx + dy * dy, fd = f * dx;
     float den = -fd + std::sqrt(fd * fd + d2 * q);
     float t = den > 0 ? d2 / den : 0.f;
-    idx[i] = toIndex(t * 256.f);
+    idx[i - skip] = toIndex(t * 256.f);
   }
 }
 
-void Paint::fetch(int x, int y, int len, uint32_t* out) {
+void Paint::fetch(Run run, int x, int y, int len, uint32_t* out) {
+  const int skip = x - run.x0;
   switch (kind_) {
     case Kind::None: std::fill(out, out + len, 0u); return;
     case Kind::Solid: std::fill(out, out + len, color_); return;
-    case Kind::Bitmap: fetchBitmap(x, y, len, out); return;
+    case Kind::Bitmap: fetchBitmap(run, skip, y, len, out); return;
     default: break;
   }
-  if (spread_ == SpreadMode::Pad && fetchPadded(x, y, len, out)) return;
-  gradientIndices(x, y, len);
+  if (spread_ == SpreadMode::Pad && fetchPadded(run, skip, y, len, out)) return;
+  gradientIndices(run, skip, y, len);
   const int* idx = index_.data();
   if (spread_ == SpreadMode::Pad) {
     for (int i = 0; i < len; ++i) out[i] = table_[std::clamp(idx[i], 0, 255)];
@@ -281,17 +283,18 @@ void Paint::fetch(int x, int y, int len, uint32_t* out) {
   }
 }
 
-bool Paint::fetchPadded(int x, int y, int len, uint32_t* out) {
+bool Paint::fetchPadded(Run run, int skip, int y, int len, uint32_t* out) {
   // The common case, kept free of float rounding calls: padded indices only need
   // truncation once clamped to the table.
-  const double px = x + 0.5, py = y + 0.5;
+  const double px = run.x0 + 0.5, py = y + 0.5;
   const double u0 = ua_ * px + uc_ * py + ue_;
   const uint32_t* table = table_;
   if (kind_ == Kind::Linear) {
-    const double u1 = u0 + ua_ * len;
+    const double u1 = u0 + ua_ * (run.x1 - run.x0);
     // Fixed point 16.16 while both ends stay well inside int range.
     if (std::fabs(u0) < 16384 && std::fabs(u1) < 16384) {
-      int32_t t = (int32_t)(u0 * 65536), dt = (int32_t)(ua_ * 65536);
+      const int32_t dt = (int32_t)(ua_ * 65536);
+      int32_t t = (int32_t)(u0 * 65536) + skip * dt;
       int i = 0;
 #if defined(__SSE2__)
       // Four indices per step, clamped to 0..255 as 16-bit lanes. With len >= 4 the steps
@@ -326,7 +329,9 @@ bool Paint::fetchPadded(int x, int y, int len, uint32_t* out) {
   if (kind_ != Kind::Radial) return false;
   const float fu0 = (float)u0, du = (float)ua_;
   const float v0 = (float)(vb_ * px + vd_ * py + vf_), dv = (float)vb_;
-  int i = 0;
+  // i counts from the run's start; out from the first pixel wanted.
+  int i = skip;
+  len += skip;
 #if defined(__SSE2__)
   {
     const __m128 step = _mm_set_ps(3, 2, 1, 0);
@@ -340,10 +345,11 @@ bool Paint::fetchPadded(int x, int y, int len, uint32_t* out) {
       __m128 r = _mm_mul_ps(_mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(u, u), _mm_mul_ps(v, v))), k);
       r = _mm_min_ps(r, top);  // NaN takes the second operand: the rim colour
       _mm_store_si128((__m128i*)idx, _mm_cvttps_epi32(r));
-      out[i] = table[idx[0]];
-      out[i + 1] = table[idx[1]];
-      out[i + 2] = table[idx[2]];
-      out[i + 3] = table[idx[3]];
+      uint32_t* o = out + (i - skip);
+      o[0] = table[idx[0]];
+      o[1] = table[idx[1]];
+      o[2] = table[idx[2]];
+      o[3] = table[idx[3]];
     }
   }
 #endif
@@ -351,7 +357,7 @@ bool Paint::fetchPadded(int x, int y, int len, uint32_t* out) {
     float u = fu0 + du * (float)i, v = v0 + dv * (float)i;
     float r = std::sqrt(u * u + v * v) * 256.f;
     int k = r < 255.f ? (int)r : 255;  // NaN falls to the rim colour too
-    out[i] = table[k];
+    out[i - skip] = table[k];
   }
   return true;
 }
@@ -431,16 +437,19 @@ class Tail {
   alignas(8) uint16_t off_[4];
 };
 
-// Source-over of the table colours at the positions of `at` under each span, with the arithmetic of blendColors. Fully covered pixels take
+// Source-over of the table colours at the positions of `at` under each span onto `row`
+// (the pixel at sp[0].x), with the arithmetic of blendColors. Positions count from
+// `anchor`, the start of the run. Fully covered pixels take
 // their destination weights from the table; the others scale the colour first, and the
 // weight follows from the scaled alpha.
 template <class Indices>
-void blendSpans(uint32_t* row, const Span* sp, int n, const uint32_t* wide, const Indices& at) {
+void blendSpans(uint32_t* row, int anchor, const Span* sp, int n, const uint32_t* wide,
+                const Indices& at) {
   const int x0 = sp[0].x;
   for (int k = 0; k < n; ++k) {
     const Span& s = sp[k];
-    uint32_t* dst = row + s.x;
-    const int o = s.x - x0, len = s.len;
+    const int o = s.x - anchor, len = s.len;
+    uint32_t* dst = row + (s.x - x0);
     int j = 0;
     if (s.cov) {
       const uint8_t* cov = s.cov;
@@ -497,12 +506,16 @@ void blendSpans(uint32_t* row, const Span* sp, int n, const uint32_t* wide, cons
 
 }  // namespace
 
-bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n) {
+bool Paint::blendRun(uint32_t* dst, int y, const Span* sp, int n) {
+  return blendRun(dst, y, sp, n, {sp[0].x, sp[n - 1].x + sp[n - 1].len});
+}
+
+bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n, Run run) {
   if (spread_ != SpreadMode::Pad || (kind_ != Kind::Linear && kind_ != Kind::Radial) ||
       !wide_)
     return false;
   // The same geometry, range checks and per-pixel sums as fetchPadded over this run.
-  const int x0 = sp[0].x, len = sp[n - 1].x + sp[n - 1].len - x0;
+  const int x0 = run.x0, len = run.x1 - run.x0;
   const double px = x0 + 0.5, py = y + 0.5;
   const double u0 = ua_ * px + uc_ * py + ue_;
   if (kind_ == Kind::Linear) {
@@ -514,7 +527,7 @@ bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n) {
     const uint32_t u = (uint32_t)dt;
     const LinearIndices at{t, dt, _mm_setr_epi32(0, (int)u, (int)(2 * u), (int)(3 * u)),
                            _mm_set1_epi32((int)(4 * u))};
-    blendSpans(row, sp, n, wide_, at);
+    blendSpans(row, x0, sp, n, wide_, at);
     return true;
   }
   const float fu0 = (float)u0, du = (float)ua_;
@@ -527,20 +540,21 @@ bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n) {
     return false;
   const RadialIndices at{_mm_set1_ps(fu0 * 256), _mm_set1_ps(du * 256), _mm_set1_ps(v0 * 256),
                          _mm_set1_ps(dv * 256)};
-  blendSpans(row, sp, n, wide_, at);
+  blendSpans(row, x0, sp, n, wide_, at);
   return true;
 }
 #else
 bool Paint::blendRun(uint32_t*, int, const Span*, int) { return false; }
+bool Paint::blendRun(uint32_t*, int, const Span*, int, Run) { return false; }
 #endif
 
-void Paint::fetchBitmap(int x, int y, int len, uint32_t* out) {
+void Paint::fetchBitmap(Run run, int skip, int y, int len, uint32_t* out) {
   const Bitmap& bm = *bitmap_;
   const int w = bm.width, h = bm.height;
   const uint32_t* px = bm.pixels.data();
-  const double cxp = x + 0.5, cyp = y + 0.5;
+  const double cxp = run.x0 + 0.5, cyp = y + 0.5;
   const double u0 = ua_ * cxp + uc_ * cyp + ue_, v0 = vb_ * cxp + vd_ * cyp + vf_;
-  for (int i = 0; i < len; ++i) {
+  for (int i = skip; i < skip + len; ++i) {
     double u = u0 + ua_ * i, v = v0 + vb_ * i;
     uint32_t c;
     if (!smooth_) {
@@ -571,7 +585,7 @@ void Paint::fetchBitmap(int x, int y, int len, uint32_t* out) {
                           (p01 >> 8 & kLanes) * w01 + (p11 >> 8 & kLanes) * w11 + kHalf;
       c = (rb >> 8 & kLanes) | (ag & ~kLanes);
     }
-    out[i] = cxIdentity_ ? c : transformPixel(c, cx_);
+    out[i - skip] = cxIdentity_ ? c : transformPixel(c, cx_);
   }
 }
 

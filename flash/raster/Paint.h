@@ -27,18 +27,30 @@ class Paint {
 
   Kind kind() const { return kind_; }
   uint32_t solidColor() const { return color_; }
-  // Colours of pixels (x..x+len-1, y) into out.
-  void fetch(int x, int y, int len, uint32_t* out);
+
+  // Paints step along a run of pixels from its first one, so a pixel's colour depends on
+  // where its run starts and how long it is. A run cut short by a clip is evaluated as the
+  // whole run it was cut from, which keeps its pixels as they are without the clip.
+  struct Run {
+    int x0, x1;
+  };
+  // Colours of pixels (x..x+len-1, y) into out, as part of the run x..x+len-1 or `run`.
+  void fetch(int x, int y, int len, uint32_t* out) { fetch({x, x + len}, x, y, len, out); }
+  void fetch(Run run, int x, int y, int len, uint32_t* out);
   // Composites the paint source-over under touching spans sp[0..n) of row y straight onto
-  // `row` (the target row, indexed by x), when the paint is a padded gradient the vector
+  // `dst` (the target pixel at sp[0].x), when the paint is a padded gradient the vector
   // path handles; false leaves it to fetch() and the span compositor, which give the same
   // pixels.
-  bool blendRun(uint32_t* row, int y, const Span* sp, int n);
+  // The spans lie within `run`, by default the run from the first span's start to the last
+  // one's end.
+  bool blendRun(uint32_t* dst, int y, const Span* sp, int n);
+  bool blendRun(uint32_t* dst, int y, const Span* sp, int n, Run run);
 
  private:
-  void gradientIndices(int x, int y, int len);
-  bool fetchPadded(int x, int y, int len, uint32_t* out);
-  void fetchBitmap(int x, int y, int len, uint32_t* out);
+  // Pixels x..x+len-1 of `run`; `skip` is x - run.x0.
+  void gradientIndices(Run run, int skip, int y, int len);
+  bool fetchPadded(Run run, int skip, int y, int len, uint32_t* out);
+  void fetchBitmap(Run run, int skip, int y, int len, uint32_t* out);
 
   // Colour tables of recent gradients, found by their stops and colour transform: a frame
   // draws the same few gradients many times, and building a table costs more than a

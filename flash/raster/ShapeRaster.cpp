@@ -87,8 +87,8 @@ void ShapeRaster::flattenGroup(const ShapeDef& shape, uint32_t group, const Matr
 }
 
 void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
-                       const IRect& clip, StyleSink& sink) {
-  if (clip.empty() || !finite(m)) return;
+                       const IRect& clip, StyleSink& sink, const IRect& window) {
+  if (clip.empty() || clip.intersect(window).empty() || !finite(m)) return;
   const Sampling sampling = samplingFor(quality);
   const float tol = quality == Quality::High ? 0.2f : 0.3f;
   // Widest stroke of the shape decides how far outside the clip a curve can still matter.
@@ -118,8 +118,8 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
                std::max(box.xmax, c.box.xmax), std::max(box.ymax, c.box.ymax)};
       }
       const IRect area = cover(box, 1, clip);
-      if (area.empty()) continue;
-      cells_.reset(area, sampling, !shape.nonZeroWinding);
+      if (area.intersect(window).empty()) continue;
+      cells_.reset(area, sampling, !shape.nonZeroWinding, window);
       for (const Contour& c : contours_) {
         if (c.fill0 == c.fill1) continue;
         const PointF* p = points_.data() + c.begin;
@@ -147,9 +147,9 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
       const float reach = st.halfWidth * (ls.join == JoinStyle::Miter && ls.miterLimit > 1
                                               ? std::min(ls.miterLimit, 1000.f) : 1.5f);
       const IRect area = cover(box, reach + 1, clip);
-      if (area.empty()) continue;
+      if (area.intersect(window).empty()) continue;
       bool any = false;
-      cells_.reset(area, sampling);
+      cells_.reset(area, sampling, false, window);
       for (size_t i = 0; i < contours_.size();) {
         if (contours_[i].line != l) {
           ++i;

@@ -23,9 +23,11 @@ class StyleSink {
 
 class ShapeRaster {
  public:
-  // `clip` is the device area worth drawing; nothing outside it is produced.
+  // `clip` is the device area worth drawing; nothing outside it is produced. Of that, only
+  // the pixels inside `window` reach the sink, each as it would without a window (see
+  // Cells::reset).
   void draw(const ShapeDef& shape, const Matrix& toDevice, Quality quality, const IRect& clip,
-            StyleSink& sink);
+            StyleSink& sink, const IRect& window = Cells::kEverywhere);
 
   // Device width of a stroke under `toDevice`, at least one pixel.
   static float strokeWidth(const LineStyle& style, const Matrix& toDevice);

@@ -32,16 +32,22 @@ struct Layer {
   std::vector<uint32_t> buffer;  // empty for the target itself and for a refused layer
   uint32_t* pixels = nullptr;    // null: drawing into this layer is dropped
   int stride = 0;
+  int ox = 0, oy = 0;            // the surface pixel at pixels[0]
+
+  uint32_t* at(int x, int y) const { return pixels + (size_t)(y - oy) * stride + (x - ox); }
   BlendMode mode = BlendMode::Normal;
   IRect dirty;
   FilterList filters;
   float filterScale = 1;
 };
 
+// Coverage is kept for the canvas's clip only; `bounds` is where it can be non-zero over
+// the whole surface, the same whatever the clip, since it limits what later shapes are cut
+// to and so decides their pixels.
 struct Mask {
   std::vector<uint8_t> coverage;  // empty when refused: covers nothing
   bool building = true;
-  IRect bounds;  // where coverage can be non-zero
+  IRect bounds;
 };
 
 }  // namespace
@@ -49,7 +55,8 @@ struct Mask {
 struct Canvas::Impl final : raster::StyleSink {
   Surface target;
   Quality quality;
-  IRect full;
+  IRect full;  // the target: what shapes are cut to
+  IRect win;   // the pixels this canvas writes
   raster::ShapeRaster shapes;
   raster::Paint paint;
   CXForm cx;
@@ -62,25 +69,32 @@ struct Canvas::Impl final : raster::StyleSink {
   std::vector<std::vector<uint8_t>> freeMasks;    // kept zeroed
   std::vector<uint32_t> filterTmp;
 
-  Impl(Surface t, Quality q) : target(t), quality(q) {
+  Impl(Surface t, Quality q, PixelRect clip) : target(t), quality(q) {
     if (!t.pixels || t.width <= 0 || t.height <= 0 || t.stride < t.width) {
       target = {};
     }
     full = {0, 0, target.width, target.height};
+    win = full.intersect({clip.x0, clip.y0, clip.x1, clip.y1});
     Layer base;
-    base.pixels = target.pixels;
+    if (!win.empty()) base.pixels = target.pixels;
     base.stride = target.stride;
     layers.push_back(std::move(base));
-    colors.resize(std::max(target.width, 1));
-    covTmp.resize(std::max(target.width, 1));
+    colors.resize(std::max(win.x1 - win.x0, 1));
+    covTmp.resize(std::max(win.x1 - win.x0, 1));
   }
 
-  size_t area() const { return (size_t)target.width * (size_t)target.height; }
+  int winWidth() const { return win.x1 - win.x0; }
+  size_t area() const { return (size_t)winWidth() * (size_t)(win.y1 - win.y0); }
+  // Row y of a mask's coverage, indexed by x - win.x0.
+  uint8_t* maskRow(const Mask& m, int y) const {
+    return const_cast<uint8_t*>(m.coverage.data()) + (size_t)(y - win.y0) * winWidth();
+  }
 
   // Whether one more offscreen buffer of `bytes` fits the budget; the pool counts, since
   // it holds what the deepest nesting so far allocated.
   bool fits(size_t bytes) const {
-    if (target.pixels == nullptr || masks.size() + layers.size() > kMaxStacked) return false;
+    if (target.pixels == nullptr || win.empty() || masks.size() + layers.size() > kMaxStacked)
+      return false;
     size_t used = 0;
     for (const Mask& m : masks) used += m.coverage.size();
     for (const Layer& l : layers) used += l.buffer.size() * sizeof(uint32_t);
@@ -118,11 +132,19 @@ struct Canvas::Impl final : raster::StyleSink {
   void paintRows(raster::Cells& cells) {
     if (Mask* m = building()) {
       if (m->coverage.size() != area()) return;
+      // Mask shapes are swept over the whole target, so that the bounds come out as a
+      // whole-target canvas finds them; only the rows and columns of the clip are kept.
       IRect touched = m->bounds;
       cells.sweep([&](int y, const Span* sp, int n) {
-        uint8_t* row = m->coverage.data() + (size_t)y * target.width;
-        for (int i = 0; i < n; ++i) raster::unionCoverage(row + sp[i].x, sp[i].len, sp[i].alpha, sp[i].cov);
         touched = touched.unite({sp[0].x, y, sp[n - 1].x + sp[n - 1].len, y + 1});
+        if (y < win.y0 || y >= win.y1) return;
+        uint8_t* row = maskRow(*m, y);
+        for (int i = 0; i < n; ++i) {
+          const int a = std::max(sp[i].x, win.x0), b = std::min(sp[i].x + sp[i].len, win.x1);
+          if (a >= b) continue;
+          raster::unionCoverage(row + (a - win.x0), b - a, sp[i].alpha,
+                                sp[i].cov ? sp[i].cov + (a - sp[i].x) : nullptr);
+        }
       });
       m->bounds = touched;
       return;
@@ -135,31 +157,37 @@ struct Canvas::Impl final : raster::StyleSink {
     const uint32_t color = paint.solidColor();
     // Bounds of the rows painted, united with the dirty area once at the end.
     IRect touched{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    // Copies the rows can keep in registers across the calls that paint them.
+    // Copies the rows can keep in registers across the calls that paint them. Rows are
+    // indexed by surface x: `row` and `mrow` are offsets that the span's x completes.
     uint32_t* const pixels = layer.pixels;
     const size_t stride = layer.stride;
-    cells.sweep([&, pixels, stride, solid](int y, const Span* sp, int n) {
-      uint32_t* row = pixels + (size_t)y * stride;
-      const uint8_t* mrow = mask ? mask->coverage.data() + (size_t)y * target.width : nullptr;
+    const int lox = layer.ox, loy = layer.oy;
+    cells.sweep([&, pixels, stride, solid, lox, loy](int y, const Span* sp, int n) {
+      uint32_t* const row = pixels + (size_t)(y - loy) * stride;
+      const uint8_t* mrow = mask ? maskRow(*mask, y) : nullptr;
+      const int mox = win.x0;
       for (int i = 0; i < n;) {
         // Fetch paint once per run of touching spans.
         int j = i + 1;
         while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
-        if (!solid && !mrow && paint.blendRun(row, y, sp + i, j - i)) {
+        const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+        raster::Paint::Run run{x0, x1};
+        if (!solid) cells.runBeforeCut(run.x0, run.x1);
+        if (!solid && !mrow && paint.blendRun(row + (x0 - lox), y, sp + i, j - i, run)) {
           i = j;
           continue;
         }
-        const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
-        if (!solid) paint.fetch(x0, y, x1 - x0, colors.data());
+        if (!solid) paint.fetch(run, x0, y, x1 - x0, colors.data());
         for (int k = i; k < j; ++k) {
           const Span& s = sp[k];
           const uint8_t* cov = s.cov;
           if (mrow) {
-            raster::maskCoverage(covTmp.data(), s.len, s.alpha, cov, mrow + s.x);
+            raster::maskCoverage(covTmp.data(), s.len, s.alpha, cov, mrow + (s.x - mox));
             cov = covTmp.data();
           }
-          if (solid) raster::blendSolid(row + s.x, s.len, color, s.alpha, cov);
-          else raster::blendColors(row + s.x, s.len, colors.data() + (s.x - x0), s.alpha, cov);
+          uint32_t* const dst = row + (s.x - lox);
+          if (solid) raster::blendSolid(dst, s.len, color, s.alpha, cov);
+          else raster::blendColors(dst, s.len, colors.data() + (s.x - x0), s.alpha, cov);
         }
         i = j;
       }
@@ -195,9 +223,8 @@ struct Canvas::Impl final : raster::StyleSink {
 
   void popLayerBuffer(Layer& l) {
     if (l.buffer.size() != area()) return;
-    const IRect b = l.dirty.intersect(full);
-    for (int y = b.y0; y < b.y1; ++y)
-      std::fill_n(l.buffer.data() + (size_t)y * target.width + b.x0, b.x1 - b.x0, 0u);
+    const IRect b = l.dirty.intersect(win);
+    for (int y = b.y0; y < b.y1; ++y) std::fill_n(l.at(b.x0, y), b.x1 - b.x0, 0u);
     freeLayers.push_back(std::move(l.buffer));
   }
 
@@ -205,9 +232,9 @@ struct Canvas::Impl final : raster::StyleSink {
   // layer's buffer, whose dirty area grows to match.
   void filterLayer(Layer& l) {
     const FilterMargin m = filterMargin(l.filters, l.filterScale);
-    const IRect d = l.dirty.intersect(full);
+    const IRect d = l.dirty.intersect(win);
     const IRect area = IRect{d.x0 - m.left, d.y0 - m.top, d.x1 + m.right, d.y1 + m.bottom}
-                           .intersect(full);
+                           .intersect(win);
     if (area.empty()) return;
     const int w = area.x1 - area.x0, h = area.y1 - area.y0;
     try {
@@ -216,25 +243,26 @@ struct Canvas::Impl final : raster::StyleSink {
       return;  // the layer shows unfiltered
     }
     for (int y = 0; y < h; ++y)
-      std::copy_n(l.pixels + (size_t)(area.y0 + y) * l.stride + area.x0, w,
-                  filterTmp.data() + (size_t)y * w);
+      std::copy_n(l.at(area.x0, area.y0 + y), w, filterTmp.data() + (size_t)y * w);
     applyFilters(l.filters, l.filterScale, FilterImage{filterTmp.data(), w, h});
     for (int y = 0; y < h; ++y)
-      std::copy_n(filterTmp.data() + (size_t)y * w, w,
-                  l.pixels + (size_t)(area.y0 + y) * l.stride + area.x0);
+      std::copy_n(filterTmp.data() + (size_t)y * w, w, l.at(area.x0, area.y0 + y));
     l.dirty = area;
   }
 
   void releaseMask(Mask& m) {
     if (m.coverage.size() != area()) return;
-    const IRect b = m.bounds.intersect(full);
-    for (int y = b.y0; y < b.y1; ++y)
-      std::memset(m.coverage.data() + (size_t)y * target.width + b.x0, 0, b.x1 - b.x0);
+    const IRect b = m.bounds.intersect(win);
+    for (int y = b.y0; y < b.y1; ++y) std::memset(maskRow(m, y) + (b.x0 - win.x0), 0, b.x1 - b.x0);
     freeMasks.push_back(std::move(m.coverage));
   }
 };
 
-Canvas::Canvas(Surface target, Quality quality) : impl_(std::make_unique<Impl>(target, quality)) {}
+Canvas::Canvas(Surface target, Quality quality)
+    : impl_(std::make_unique<Impl>(target, quality, PixelRect{0, 0, target.width, target.height})) {}
+
+Canvas::Canvas(Surface target, Quality quality, PixelRect clip)
+    : impl_(std::make_unique<Impl>(target, quality, clip)) {}
 Canvas::~Canvas() = default;
 
 Quality Canvas::quality() const { return impl_->quality; }
@@ -243,8 +271,8 @@ void Canvas::clear(RGBA color) {
   Impl& d = *impl_;
   color.a = 255;
   const uint32_t c = raster::premultiply(color);
-  for (int y = 0; y < d.target.height; ++y)
-    std::fill_n(d.target.pixels + (size_t)y * d.target.stride, d.target.width, c);
+  for (int y = d.win.y0; y < d.win.y1; ++y)
+    std::fill_n(d.target.pixels + (size_t)y * d.target.stride + d.win.x0, d.win.x1 - d.win.x0, c);
 }
 
 void Canvas::drawShape(const ShapeDef& shape, const Matrix& toDevice, const CXForm& cx) {
@@ -254,7 +282,7 @@ void Canvas::drawShape(const ShapeDef& shape, const Matrix& toDevice, const CXFo
   if (clip.empty()) return;
   d.toDevice = toDevice;
   d.cx = cx;
-  d.shapes.draw(shape, toDevice, d.quality, clip, d);
+  d.shapes.draw(shape, toDevice, d.quality, clip, d, m ? d.full : d.win);
 }
 
 void Canvas::beginMask() {
@@ -283,10 +311,11 @@ void Canvas::endMask() {
     return;
   }
   const IRect b = m->bounds.intersect(d.full);
-  const int w = d.target.width;
-  for (int y = b.y0; y < b.y1; ++y) {
-    uint8_t* row = m->coverage.data() + (size_t)y * w;
-    raster::maskCoverage(row + b.x0, b.x1 - b.x0, 0, row + b.x0, outer->coverage.data() + (size_t)y * w + b.x0);
+  const IRect kept = b.intersect(d.win);
+  for (int y = kept.y0; y < kept.y1; ++y) {
+    uint8_t* row = d.maskRow(*m, y) + (kept.x0 - d.win.x0);
+    raster::maskCoverage(row, kept.x1 - kept.x0, 0, row,
+                         d.maskRow(*outer, y) + (kept.x0 - d.win.x0));
   }
   m->bounds = b.intersect(outer->bounds);
 }
@@ -302,7 +331,9 @@ void Canvas::pushLayer(BlendMode mode) {
   Impl& d = *impl_;
   Layer l;
   if (d.take(d.freeLayers, l.buffer)) l.pixels = l.buffer.data();
-  l.stride = d.target.width;
+  l.stride = d.winWidth();
+  l.ox = d.win.x0;
+  l.oy = d.win.y0;
   l.mode = mode;
   d.layers.push_back(std::move(l));
 }
@@ -324,11 +355,8 @@ void Canvas::popLayer() {
     return;
   }
   if (!l.filters.empty() && !l.dirty.empty()) d.filterLayer(l);
-  const IRect b = l.dirty.intersect(d.full);
-  for (int y = b.y0; y < b.y1; ++y) {
-    raster::blendRow(parent.pixels + (size_t)y * parent.stride + b.x0,
-                     l.pixels + (size_t)y * l.stride + b.x0, b.x1 - b.x0, l.mode);
-  }
+  const IRect b = l.dirty.intersect(d.win);
+  for (int y = b.y0; y < b.y1; ++y) raster::blendRow(parent.at(b.x0, y), l.at(b.x0, y), b.x1 - b.x0, l.mode);
   parent.dirty = parent.dirty.unite(b);
   d.popLayerBuffer(l);
 }

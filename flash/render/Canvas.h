@@ -17,14 +17,32 @@ struct Surface {
   int stride = 0;  // in pixels
 };
 
+// A rectangle of surface pixels: columns x0..x1-1, rows y0..y1-1.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  bool operator==(const PixelRect&) const = default;
+};
+
 class Canvas {
  public:
   Canvas(Surface target, Quality quality);
+  // Clip-rect drawing: a canvas that writes only the pixels of `clip` (within the target)
+  // and leaves the rest of the target untouched. Every pixel it writes is byte for byte
+  // what a canvas over the whole target writes there, so a frame can be drawn in parts:
+  // changed areas only, or bands on several threads, one canvas each (a canvas is not
+  // shared between threads; each keeps its own mask and layer stack, sized to its clip).
+  // Shapes are still cut by the whole target, so work grows with the shapes that reach
+  // the clip rather than with its area alone. Filtered layers are the exception: their
+  // filters see only what lies inside the clip, so frames with filters are drawn whole
+  // (Player::Render does so).
+  Canvas(Surface target, Quality quality, PixelRect clip);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
-  // Fill the whole target with an opaque colour (the stage background / letterbox).
+  // Fill the whole target (its clip) with an opaque colour (the stage background /
+  // letterbox).
   void clear(RGBA color);
 
   // Draw a shape. `toDevice` maps shape twips to device pixels. Fills are drawn per style

@@ -113,7 +113,7 @@ void DisplayRenderer::renderGlyphs(const std::vector<GlyphRun>& runs, const Matr
       auto shape = glyphShape(run.fontId, g.index, run.color);
       if (!shape || shape->paths.empty()) continue;
       Matrix gm = m * Matrix::translate(g.x, g.y) * Matrix::scale(s, s);
-      if (finite(gm)) sink_.drawShape(*shape, gm, cx);
+      if (finite(gm)) sink_.drawShared(shape, gm, cx);
     }
   }
 }
@@ -137,7 +137,7 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
     case CharKind::Morph: {
       auto shape = morphShapeAt(*static_cast<const MorphChar*>(ch), p.ratio,
                                 movie_.limits.maxMorphCacheEntries);
-      sink_.drawShape(*shape, m, cx);
+      sink_.drawShared(shape, m, cx);
       break;
     }
     case CharKind::Bitmap: {
@@ -218,7 +218,7 @@ void DisplayRenderer::renderRoot(const Clip& root, const Matrix& m) {
 void DisplayRenderer::renderClip(const Clip& clip, const Matrix& m, const CXForm& cx, int nesting,
                                  bool inMask) {
   if (clip.drawing)
-    if (auto shape = clip.drawing->shape()) sink_.drawShape(*shape, m, cx);
+    if (auto shape = clip.drawing->shape()) sink_.drawShared(shape, m, cx);
   renderList(clip.list, m, cx, nesting, inMask);
 }
 

@@ -19,6 +19,12 @@ class RenderSink {
  public:
   virtual ~RenderSink() = default;
   virtual void drawShape(const ShapeDef& shape, const Matrix& toDevice, const CXForm& cx) = 0;
+  // The same for a shape the caller may drop after the call (cached glyphs, morph frames):
+  // a sink that keeps calls for later holds on to it.
+  virtual void drawShared(const std::shared_ptr<const ShapeDef>& shape, const Matrix& toDevice,
+                          const CXForm& cx) {
+    if (shape) drawShape(*shape, toDevice, cx);
+  }
   virtual void beginMask() = 0;
   virtual void endMask() = 0;
   virtual void popMask() = 0;

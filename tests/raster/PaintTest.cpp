@@ -141,7 +141,7 @@ TEST(Gradients, DirectBlendMatchesFetchAndCompose) {
         direct[i] = composed[i] = a << 24 | (rng() % (a + 1)) << 16 | (rng() % (a + 1)) << 8 |
                                   (rng() % (a + 1));
       }
-      ASSERT_TRUE(paint.blendRun(direct.data(), y, spans.data(), (int)spans.size()));
+      ASSERT_TRUE(paint.blendRun(direct.data() + spans[0].x, y, spans.data(), (int)spans.size()));
       const int x0 = spans[0].x;
       paint.fetch(x0, y, x - x0, colors.data());
       for (const raster::Span& s : spans)
