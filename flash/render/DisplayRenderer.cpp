@@ -132,7 +132,7 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
   }
   switch (ch->kind) {
     case CharKind::Shape:
-      sink_.drawShape(*static_cast<const ShapeChar*>(ch)->shape, m, cx);
+      sink_.drawShared(static_cast<const ShapeChar*>(ch)->shape, m, cx);
       break;
     case CharKind::Morph: {
       auto shape = morphShapeAt(*static_cast<const MorphChar*>(ch), p.ratio,
@@ -142,7 +142,7 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
     }
     case CharKind::Bitmap: {
       const auto* b = static_cast<const BitmapChar*>(ch);
-      if (b->bitmap) sink_.drawShape(*bitmapShape(*b), m, cx);
+      if (b->bitmap) sink_.drawShared(bitmapShape(*b), m, cx);
       break;
     }
     case CharKind::Text: {
@@ -168,15 +168,15 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
           to = Matrix::scale(1 / 20.0f, 1 / 20.0f);
         }
         if (t->background)
-          sink_.drawShape(*borderShape(box, true, t->backgroundColor, false, {}), to, cx);
+          sink_.drawShared(borderShape(box, true, t->backgroundColor, false, {}), to, cx);
         if (t->border)
-          sink_.drawShape(*borderShape({box.xmin + 10, box.xmax + 10, box.ymin + 10, box.ymax + 10},
+          sink_.drawShared(borderShape({box.xmin + 10, box.xmax + 10, box.ymin + 10, box.ymax + 10},
                                        false, {}, true, t->borderColor),
-                          to, cx);
+                           to, cx);
       } else if (t->border) {
         auto& b = cache_.borders[t->id];
         if (!b) b = borderShape(t->bounds);
-        sink_.drawShape(*b, m, cx);
+        sink_.drawShared(b, m, cx);
       }
       if (!t->layout) t->layout = layoutEditText(*t, movie_);
       renderGlyphs(*t->layout, m, cx);
@@ -189,7 +189,7 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
     case CharKind::Video: {
       auto frame = video::videoFrameShape(*static_cast<const VideoChar*>(ch), p.ratio,
                                           movie_.limits);
-      if (frame) sink_.drawShape(*frame, m, cx);
+      if (frame) sink_.drawShared(frame, m, cx);
       break;
     }
     case CharKind::Font:

@@ -18,9 +18,10 @@ namespace flash {
 class RenderSink {
  public:
   virtual ~RenderSink() = default;
+  // `shape` need only live for the call: a sink that keeps calls for later copies it.
   virtual void drawShape(const ShapeDef& shape, const Matrix& toDevice, const CXForm& cx) = 0;
-  // The same for a shape the caller may drop after the call (cached glyphs, morph frames):
-  // a sink that keeps calls for later holds on to it.
+  // The same for a shared shape, which a sink that keeps calls holds on to instead of
+  // copying; the traversal draws every shape this way.
   virtual void drawShared(const std::shared_ptr<const ShapeDef>& shape, const Matrix& toDevice,
                           const CXForm& cx) {
     if (shape) drawShape(*shape, toDevice, cx);

@@ -3,18 +3,18 @@
 namespace flash {
 
 void DrawList::drawShape(const ShapeDef& shape, const Matrix& m, const CXForm& cx) {
-  Call c{Op::Shape};
-  c.shape = &shape;
-  c.m = m;
-  c.cx = cx;
-  calls_.push_back(c);
+  drawShared(std::make_shared<const ShapeDef>(shape), m, cx);
 }
 
 void DrawList::drawShared(const std::shared_ptr<const ShapeDef>& shape, const Matrix& m,
                           const CXForm& cx) {
   if (!shape) return;
   kept_.push_back(shape);
-  drawShape(*shape, m, cx);
+  Call c{Op::Shape};
+  c.shape = shape.get();
+  c.m = m;
+  c.cx = cx;
+  calls_.push_back(c);
 }
 
 void DrawList::beginMask() { calls_.push_back(Call{Op::BeginMask}); }

@@ -43,7 +43,7 @@ class DrawList final : public RenderSink {
   };
   std::vector<Call> calls_;
   std::vector<FilterList> filters_;
-  // Shapes the caller may drop once the walk is over (cached glyphs, morph frames).
+  // The shapes drawn, held until the list is cleared.
   std::vector<std::shared_ptr<const ShapeDef>> kept_;
 };
 
