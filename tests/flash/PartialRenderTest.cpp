@@ -22,7 +22,8 @@ constexpr int kFrames = 4;
 
 bool interesting(const std::string& name) {
   static const char* const kWords[] = {"mask", "blend", "gradient", "morph", "stroke",
-                                       "edittext_border", "clip", "focal"};
+                                       "edittext_border", "clip", "focal", "Filter",
+                                       "filters__blur", "filters__glow"};
   for (const char* w : kWords)
     if (name.find(w) != std::string::npos) return true;
   return false;
