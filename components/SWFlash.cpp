@@ -267,6 +267,7 @@ bool TSWFlash::LoadBytes(const std::vector<uint8_t>& bytes) {
   try {
     auto player = std::make_unique<flash::Player>(hosts);
     player->setLimits(FLimits);
+    player->SetRenderThreads(0);  // every processor draws a band of each frame
     if (!player->load(bytes)) {
       FHostCalls->Take();
       return false;

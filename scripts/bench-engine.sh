@@ -11,7 +11,7 @@ corpus=$top/../shared/corpus
 heavy_tool=$top/../shared/tools/mkheavy.py
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=(engine_bench)
+targets=(engine_bench vdswf)
 if ninja -C "$build" -t targets all 2>/dev/null | grep -q '^mkdemo:'; then targets+=(mkdemo); fi
 ninja -C "$build" -j2 "${targets[@]}"
 
@@ -33,4 +33,25 @@ python3 "$top/scripts/mkfilters.py" -o "$build/filters.swf"
 args+=(--filters "$build/filters.swf")
 [ -d "$corpus" ] && args+=(--corpus "$corpus")
 
-exec "$build/bench/engine/engine_bench" "${args[@]}" "${movies[@]}" "$@"
+status=0
+"$build/bench/engine/engine_bench" "${args[@]}" "${movies[@]}" "$@" || status=$?
+
+# Peak resident memory of the command-line renderer drawing one frame of the heavy movie
+# and of the largest corpus movie.
+echo
+echo "peak resident memory of vdswf render (last frame, stage size)"
+peak() {
+  local movie=$1 frames
+  frames=$("$build/cli/vdswf" frames "$movie" 2>/dev/null | sed -n 's/^frames *\([0-9]*\).*/\1/p' | head -1)
+  local out=$build/peak.png kb
+  /usr/bin/time -f '%M' -o "$build/peak.kb" "$build/cli/vdswf" render "$movie" \
+    --frame $(( ${frames:-1} - 1 )) -o "$out" >/dev/null 2>&1 || true
+  kb=$(tail -1 "$build/peak.kb")
+  printf '%-60s %8s KB\n' "$(basename "$(dirname "$movie")")/$(basename "$movie")" "$kb"
+}
+if [ -f "$build/heavy.swf" ]; then peak "$build/heavy.swf"; fi
+if [ -d "$corpus" ]; then
+  largest=$(find "$corpus/swfdec-image" "$corpus"/ruffle-visual* -name '*.swf' -printf '%s %p\n' 2>/dev/null | sort -n | tail -1 | cut -d' ' -f2-)
+  if [ -n "$largest" ]; then peak "$largest"; fi
+fi
+exit $status

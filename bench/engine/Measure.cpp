@@ -58,6 +58,7 @@ Timing measureMovie(const std::string& path, const MeasureOptions& opt) {
     t.error = "stage size out of range";
     return t;
   }
+  player.SetRenderThreads(opt.threads);
   t.frames = opt.frames ? opt.frames
                         : std::clamp(player.TotalFrames(), opt.minFrames, opt.maxFrames);
   std::vector<uint32_t> pixels(static_cast<size_t>(t.width) * t.height);

@@ -20,6 +20,7 @@ struct MeasureOptions {
   int frames = 0;             // 0: the movie's frame count, within [minFrames, maxFrames]
   int minFrames = 30, maxFrames = 200;
   flash::Quality quality = flash::Quality::High;
+  int threads = 1;  // render threads (0: one per processor)
 };
 
 Timing measureMovie(const std::string& path, const MeasureOptions& opt);

@@ -1,6 +1,7 @@
-// engine_bench: milliseconds per frame (tick + render, quality High, one thread) for the
-// movies given on the command line, the heavy reference movie at 1280x720, and the three
-// corpus movies that measure slowest, at 550x400 and 1920x1080.
+// engine_bench: milliseconds per frame (tick + render, quality High) for the movies given
+// on the command line, the heavy reference movie at 1280x720 and 1920x1080, and the three
+// corpus movies that measure slowest, at 550x400 and 1920x1080; on one thread, and the
+// movies given and the heavy one on every processor too.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -107,10 +108,20 @@ int main(int argc, char** argv) {
     rows.push_back({shortName(m), full, m});
   }
   if (!heavy.empty()) {
-    MeasureOptions o;
-    o.width = 1280;
-    o.height = 720;
-    rows.push_back({"heavy reference", o, heavy});
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+      MeasureOptions o;
+      o.width = w;
+      o.height = h;
+      rows.push_back({"heavy reference", o, heavy});
+    }
+  }
+  // The same on every processor, drawn in bands.
+  const size_t oneThread = rows.size();
+  for (size_t i = 0; i < oneThread; ++i) {
+    Row r = rows[i];
+    r.opt.threads = 0;
+    r.label += " (all threads)";
+    rows.push_back(r);
   }
   if (!filterMovie.empty()) {
     MeasureOptions o;
@@ -145,7 +156,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::printf("\nquality high, one thread; ms per frame = tick + render\n");
+  std::printf("\nquality high, one thread unless marked; ms per frame = tick + render\n");
   std::printf("%-52s %-10s %6s %9s %9s %9s %8s\n", "movie", "size", "frames", "mean ms",
               "median", "max", "render");
   bool allOk = true;
