@@ -90,7 +90,9 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
                        const IRect& clip, StyleSink& sink, const IRect& window) {
   if (clip.empty() || clip.intersect(window).empty() || !finite(m)) return;
   const Sampling sampling = samplingFor(quality);
-  const float tol = quality == Quality::High ? 0.2f : 0.3f;
+  // Without anti-aliasing every pixel centre near an edge flips with the chord error, so
+  // curves are followed more closely than coverage needs.
+  const float tol = quality == Quality::High ? 0.2f : quality == Quality::Low ? 0.1f : 0.3f;
   // Widest stroke of the shape decides how far outside the clip a curve can still matter.
   float margin = 2;
   for (const StyleGroup& g : shape.groups)

@@ -118,6 +118,89 @@ void DisplayRenderer::renderGlyphs(const std::vector<GlyphRun>& runs, const Matr
   }
 }
 
+void DisplayRenderer::deviceBounds(const Instance& inst, const Matrix& parentM, RectF& box,
+                                   bool& any, int nesting) const {
+  const Character* ch = inst.character;
+  if (!ch || nesting > movie_.limits.maxNesting) return;
+  const Matrix m = parentM * inst.place.matrix;
+  if (!finite(m)) return;
+  auto unite = [&](const RectTw& r, const Matrix& t) {
+    if (r.xmax <= r.xmin || r.ymax <= r.ymin) return;
+    const PointF corners[4] = {{(float)r.xmin, (float)r.ymin}, {(float)r.xmax, (float)r.ymin},
+                               {(float)r.xmin, (float)r.ymax}, {(float)r.xmax, (float)r.ymax}};
+    for (const PointF& c : corners) {
+      const PointF q = t.apply(c);
+      if (!any) {
+        box = {q.x, q.y, q.x, q.y};
+        any = true;
+        continue;
+      }
+      box = {std::min(box.xmin, q.x), std::min(box.ymin, q.y), std::max(box.xmax, q.x),
+             std::max(box.ymax, q.y)};
+    }
+  };
+  switch (ch->kind) {
+    case CharKind::Shape: unite(static_cast<const ShapeChar*>(ch)->shape->bounds, m); break;
+    case CharKind::Morph: unite(static_cast<const MorphChar*>(ch)->startBounds, m); break;
+    case CharKind::Bitmap: {
+      const auto* b = static_cast<const BitmapChar*>(ch);
+      if (b->bitmap) unite({0, b->bitmap->width * 20, 0, b->bitmap->height * 20}, m);
+      break;
+    }
+    case CharKind::Text: {
+      const auto* t = static_cast<const TextChar*>(ch);
+      unite(t->bounds, m * t->matrix);
+      break;
+    }
+    case CharKind::EditText: unite(static_cast<const EditTextChar*>(ch)->bounds, m); break;
+    case CharKind::Sprite:
+    case CharKind::Button:
+      if (inst.clip)
+        for (const auto& [d, child] : inst.clip->list)
+          if (child->place.clipDepth == 0) deviceBounds(*child, m, box, any, nesting + 1);
+      break;
+    case CharKind::Font:
+    case CharKind::Video: break;
+  }
+}
+
+void DisplayRenderer::drawBackground(const RectF& box, RGBA color) {
+  // Whole device pixels, in twentieths so the shape model's integer coordinates hold them.
+  auto px = [](float v) { return (int)std::clamp(v, -1e6f, 1e6f) * 20; };
+  const RectTw r{px(std::floor(box.xmin)), px(std::ceil(box.xmax)), px(std::floor(box.ymin)),
+                 px(std::ceil(box.ymax))};
+  if (r.xmax <= r.xmin || r.ymax <= r.ymin) return;
+  color.a = 255;
+  const uint32_t c = (uint32_t)color.r << 16 | color.g << 8 | color.b;
+  auto& slot = cache_.backgrounds[std::make_tuple(r.xmin, r.xmax, r.ymin, r.ymax, c)];
+  if (slot) {
+    sink_.drawShape(*slot, Matrix::scale(1.0f / 20, 1.0f / 20), CXForm{});
+    return;
+  }
+  auto def = std::make_shared<ShapeDef>();
+  def->bounds = def->edgeBounds = r;
+  StyleGroup g;
+  FillStyle f;
+  f.color = color;
+  g.fills.push_back(f);
+  def->groups.push_back(g);
+  Path p;
+  p.startX = r.xmin;
+  p.startY = r.ymin;
+  p.fill1 = 1;
+  p.edges = {Edge{false, 0, 0, r.xmax, r.ymin}, Edge{false, 0, 0, r.xmax, r.ymax},
+             Edge{false, 0, 0, r.xmin, r.ymax}, Edge{false, 0, 0, r.xmin, r.ymin}};
+  def->paths.push_back(p);
+  // Moving instances make new boxes every frame: the cache starts over when it grows.
+  if (cache_.backgrounds.size() > 1000) {
+    cache_.backgrounds.clear();
+    cache_.backgrounds[std::make_tuple(r.xmin, r.xmax, r.ymin, r.ymax, c)] = def;
+  } else {
+    slot = def;
+  }
+  sink_.drawShape(*def, Matrix::scale(1.0f / 20, 1.0f / 20), CXForm{});
+}
+
 void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM,
                                      const CXForm& parentCx, int nesting, bool inMask) {
   const Placement& p = inst.place;
@@ -129,6 +212,13 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
     // A cached bitmap (which filters imply) sits on whole device pixels.
     m.tx = std::round(m.tx);
     m.ty = std::round(m.ty);
+  }
+  if (!inMask && p.opaqueBackground) {
+    // The background fills the instance's box beneath its drawing.
+    RectF box;
+    bool any = false;
+    deviceBounds(inst, parentM, box, any, nesting);
+    if (any) drawBackground(box, *p.opaqueBackground);
   }
   switch (ch->kind) {
     case CharKind::Shape:

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "flash/DisplayList.h"
 #include "flash/Movie.h"
@@ -64,6 +65,8 @@ class CanvasSink : public RenderSink {
 struct RenderCache {
   std::map<std::tuple<uint16_t, uint16_t, uint32_t>, std::shared_ptr<const ShapeDef>> glyphs;
   std::map<uint16_t, std::shared_ptr<const ShapeDef>> borders;
+  // Opaque backgrounds by box (twentieths of a device pixel) and colour.
+  std::map<std::tuple<int, int, int, int, uint32_t>, std::shared_ptr<const ShapeDef>> backgrounds;
 };
 
 // Stage (twips) to surface (pixels): the whole stage, aspect kept and centred; a zoom of
@@ -89,6 +92,11 @@ class DisplayRenderer {
   void renderClip(const Clip& clip, const Matrix& m, const CXForm& cx, int nesting, bool inMask);
   Matrix stageMatrix(const Clip& clip) const;  // the clip's space to the surface
   void renderGlyphs(const std::vector<GlyphRun>& runs, const Matrix& m, const CXForm& cx);
+  // Device box of what an instance draws under `m`, united into `box` (`any` once it holds
+  // a point).
+  void deviceBounds(const Instance& inst, const Matrix& m, RectF& box, bool& any,
+                    int nesting) const;
+  void drawBackground(const RectF& box, RGBA color);
   std::shared_ptr<const ShapeDef> glyphShape(uint16_t fontId, uint16_t index, RGBA color);
 
   const Movie& movie_;

@@ -184,3 +184,35 @@ TEST(Render, PlayerRendersBackgroundIntoTheSurface) {
   p.Render(surf, v);
   EXPECT_EQ(px[199], 0xFFFF0000u);
 }
+
+// PlaceObject3 filter lists reach the instance and put it in a filtered layer; an opaque
+// background fills the instance's box on whole pixels beneath its drawing.
+TEST(Render, FiltersAndOpaqueBackground) {
+  MovieW m = fourRects();
+  // One glow: colour, blur x and y (16.16), strength (8.8), flags (composite, one pass).
+  const Bytes glow = {1, 2, 255, 0, 0, 255, 0, 0, 4, 0, 0, 0, 4, 0, 0, 1, 0x21};
+  m.add(place({.depth = 1, .character = 1, .filters = glow}));
+  m.add(place({.depth = 2,
+               .character = 1,
+               .matrix = Matrix::translate(10, 0),
+               .opaqueBackground = RGBA{0, 255, 0, 128}}));
+  m.frame();
+  Stage s(m.build());
+  const auto& list = s.root.list;
+  ASSERT_EQ(list.at(1)->place.filters.size(), 1u);
+  const Filter& f = list.at(1)->place.filters[0];
+  EXPECT_EQ(f.kind, Filter::Kind::Glow);
+  EXPECT_EQ(f.blurX, 4);
+  EXPECT_EQ(f.color, (RGBA{255, 0, 0, 255}));
+  EXPECT_TRUE(f.compositeSource);
+  EXPECT_EQ(f.passes, 1);
+  RecordingSink sink = s.render();
+  ASSERT_EQ(sink.sequence(), "push draw popLayer draw draw");
+  // The background under the identity view: the rect's box (0..100, moved by 10) in
+  // twentieths of a device pixel, opaque whatever the alpha given; then the rect itself.
+  const DrawCall& bg = sink.calls[3];
+  EXPECT_EQ(bg.shape->bounds.xmin, 200);
+  EXPECT_EQ(bg.shape->bounds.xmax, 2200);
+  EXPECT_EQ(bg.m, Matrix::scale(1.0f / 20, 1.0f / 20));
+  EXPECT_EQ(bg.shape->groups[0].fills[0].color, (RGBA{0, 255, 0, 255}));
+}

@@ -197,16 +197,20 @@ struct Place {
   std::optional<uint16_t> clipDepth;
   std::optional<uint8_t> blend;  // makes it a PlaceObject3
   std::optional<bool> cache;     // makes it a PlaceObject3
+  std::optional<Bytes> filters;  // a raw filter list; makes it a PlaceObject3
+  std::optional<flash::RGBA> opaqueBackground;  // makes it a PlaceObject3
 };
 
 inline Bytes place(const Place& p) {
-  bool v3 = p.blend || p.cache;
+  bool v3 = p.blend || p.cache || p.filters || p.opaqueBackground;
   W w;
   uint8_t f = (p.clipDepth ? 0x40 : 0) | (p.name ? 0x20 : 0) | (p.ratio ? 0x10 : 0) |
               (p.cxform ? 0x08 : 0) | (p.matrix ? 0x04 : 0) | (p.character ? 0x02 : 0) |
               (p.move ? 0x01 : 0);
   w.u8(f);
-  if (v3) w.u8((p.cache ? 0x04 : 0) | (p.blend ? 0x02 : 0));
+  if (v3)
+    w.u8((p.opaqueBackground ? 0x40 : 0) | (p.cache ? 0x04 : 0) | (p.blend ? 0x02 : 0) |
+         (p.filters ? 0x01 : 0));
   w.u16(p.depth);
   if (p.character) w.u16(*p.character);
   if (p.matrix) w.matrix(*p.matrix);
@@ -214,8 +218,15 @@ inline Bytes place(const Place& p) {
   if (p.ratio) w.u16(*p.ratio);
   if (p.name) w.str(*p.name);
   if (p.clipDepth) w.u16(*p.clipDepth);
+  if (p.filters) w.b.insert(w.b.end(), p.filters->begin(), p.filters->end());
   if (p.blend) w.u8(*p.blend);
   if (p.cache) w.u8(*p.cache ? 1 : 0);
+  if (p.opaqueBackground) {
+    w.u8(p.opaqueBackground->r);
+    w.u8(p.opaqueBackground->g);
+    w.u8(p.opaqueBackground->b);
+    w.u8(p.opaqueBackground->a);
+  }
   return tag(v3 ? 70 : 26, w.b);
 }
 
