@@ -54,7 +54,13 @@ Value Vm::call(const Value& fn, const Value& self, std::vector<Value> args) {
 
 Value Vm::callMethod(const Value& self, const std::string& name, std::vector<Value> args) {
   // A method called on a primitive runs on a wrapper object.
+  // The class's own natives take the primitive itself, which spares a wrapper per call.
   if (self.type == Type::Bool || self.type == Type::Number || self.type == Type::String) {
+    Object* proto = self.type == Type::String ? stringProto : self.type == Type::Number ? numberProto : booleanProto;
+    Object* holder = nullptr;
+    Property* p = findProperty(proto, name, &holder);
+    if (p && !p->accessor && p->value.obj() && p->value.o->native && holder != objectProto)
+      return call(p->value, self, std::move(args));
     Value wrapped(toObject(self));
     Value fn = get(wrapped.o, name);
     return call(fn, wrapped, std::move(args));
@@ -82,7 +88,13 @@ Value Vm::callMethodFound(const Value& self, const std::string& name, std::vecto
     return call(fn, s->superThis, std::move(args));
   }
   // A method called on a primitive runs on a wrapper object.
+  // The class's own natives take the primitive itself, which spares a wrapper per call.
   if (self.type == Type::Bool || self.type == Type::Number || self.type == Type::String) {
+    Object* proto = self.type == Type::String ? stringProto : self.type == Type::Number ? numberProto : booleanProto;
+    Object* holder = nullptr;
+    Property* p = findProperty(proto, name, &holder);
+    if (p && !p->accessor && p->value.obj() && p->value.o->native && holder != objectProto)
+      return call(p->value, self, std::move(args));
     Value wrapped(toObject(self));
     Value fn = get(wrapped.o, name);
     return call(fn, wrapped, std::move(args));

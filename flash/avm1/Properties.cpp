@@ -120,9 +120,17 @@ Value Vm::getMember(const Value& v, const std::string& name) {
     case Type::String:
       if (sameName(name, "length", caseSensitive()))
         return Value((double)toUtf16(v.s).size());
-      return get(toObject(v), name);
+      [[fallthrough]];
     case Type::Number:
-    case Type::Bool: return get(toObject(v), name);
+    case Type::Bool: {
+      // Only the wrapper's own links need a wrapper; the rest comes from the prototype,
+      // so a loop over a string's methods allocates nothing.
+      const bool cs = caseSensitive();
+      if (sameName(name, "__proto__", cs) || sameName(name, "__constructor__", cs) ||
+          sameName(name, "constructor", cs))
+        return get(toObject(v), name);
+      return get(v.type == Type::String ? stringProto : v.type == Type::Number ? numberProto : booleanProto, name);
+    }
     default: return {};
   }
 }
