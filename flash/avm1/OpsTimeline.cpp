@@ -174,7 +174,9 @@ bool Vm::opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       std::string name = toString(pop());
       Value src = pop();
       if (Clip* c = clipFor(src)) {
-        std::vector<Value> args{Value(name), Value((double)depth)};
+        // The action's depth is the display list's own (compilers add 16384 to the
+        // script's); the method takes script depths.
+        std::vector<Value> args{Value(name), Value((double)depth - 16384)};
         callMethod(Value(clipObject(*c)), "duplicateMovieClip", args);
       }
       return true;
