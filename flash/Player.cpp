@@ -13,6 +13,7 @@
 #include "flash/render/DisplayRenderer.h"
 #include "flash/render/DrawList.h"
 #include "flash/render/RenderPool.h"
+#include "flash/render/FrameDiff.h"
 
 namespace flash {
 
@@ -35,10 +36,38 @@ struct Player::Impl : ActionHost {
   bool playing = false;
   std::optional<PointF> mouse;  // last pointer position seen, stage twips
   bool changed = false;         // something visible changed during the current call
+  // Bumped by every call that may change the display list: recorded frames of an older
+  // generation are stale.
+  uint64_t generation = 0;
+
+  // Partial redraw: the frame the host's buffer holds, and the last one recorded for it.
+  struct Recorded {
+    std::vector<DrawOp> ops;
+    uint64_t generation = 0;
+    int width = 0, height = 0;
+    int zoom = 0;
+    Quality quality = Quality::High;
+    RGBA background;
+    bool valid = false;
+    bool sameView(int w, int h, const View& v, RGBA bg) const {
+      return valid && width == w && height == h && zoom == v.zoomPercent &&
+             quality == v.quality && background == bg;
+    }
+    bool sameView(const Recorded& o) const {
+      return o.valid && sameView(o.width, o.height, View{o.zoom, o.quality, {}}, o.background);
+    }
+  };
+  Recorded shown, pending;
+  const uint32_t* shownPixels = nullptr;
+  int shownStride = 0;
+  ShapeBoundsCache shapeBounds;
 
   int total() const { return movie ? (int)movie->root.frames.size() : 0; }
 
   void reset() {
+    ++generation;
+    shown = pending = Recorded{};
+    shapeBounds = ShapeBoundsCache{};
     sound.reset();  // first: the device thread stops reading the movie's sound data
     buttons.reset();
     actions.reset();
@@ -56,6 +85,7 @@ struct Player::Impl : ActionHost {
 
   void gotoAndStop(int frame) {
     if (!movie) return;
+    ++generation;
     playing = false;
     engine->beginWork();
     engine->gotoFrame(*root, std::clamp(frame, 0, total() - 1));
@@ -67,6 +97,7 @@ struct Player::Impl : ActionHost {
 
   // Starts one unit of work (a tick or an input event) with fresh budgets.
   void begin() {
+    ++generation;
     engine->beginWork();
     actions->resetBudget();
     changed = false;
@@ -155,6 +186,42 @@ struct Player::Impl : ActionHost {
     std::vector<ButtonEvent> events;
     buttons->mouseMove(*root, *mouse, events);
     runButtonEvents(events);
+  }
+
+  RGBA backgroundFor(const View& view) const {
+    RGBA bg = view.background                   ? *view.background
+              : movie && movie->background ? *movie->background
+                                                : RGBA{255, 255, 255, 255};
+    bg.a = 255;
+    return bg;
+  }
+
+  // The current frame's drawing calls for a surface of this size, recorded once per
+  // generation and view.
+  Recorded& record(int width, int height, const View& view) {
+    const RGBA bg = backgroundFor(view);
+    if (pending.sameView(width, height, view, bg) && pending.generation == generation)
+      return pending;
+    pending.ops.clear();
+    pending.generation = generation;
+    pending.width = width;
+    pending.height = height;
+    pending.zoom = view.zoomPercent;
+    pending.quality = view.quality;
+    pending.background = bg;
+    pending.valid = true;
+    if (movie) {
+      DrawRecorder recorder(pending.ops, raster::IRect{0, 0, width, height}, shapeBounds);
+      DisplayRenderer renderer(*movie, renderCache, recorder);
+      renderer.renderRoot(*root, viewMatrix(movie->stage, width, height, view.zoomPercent));
+    }
+    return pending;
+  }
+
+  std::vector<raster::IRect> areasSinceShown(const Recorded& now) const {
+    const raster::IRect whole{0, 0, now.width, now.height};
+    if (!shown.sameView(now)) return {whole};
+    return changedAreas(shown.ops, now.ops, whole);
   }
 
   // ---- ActionHost
@@ -355,6 +422,40 @@ void Player::SetRenderThreads(int threads) {
 }
 
 int Player::RenderThreads() const { return impl_->renderThreads; }
+
+namespace {
+
+std::vector<PixelRect> toPixelRects(const std::vector<raster::IRect>& areas) {
+  std::vector<PixelRect> out;
+  out.reserve(areas.size());
+  for (const raster::IRect& r : areas) out.push_back({r.x0, r.y0, r.x1, r.y1});
+  return out;
+}
+
+}  // namespace
+
+std::vector<PixelRect> Player::RenderChanged(Surface target, const View& view) {
+  Impl& d = *impl_;
+  if (!target.pixels || target.width <= 0 || target.height <= 0 || target.stride < target.width)
+    return {};
+  Impl::Recorded& now = d.record(target.width, target.height, view);
+  std::vector<raster::IRect> areas =
+      d.shownPixels == target.pixels && d.shownStride == target.stride
+          ? d.areasSinceShown(now)
+          : std::vector<raster::IRect>{{0, 0, target.width, target.height}};
+  // Each area is drawn as clip-rect renders draw it: the same pixels as a whole frame.
+  for (const raster::IRect& a : areas) Render(target, view, PixelRect{a.x0, a.y0, a.x1, a.y1});
+  std::swap(d.shown, d.pending);
+  d.pending.valid = false;
+  d.shownPixels = target.pixels;
+  d.shownStride = target.stride;
+  return toPixelRects(areas);
+}
+
+std::vector<PixelRect> Player::ChangedAreas(int width, int height, const View& view) {
+  if (width <= 0 || height <= 0) return {};
+  return toPixelRects(impl_->areasSinceShown(impl_->record(width, height, view)));
+}
 
 PointF Player::WindowToStage(int x, int y, int width, int height, const View& view) const {
   if (!impl_->movie || width <= 0 || height <= 0) return {};

@@ -159,6 +159,16 @@ class Player {
   void SetRenderThreads(int threads);
   int RenderThreads() const;  // as resolved: 0 becomes the processor count
 
+  // Partial redraw. `target` is the buffer the previous RenderChanged call drew into, still
+  // holding that frame; only the areas where the current frame differs are drawn again, and
+  // the result equals Render's. Returns the areas drawn: the whole surface on the first call
+  // and after a change of buffer, size or view (or when most of the stage changed), none
+  // when the frame looks the same.
+  std::vector<PixelRect> RenderChanged(Surface target, const View& view);
+  // The areas RenderChanged would draw now into the same buffer of this size: a host
+  // invalidates them on screen and draws when it paints.
+  std::vector<PixelRect> ChangedAreas(int width, int height, const View& view);
+
   // Input. Positions are stage twips; WindowToStage maps a pixel of a surface drawn with
   // Render(surface of width x height, view) back to the stage. Each call returns true when
   // the movie changed (a button state, a frame, actions run): the host redraws then.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine benchmark in an optimised native build and runs it on the demo movie,
 # the heavy reference movie (1280x720), a movie of filtered instances (1280x720, made by
-# scripts/mkfilters.py) and the slowest corpus movies.
+# scripts/mkfilters.py) and the slowest corpus movies; then the partial redraw figures for
+# the demo and the corpus.
 #   scripts/bench-engine.sh [extra movies...]
 # VELDRIN_BENCH_BUILD overrides the build folder (default build/bench).
 set -euo pipefail
@@ -11,7 +12,7 @@ corpus=$top/../shared/corpus
 heavy_tool=$top/../shared/tools/mkheavy.py
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets=(engine_bench vdswf)
+targets=(engine_bench vdswf redraw_bench)
 if ninja -C "$build" -t targets all 2>/dev/null | grep -q '^mkdemo:'; then targets+=(mkdemo); fi
 ninja -C "$build" -j2 "${targets[@]}"
 
@@ -54,4 +55,9 @@ if [ -d "$corpus" ]; then
   largest=$(find "$corpus/swfdec-image" "$corpus"/ruffle-visual* -name '*.swf' -printf '%s %p\n' 2>/dev/null | sort -n | tail -1 | cut -d' ' -f2-)
   if [ -n "$largest" ]; then peak "$largest"; fi
 fi
+
+# Partial redraw: share of the surface redrawn per frame, against whole renders.
+corpus_args=()
+[ -d "$corpus" ] && corpus_args=(--corpus "$corpus")
+"$build/bench/redraw/redraw_bench" "${corpus_args[@]}" "${movies[@]}" || status=$?
 exit $status
