@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cwctype>
 #include <optional>
 #include <stdexcept>
@@ -45,6 +46,26 @@ void RegisterFlashClass() {
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     throw std::runtime_error("RegisterClassEx failed for the Flash control");
   done = true;
+}
+
+// Start-up measurements (scripts/bench-player.sh): with VELDRIN_FIRST_FRAME_FILE set, the
+// first movie frame shown writes the wall-clock time, in Unix seconds, to that file.
+void StampFirstFrame() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetEnvironmentVariableW(L"VELDRIN_FIRST_FRAME_FILE", path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  FILETIME ft;
+  GetSystemTimePreciseAsFileTime(&ft);
+  const uint64_t t =
+      (uint64_t{ft.dwHighDateTime} << 32 | ft.dwLowDateTime) - 116444736000000000ull;
+  if (FILE* f = _wfopen(path, L"w")) {
+    std::fprintf(f, "%llu.%07llu\n", static_cast<unsigned long long>(t / 10000000),
+                 static_cast<unsigned long long>(t % 10000000));
+    std::fclose(f);
+  }
 }
 
 std::wstring Lower(const std::wstring& s) {
@@ -476,7 +497,20 @@ flash::View TSWFlash::CurrentView() const {
 
 void TSWFlash::MovieChanged() {
   FDirty = true;
-  if (Handle()) InvalidateRect(Handle(), nullptr, FALSE);
+  if (!Handle()) return;
+  // Only the areas where the frame now differs from the one the buffer holds go to the
+  // screen; a frame that looks the same costs no paint at all.
+  std::vector<flash::PixelRect> areas;
+  const flash::View view = CurrentView();
+  if (!FPlayer || !FBits ||
+      !Engine([&](flash::Player& p) { areas = p.ChangedAreas(FBufferWidth, FBufferHeight, view); })) {
+    InvalidateRect(Handle(), nullptr, FALSE);
+    return;
+  }
+  for (const flash::PixelRect& a : areas) {
+    const RECT r{a.x0, a.y0, a.x1, a.y1};
+    InvalidateRect(Handle(), &r, FALSE);
+  }
 }
 
 void TSWFlash::ResizeBuffer() {
@@ -518,7 +552,8 @@ void TSWFlash::RenderIfDirty() {
   FDirty = false;
   flash::Surface s{FBits, FBufferWidth, FBufferHeight, FBufferWidth};
   const flash::View view = CurrentView();
-  if (Engine([&](flash::Player& p) { p.Render(s, view); })) return;
+  // The buffer holds the frame last drawn into it: only what changed since is drawn.
+  if (Engine([&](flash::Player& p) { p.RenderChanged(s, view); })) return;
   const flash::RGBA c = ParseColor(FBGColor).value_or(flash::RGBA{255, 255, 255, 255});
   const uint32_t px = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
   std::fill(FBits, FBits + static_cast<size_t>(FBufferWidth) * FBufferHeight, px);
@@ -542,6 +577,7 @@ void TSWFlash::Paint() {
   HDC dc = BeginPaint(Handle(), &ps);
   Blit(dc, ps.rcPaint);
   EndPaint(Handle(), &ps);
+  if (FPlayer) StampFirstFrame();
 }
 
 // ---- Messages and input --------------------------------------------------------------------

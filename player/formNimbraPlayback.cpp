@@ -176,8 +176,10 @@ void TfrmNimbra::tmrNimbraTimer(TComponent*) {
   if (FBackHeld) SWFlash->GotoFrame(xxtbNimbra->Position() - xxtbNimbra->PageSize());
   if (FForwardHeld) SWFlash->GotoFrame(xxtbNimbra->Position() + xxtbNimbra->PageSize());
   xxtbNimbra->SetPosition(SWFlash->FrameNum());
-  lblPlayProgress1->SetCaption(FormatW(L"%u / %u 帧", static_cast<unsigned>(std::max(0, SWFlash->FrameNum())),
-                                       static_cast<unsigned>(std::max(0, SWFlash->TotalFrames() - 1))));
+  // Set only when it reads differently: every change repaints the label.
+  const std::wstring progress = FormatW(L"%u / %u 帧", static_cast<unsigned>(std::max(0, SWFlash->FrameNum())),
+                                        static_cast<unsigned>(std::max(0, SWFlash->TotalFrames() - 1)));
+  if (progress != lblPlayProgress1->Caption()) lblPlayProgress1->SetCaption(progress);
   if (!SWFlash->IsPlaying() && FPlayMode == 1) SWFlash->Play();
   if (actViewFullScreen->Checked()) {
     ++FIdleTicks;
