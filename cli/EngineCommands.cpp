@@ -14,6 +14,7 @@
 #include "flash/Player.h"
 #include "native/JpegDecoderLibjpeg.h"
 #include "native/PngIO.h"
+#include "native/SystemFontHost.h"
 
 namespace vdswf {
 
@@ -122,7 +123,10 @@ int cmdRender(const Args& args) {
   if (out.empty()) return Fail("render: no output file given (-o OUT.png)", 2);
 
   vdnative::JpegDecoderLibjpeg jpeg;
-  flash::Player player(flash::Hosts{&jpeg});
+  std::unique_ptr<flash::FontHost> fonts = vdnative::makeSystemFontHost();
+  flash::Hosts hosts{&jpeg};
+  hosts.fonts = fonts.get();
+  flash::Player player(hosts);
   if (!LoadMovie("render", movie, player)) return 1;
 
   const flash::RectTw stage = player.StageRect();

@@ -149,6 +149,9 @@ struct GlyphRun {
   uint16_t fontId = 0;
   RGBA color;
   float height = 0;  // twips
+  // Set for text in a device font: glyph indices are this font's, not fontId's.
+  const FontChar* device = nullptr;
+  std::vector<RectTw> underlines;  // bars drawn in the run's colour (underlined HTML text)
   struct Glyph {
     uint16_t index = 0;
     float x = 0, y = 0;

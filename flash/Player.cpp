@@ -6,6 +6,7 @@
 
 #include "flash/Actions.h"
 #include "flash/Buttons.h"
+#include "flash/DeviceFonts.h"
 #include "flash/DisplayList.h"
 #include "flash/Loader.h"
 #include "flash/Movie.h"
@@ -28,6 +29,7 @@ struct Player::Impl : ActionHost {
   std::unique_ptr<ActionRunner> actions;
   std::unique_ptr<ButtonTracker> buttons;
   std::unique_ptr<audio::SoundEngine> sound;  // null for a movie without sound tags
+  std::unique_ptr<DeviceFonts> deviceFonts;  // outlives the movies: they only borrow glyphs
   mutable RenderCache renderCache;
   int renderThreads = 1;
   mutable std::unique_ptr<RenderPool> pool;  // when renderThreads > 1
@@ -75,6 +77,7 @@ struct Player::Impl : ActionHost {
     engine.reset();
     movie.reset();
     renderCache = RenderCache{};
+    renderCache.deviceFonts = deviceFonts.get();
     playing = false;
     mouse.reset();
   }
@@ -256,7 +259,11 @@ struct Player::Impl : ActionHost {
 
 static const std::vector<FrameLabel> kNoLabels;
 
-Player::Player(Hosts hosts) : impl_(std::make_unique<Impl>()) { impl_->hosts = hosts; }
+Player::Player(Hosts hosts) : impl_(std::make_unique<Impl>()) {
+  impl_->hosts = hosts;
+  impl_->deviceFonts = std::make_unique<DeviceFonts>(hosts.fonts);
+  impl_->renderCache.deviceFonts = impl_->deviceFonts.get();
+}
 Player::~Player() {
   if (impl_) impl_->reset();
 }

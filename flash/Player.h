@@ -50,6 +50,7 @@ class QualitySink {
 };
 
 class AudioOutput;  // flash/audio/AudioHost.h
+class FontHost;     // flash/FontHost.h
 class Mp3Codec;
 
 // Later seams (URL loading) are added here as the host side grows. A null seam drops what
@@ -70,6 +71,7 @@ struct Hosts {
   // Null, or a device that cannot open: the movie plays silently on the host's clock.
   AudioOutput* audio = nullptr;
   Mp3Codec* mp3 = nullptr;  // null: MP3 sound plays as silence of its length
+  FontHost* fonts = nullptr;  // null: text in device fonts is not drawn
 };
 
 // The pointer the host shows over the movie.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "flash/DeviceFonts.h"
+
 namespace flash {
 namespace {
 
@@ -86,10 +88,40 @@ char32_t entity(const std::u32string& in, size_t i, size_t* end) {
 
 struct Style {
   std::string face;
-  bool bold = false, italic = false;
+  bool bold = false, italic = false, underline = false, kerning = false;
   float height = 240;
+  float letterSpacing = 0;
   RGBA color;
   uint16_t font = 0;
+};
+
+StyledChar styled(char32_t c, const Style& st) {
+  StyledChar s;
+  s.c = c;
+  s.fontId = st.font;
+  s.height = st.height;
+  s.color = st.color;
+  s.face = st.face;
+  s.bold = st.bold;
+  s.italic = st.italic;
+  s.underline = st.underline;
+  s.kerning = st.kerning;
+  s.letterSpacing = st.letterSpacing;
+  return s;
+}
+
+// Paragraph-level format in force (from the field, then <p> and <textformat>).
+struct ParaFormat {
+  uint8_t align = 0;
+  float leading = 0, indent = 0, blockIndent = 0, leftMargin = 0, rightMargin = 0;
+  void apply(Paragraph& p) const {
+    p.align = align;
+    p.leading = leading;
+    p.indent = indent;
+    p.blockIndent = blockIndent;
+    p.leftMargin = leftMargin;
+    p.rightMargin = rightMargin;
+  }
 };
 
 struct Tag {
@@ -140,18 +172,30 @@ uint8_t alignOf(const std::string& a, uint8_t dflt) {
   return dflt;
 }
 
-std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, uint8_t baseAlign,
-                                 float baseLeading, const FontResolver& fonts) {
+float twipsAttr(const std::string& v) {
+  float px = (float)std::atof(v.c_str());
+  return std::isfinite(px) ? std::clamp(px, -4000.0f, 4000.0f) * 20 : 0;
+}
+
+std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, const ParaFormat& field,
+                                 const FontResolver& fonts) {
   std::vector<Paragraph> out;
+  ParaFormat pf = field;
   Paragraph cur;
-  cur.align = baseAlign;
-  cur.leading = baseLeading;
+  pf.apply(cur);
   Style st = base;
-  std::vector<std::pair<std::string, Style>> stack;
+  struct Open {
+    std::string name;
+    Style style;
+    ParaFormat format;
+  };
+  std::vector<Open> stack;
   auto breakPara = [&](bool keepAlign) {
     Paragraph next;
-    next.align = keepAlign ? cur.align : baseAlign;
-    next.leading = cur.leading;
+    ParaFormat f = pf;
+    if (keepAlign) f.align = cur.align;
+    f.apply(next);
+    next.bullet = keepAlign && cur.bullet;
     out.push_back(std::move(cur));
     cur = std::move(next);
   };
@@ -166,11 +210,20 @@ std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, uint8_t b
       if (t.closing) {
         if (t.name == "p" || t.name == "li") breakPara(false);
         for (size_t k = stack.size(); k-- > 0;) {
-          if (stack[k].first == t.name) {
-            st = stack[k].second;
+          if (stack[k].name == t.name) {
+            st = stack[k].style;
+            if (t.name == "textformat" || t.name == "p") pf = stack[k].format;
             stack.resize(k);
             break;
           }
+        }
+        if (t.name == "p" || t.name == "li" || t.name == "textformat") {
+          // The paragraph opened by the close takes the format in force after it.
+          uint8_t align = cur.align;
+          bool bullet = cur.bullet;
+          pf.apply(cur);
+          if (!cur.chars.empty()) cur.align = align;
+          cur.bullet = bullet && !cur.chars.empty();
         }
         continue;
       }
@@ -179,16 +232,22 @@ std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, uint8_t b
         continue;
       }
       if (t.name == "img") continue;
-      if (stack.size() < 64) stack.emplace_back(t.name, st);
+      if (stack.size() < 64) stack.push_back({t.name, st, pf});
       if (t.name == "p") {
         if (!cur.chars.empty()) breakPara(false);
-        cur.align = alignOf(t.attrs["align"], baseAlign);
+        pf.align = alignOf(t.attrs["align"], pf.align);
+        cur.align = pf.align;
+      } else if (t.name == "li") {
+        if (!cur.chars.empty()) breakPara(true);
+        cur.bullet = true;
       } else if (t.name == "b") {
         st.bold = true;
         resolve();
       } else if (t.name == "i") {
         st.italic = true;
         resolve();
+      } else if (t.name == "u") {
+        st.underline = true;
       } else if (t.name == "font") {
         if (t.attrs.count("face")) st.face = t.attrs["face"];
         if (t.attrs.count("size")) {
@@ -204,17 +263,37 @@ std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, uint8_t b
             st.color = RGBA{(uint8_t)(rgb >> 16), (uint8_t)(rgb >> 8), (uint8_t)rgb, st.color.a};
           }
         }
+        if (t.attrs.count("letterspacing")) st.letterSpacing = twipsAttr(t.attrs["letterspacing"]);
+        if (t.attrs.count("kerning")) st.kerning = std::atoi(t.attrs["kerning"].c_str()) != 0;
         resolve();
       } else if (t.name == "textformat") {
-        if (t.attrs.count("leading"))
-          cur.leading = (float)std::atof(t.attrs["leading"].c_str()) * 20;
+        auto set = [&](const char* key, float& field) {
+          auto it = t.attrs.find(key);
+          if (it != t.attrs.end()) field = twipsAttr(it->second);
+        };
+        set("leading", pf.leading);
+        set("indent", pf.indent);
+        set("blockindent", pf.blockIndent);
+        set("leftmargin", pf.leftMargin);
+        set("rightmargin", pf.rightMargin);
+        pf.leftMargin = std::max(0.0f, pf.leftMargin);
+        pf.rightMargin = std::max(0.0f, pf.rightMargin);
+        pf.blockIndent = std::max(0.0f, pf.blockIndent);
+        // A format opened at the start of a paragraph applies to it.
+        if (cur.chars.empty()) {
+          uint8_t align = cur.align;
+          bool bullet = cur.bullet;
+          pf.apply(cur);
+          cur.align = align;
+          cur.bullet = bullet;
+        }
       }
       continue;
     }
     if (c == '&') {
       size_t e;
       if (char32_t r = entity(in, i, &e)) {
-        cur.chars.push_back({r, st.font, st.height, st.color});
+        cur.chars.push_back(styled(r, st));
         i = e;
         continue;
       }
@@ -225,28 +304,26 @@ std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, uint8_t b
       ++i;
       continue;
     }
-    cur.chars.push_back({c, st.font, st.height, st.color});
+    cur.chars.push_back(styled(c, st));
     ++i;
   }
   if (!cur.chars.empty() || out.empty()) out.push_back(std::move(cur));
   return out;
 }
 
-std::vector<Paragraph> plainParagraphs(const std::u32string& in, const Style& st, uint8_t align,
-                                       float leading) {
+std::vector<Paragraph> plainParagraphs(const std::u32string& in, const Style& st,
+                                       const ParaFormat& pf) {
   std::vector<Paragraph> out(1);
-  out[0].align = align;
-  out[0].leading = leading;
+  pf.apply(out[0]);
   for (size_t i = 0; i < in.size(); ++i) {
     char32_t c = in[i];
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ++i;
       out.emplace_back();
-      out.back().align = align;
-      out.back().leading = leading;
+      pf.apply(out.back());
       continue;
     }
-    out.back().chars.push_back({c, st.font, st.height, st.color});
+    out.back().chars.push_back(styled(c, st));
   }
   return out;
 }
@@ -260,13 +337,18 @@ std::vector<Paragraph> editTextParagraphs(const EditTextChar& t, int swfVersion,
   base.height = t.height;
   base.color = t.color;
   std::u32string text = decode(t.initialText, swfVersion);
-  std::vector<Paragraph> paras = t.html ? parseHtml(text, base, t.align, t.leading, fonts)
-                                        : plainParagraphs(text, base, t.align, t.leading);
+  ParaFormat pf;
+  pf.align = t.align;
+  pf.leading = t.leading;
+  pf.indent = t.indent;
+  pf.leftMargin = t.leftMargin;
+  pf.rightMargin = t.rightMargin;
+  std::vector<Paragraph> paras =
+      t.html ? parseHtml(text, base, pf, fonts) : plainParagraphs(text, base, pf);
   if (!t.multiline && paras.size() > 1) {
     Paragraph one = paras[0];
     for (size_t i = 1; i < paras.size(); ++i) {
-      StyledChar sp = one.chars.empty() ? StyledChar{' ', t.fontId, (float)t.height, t.color}
-                                        : one.chars.back();
+      StyledChar sp = one.chars.empty() ? styled(' ', base) : one.chars.back();
       sp.c = ' ';
       one.chars.push_back(sp);
       one.chars.insert(one.chars.end(), paras[i].chars.begin(), paras[i].chars.end());
@@ -295,19 +377,26 @@ std::u32string editTextContent(const EditTextChar& t, int swfVersion) {
   return out;
 }
 
-std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie) {
-  auto hasGlyphs = [](const FontChar* f) {
-    return f && !f->glyphs.empty() && !f->glyphOfCode.empty();
-  };
+std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
+                                     DeviceFonts* devices) {
   const FontChar* fieldFont = movie.findAs<FontChar>(t.fontId, CharKind::Font);
+  // Without embedded outlines the field is set in the system's fonts, by name. A field
+  // with no font at all gets Flash's default text format face.
+  const bool device = !t.useOutlines;
+  const std::string fieldFace =
+      fieldFont ? fieldFont->name : t.hasFont ? std::string() : std::string("Times New Roman");
+  auto hasGlyphs = [](const FontChar* f) {
+    return f && !f->glyphs.empty() && !f->glyphOfCode.empty() && fontHasOutlines(*f);
+  };
   // Embedded fonts by lower-cased name, for the faces and styles HTML text asks for.
   std::multimap<std::string, const FontChar*> byName;
-  if (t.html)
+  if (t.html && !device)
     for (auto& [id, ch] : movie.dictionary)
       if (ch->kind == CharKind::Font && hasGlyphs(static_cast<const FontChar*>(ch.get())))
         byName.emplace(lower(static_cast<const FontChar*>(ch.get())->name),
                        static_cast<const FontChar*>(ch.get()));
   FontResolver resolve = [&](const std::string& face, bool bold, bool italic, uint16_t fb) {
+    if (device) return fb;
     std::string key = lower(face.empty() && fieldFont ? fieldFont->name : face);
     auto [a, b] = byName.equal_range(key);
     const FontChar* any = nullptr;
@@ -324,66 +413,104 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie) 
   std::vector<Paragraph> paras = editTextParagraphs(t, movie.version, resolve);
 
   std::map<uint16_t, const FontChar*> fontCache;
-  auto font = [&](uint16_t id) -> const FontChar* {
+  auto embedded = [&](uint16_t id) -> const FontChar* {
     auto it = fontCache.find(id);
     if (it != fontCache.end()) return it->second;
     const FontChar* f = movie.findAs<FontChar>(id, CharKind::Font);
-    if (!hasGlyphs(f)) f = nullptr;  // device font: not drawn
+    if (!hasGlyphs(f)) f = nullptr;  // no outlines to draw with
     fontCache[id] = f;
     return f;
+  };
+  const bool fieldBold = fieldFont && fieldFont->bold, fieldItalic = fieldFont && fieldFont->italic;
+  auto deviceFont = [&](const StyledChar& c) -> DeviceFont* {
+    if (!devices) return nullptr;
+    return devices->font(c.face.empty() ? fieldFace : c.face, c.bold || fieldBold,
+                         c.italic || fieldItalic);
   };
   struct Metric {
     int glyph = -1;
     float advance = 0, ascent = 0, descent = 0;
+    const FontChar* font = nullptr;
+    DeviceFont* device = nullptr;
   };
   auto measure = [&](const StyledChar& c) {
     Metric m;
-    const FontChar* f = font(c.fontId);
+    const FontChar* f = nullptr;
+    if (device) {
+      m.device = deviceFont(c);
+      if (m.device) {
+        f = &m.device->font();
+        int g = m.device->glyphFor(c.c);
+        if (g >= 0) m.glyph = g;
+      }
+    } else {
+      f = embedded(c.fontId);
+      if (f) {
+        auto it = f->glyphOfCode.find((uint32_t)c.c);
+        if (it != f->glyphOfCode.end()) m.glyph = it->second;
+      }
+    }
     if (!f) return m;
+    m.font = f;
     float scale = c.height / f->emSize;
     m.ascent = f->hasLayout ? f->ascent * scale : c.height * 0.8f;
     m.descent = f->hasLayout ? f->descent * scale : c.height * 0.2f;
-    auto it = f->glyphOfCode.find((uint32_t)c.c);
-    if (it == f->glyphOfCode.end()) {
+    if (m.glyph < 0) {
       m.advance = c.c == ' ' || c.c == 0xA0 ? c.height * 0.25f : 0;
-      return m;
-    }
-    m.glyph = it->second;
-    if (f->hasLayout && it->second < f->advances.size()) {
-      m.advance = f->advances[it->second] * scale;
+    } else if (f->hasLayout && (size_t)m.glyph < f->advances.size()) {
+      m.advance = f->advances[m.glyph] * scale;
     } else {
-      const ShapeDef& g = *f->glyphs[it->second];
+      const ShapeDef& g = *f->glyphs[m.glyph];
       m.advance = (g.bounds.xmax + f->emSize / 50) * scale;  // no layout: outline plus a gap
     }
+    if (m.advance != 0 || m.glyph >= 0) m.advance += c.letterSpacing;
     return m;
+  };
+  // Pair kerning between neighbours of one device face that ask for it.
+  auto kern = [&](const StyledChar& a, const StyledChar& b, const Metric& mb) {
+    if (!b.kerning || !mb.device || a.face != b.face || a.bold != b.bold ||
+        a.italic != b.italic || a.height != b.height)
+      return 0.0f;
+    return mb.device->kerning(a.c, b.c) * b.height / DeviceFont::kEm;
   };
 
   const float gutter = 40;  // Flash keeps text 2 px inside the field
-  float left = t.bounds.xmin + gutter + t.leftMargin;
-  float right = t.bounds.xmax - gutter - t.rightMargin;
-  float avail = std::max(0.0f, right - left);
-  StyledChar probe{'x', t.fontId, (float)t.height, t.color};
+  StyledChar probe;
+  probe.c = 'x';
+  probe.fontId = t.fontId;
+  probe.height = t.height;
   Metric base = measure(probe);
-  if (!font(t.fontId)) {
+  if (!base.font) {
     base.ascent = t.height * 0.8f;
     base.descent = t.height * 0.2f;
   }
 
   struct Line {
+    const Paragraph* para = nullptr;
     std::vector<StyledChar> chars;
-    bool first = true;
-    uint8_t align = 0;
-    float leading = 0;
+    bool first = true, last = true;
   };
+  auto lineLeft = [&](const Paragraph& p, bool first) {
+    return t.bounds.xmin + gutter + p.leftMargin + p.blockIndent + (first ? p.indent : 0);
+  };
+  auto lineRight = [&](const Paragraph& p) { return t.bounds.xmax - gutter - p.rightMargin; };
   std::vector<Line> lines;
   for (const Paragraph& p : paras) {
     const auto& cs = p.chars;
     if (!t.wordWrap) {
-      lines.push_back({cs, true, p.align, p.leading});
+      lines.push_back({&p, cs, true, true});
       continue;
     }
-    Line cur{{}, true, p.align, p.leading};
-    float width = t.indent;
+    Line cur{&p, {}, true, false};
+    float avail = std::max(0.0f, lineRight(p) - lineLeft(p, true));
+    float width = 0;
+    auto newLine = [&] {
+      while (!cur.chars.empty() && cur.chars.back().c == ' ') cur.chars.pop_back();
+      lines.push_back(cur);
+      cur = Line{&p, {}, false, false};
+      avail = std::max(0.0f, lineRight(p) - lineLeft(p, false));
+      width = 0;
+    };
     size_t i = 0;
     while (i < cs.size()) {
       size_t j = i;
@@ -392,18 +519,19 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie) 
       while (k < cs.size() && cs[k].c == ' ') ++k;
       float ww = 0;
       for (size_t q = i; q < j; ++q) ww += measure(cs[q]).advance;
-      if (!cur.chars.empty() && width + ww > avail) {
-        while (!cur.chars.empty() && cur.chars.back().c == ' ') cur.chars.pop_back();
-        lines.push_back(cur);
-        cur = Line{{}, false, p.align, p.leading};
-        width = 0;
-      }
+      if (!cur.chars.empty() && width + ww > avail) newLine();
       for (size_t q = i; q < k; ++q) {
-        width += measure(cs[q]).advance;
+        float adv = measure(cs[q]).advance;
+        // A word wider than the whole line is broken where it runs out of room.
+        if (q < j && !cur.chars.empty() && cur.chars.back().c != ' ' && width + adv > avail &&
+            ww > avail)
+          newLine();
+        width += adv;
         cur.chars.push_back(cs[q]);
       }
       i = k;
     }
+    cur.last = true;
     lines.push_back(cur);
   }
 
@@ -411,43 +539,86 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie) 
   size_t count = 0;
   float top = t.bounds.ymin + gutter;
   for (const Line& line : lines) {
-    float indent = line.first ? t.indent : 0;
-    float width = indent, ascent = 0, descent = 0;
+    const Paragraph& p = *line.para;
+    float left = lineLeft(p, line.first);
+    float avail = std::max(0.0f, lineRight(p) - left);
+    float width = 0, ascent = 0, descent = 0;
     std::vector<Metric> ms;
-    for (const StyledChar& c : line.chars) {
-      ms.push_back(measure(c));
-      width += ms.back().advance;
+    for (size_t i = 0; i < line.chars.size(); ++i) {
+      ms.push_back(measure(line.chars[i]));
+      if (i) ms[i - 1].advance += kern(line.chars[i - 1], line.chars[i], ms[i]);
       ascent = std::max(ascent, ms.back().ascent);
       descent = std::max(descent, ms.back().descent);
     }
+    for (const Metric& m : ms) width += m.advance;
     if (line.chars.empty() || ascent == 0) {
       ascent = base.ascent;
       descent = base.descent;
     }
     float baseline = top + ascent;
-    float x = left + indent;
+    float x = left;
     float slack = std::max(0.0f, avail - width);
-    if (line.align == 1)
+    float perSpace = 0;
+    if (p.align == 1) {
       x += slack;
-    else if (line.align == 2)
+    } else if (p.align == 2) {
       x += slack / 2;
+    } else if (p.align == 3 && !line.last) {
+      int spaces = 0;
+      for (const StyledChar& c : line.chars) spaces += c.c == ' ';
+      if (spaces) perSpace = slack / spaces;
+    }
+    if (p.bullet && line.first && count < movie.limits.maxGlyphsPerText && !line.chars.empty()) {
+      // The bullet hangs left of the item's text.
+      StyledChar b = line.chars.front();
+      b.c = 0x2022;
+      Metric bm = measure(b);
+      if (bm.glyph >= 0) {
+        GlyphRun r;
+        r.fontId = b.fontId;
+        r.device = bm.device ? bm.font : nullptr;
+        r.color = b.color;
+        r.height = b.height;
+        r.glyphs.push_back({(uint16_t)bm.glyph, x - b.height * 0.75f, baseline});
+        runs.push_back(r);
+        ++count;
+      }
+    }
     for (size_t i = 0; i < line.chars.size(); ++i) {
       const StyledChar& c = line.chars[i];
-      if (ms[i].glyph >= 0 && count < movie.limits.maxGlyphsPerText) {
-        if (runs.empty() || runs.back().fontId != c.fontId || !(runs.back().color == c.color) ||
-            runs.back().height != c.height) {
+      const FontChar* dev = ms[i].device ? ms[i].font : nullptr;
+      bool drawn = ms[i].glyph >= 0 && count < movie.limits.maxGlyphsPerText;
+      if (drawn || c.underline) {
+        if (runs.empty() || runs.back().fontId != c.fontId || runs.back().device != dev ||
+            !(runs.back().color == c.color) || runs.back().height != c.height) {
           GlyphRun r;
           r.fontId = c.fontId;
+          r.device = dev;
           r.color = c.color;
           r.height = c.height;
           runs.push_back(r);
         }
+      }
+      if (drawn) {
         runs.back().glyphs.push_back({(uint16_t)ms[i].glyph, x, baseline});
         ++count;
       }
-      x += ms[i].advance;
+      float adv = ms[i].advance + (c.c == ' ' ? perSpace : 0);
+      if (c.underline && adv > 0) {
+        // One pixel (at least) a little below the baseline, joined across neighbours.
+        float thick = std::max(20.0f, c.height / 24);
+        RectTw u{(int32_t)std::lround(x), (int32_t)std::lround(x + adv),
+                 (int32_t)std::lround(baseline + c.height / 16),
+                 (int32_t)std::lround(baseline + c.height / 16 + thick)};
+        auto& us = runs.back().underlines;
+        if (!us.empty() && us.back().xmax == u.xmin && us.back().ymin == u.ymin)
+          us.back().xmax = u.xmax;
+        else
+          us.push_back(u);
+      }
+      x += adv;
     }
-    top = baseline + descent + line.leading;
+    top = baseline + descent + p.leading;
   }
   return runs;
 }

@@ -1,6 +1,7 @@
 // Edit-text fields: their text (plain or the HTML subset Flash writes: <p align>, <br>,
-// <b>, <i>, <font face size color>, <textformat leading>, entities) turned into styled
-// characters, and laid out with embedded fonts into glyph runs.
+// <b>, <i>, <u>, <li>, <font face size color letterSpacing kerning>, <textformat leading
+// indent blockindent leftmargin rightmargin>, entities) turned into styled characters, and
+// laid out with embedded or device fonts into glyph runs.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -11,17 +12,26 @@
 
 namespace flash {
 
+class DeviceFonts;
+
 struct StyledChar {
   char32_t c = 0;
   uint16_t fontId = 0;
   float height = 0;  // twips
   RGBA color;
+  std::string face;  // the face name asked for (device text is set in it); empty: the field's
+  bool bold = false, italic = false, underline = false, kerning = false;
+  float letterSpacing = 0;  // twips added after the character
 };
 
 struct Paragraph {
   std::vector<StyledChar> chars;
   uint8_t align = 0;  // 0 left, 1 right, 2 center, 3 justify (laid out as left)
   float leading = 0;  // twips between lines
+  // Twips: first-line indent, indent of every line, margins (all from the field unless
+  // <textformat> sets them).
+  float indent = 0, blockIndent = 0, leftMargin = 0, rightMargin = 0;
+  bool bullet = false;  // <li>
 };
 
 // Finds the embedded font for a face name and style; returns `fallback` when none fits.
@@ -37,8 +47,9 @@ std::vector<Paragraph> editTextParagraphs(const EditTextChar& t, int swfVersion,
 std::u32string editTextContent(const EditTextChar& t, int swfVersion);
 
 // Lays out a field into glyph runs in the field's own space (twips): 2 px gutter, margins,
-// indent, alignment, word wrap. Fields whose fonts have no embedded outlines are not drawn:
-// there is no system font to draw device text with here.
-std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie);
+// indent, alignment, word wrap. Fields without embedded outlines are set in device fonts
+// from `devices`; without one (null, or no host) their text is not drawn.
+std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
+                                     DeviceFonts* devices = nullptr);
 
 }  // namespace flash

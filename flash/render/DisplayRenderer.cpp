@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "flash/DeviceFonts.h"
 #include "flash/ShapeParser.h"
 #include "flash/TextLayout.h"
 #include "flash/video/VideoPlayback.h"
@@ -82,15 +83,33 @@ std::shared_ptr<ShapeDef> borderShape(const RectTw& r, bool fill = true, RGBA fi
   return def;
 }
 
+// Underline of HTML text: a filled bar in the text colour.
+std::shared_ptr<ShapeDef> barShape(const RectTw& r, RGBA color) {
+  auto def = std::make_shared<ShapeDef>();
+  def->bounds = def->edgeBounds = r;
+  StyleGroup g;
+  FillStyle f;
+  f.color = color;
+  g.fills.push_back(f);
+  def->groups.push_back(g);
+  Path p;
+  p.startX = r.xmin;
+  p.startY = r.ymin;
+  p.fill1 = 1;
+  p.edges = {Edge{false, 0, 0, r.xmax, r.ymin}, Edge{false, 0, 0, r.xmax, r.ymax},
+             Edge{false, 0, 0, r.xmin, r.ymax}, Edge{false, 0, 0, r.xmin, r.ymin}};
+  def->paths.push_back(p);
+  return def;
+}
+
 }  // namespace
 
-std::shared_ptr<const ShapeDef> DisplayRenderer::glyphShape(uint16_t fontId, uint16_t index,
+std::shared_ptr<const ShapeDef> DisplayRenderer::glyphShape(const FontChar* font, uint16_t index,
                                                             RGBA color) {
   uint32_t c = (uint32_t)color.r << 24 | color.g << 16 | color.b << 8 | color.a;
-  auto key = std::make_tuple(fontId, index, c);
+  auto key = std::make_tuple(font, index, c);
   auto it = cache_.glyphs.find(key);
   if (it != cache_.glyphs.end()) return it->second;
-  const FontChar* font = movie_.findAs<FontChar>(fontId, CharKind::Font);
   if (!font || index >= font->glyphs.size() || !font->glyphs[index]) return nullptr;
   auto def = std::make_shared<ShapeDef>(*font->glyphs[index]);
   for (auto& g : def->groups)
@@ -106,11 +125,22 @@ std::shared_ptr<const ShapeDef> DisplayRenderer::glyphShape(uint16_t fontId, uin
 void DisplayRenderer::renderGlyphs(const std::vector<GlyphRun>& runs, const Matrix& m,
                                    const CXForm& cx) {
   for (const GlyphRun& run : runs) {
-    const FontChar* font = movie_.findAs<FontChar>(run.fontId, CharKind::Font);
+    for (const RectTw& u : run.underlines) sink_.drawShape(*barShape(u, run.color), m, cx);
+    const FontChar* font =
+        run.device ? run.device : movie_.findAs<FontChar>(run.fontId, CharKind::Font);
     if (!font) continue;
-    float s = run.height / font->emSize;
+    // Static text in a font without outlines: the glyphs' codes set in the device face.
+    DeviceFont* device = nullptr;
+    if (!run.device && cache_.deviceFonts && !fontHasOutlines(*font))
+      device = cache_.deviceFonts->font(font->name, font->bold, font->italic);
+    const FontChar* drawn = device ? &device->font() : font;
+    float s = run.height / drawn->emSize;
     for (const GlyphRun::Glyph& g : run.glyphs) {
-      auto shape = glyphShape(run.fontId, g.index, run.color);
+      int index = g.index;
+      if (device)
+        index = g.index < font->codes.size() ? device->glyphFor(font->codes[g.index]) : -1;
+      if (index < 0) continue;
+      auto shape = glyphShape(drawn, (uint16_t)index, run.color);
       if (!shape || shape->paths.empty()) continue;
       Matrix gm = m * Matrix::translate(g.x, g.y) * Matrix::scale(s, s);
       if (finite(gm)) sink_.drawShared(shape, gm, cx);
@@ -268,7 +298,7 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
         if (!b) b = borderShape(t->bounds);
         sink_.drawShared(b, m, cx);
       }
-      if (!t->layout) t->layout = layoutEditText(*t, movie_);
+      if (!t->layout) t->layout = layoutEditText(*t, movie_, cache_.deviceFonts);
       renderGlyphs(*t->layout, m, cx);
       break;
     }

@@ -62,11 +62,16 @@ class CanvasSink : public RenderSink {
 
 // Shapes the renderer derives from characters, kept between frames: coloured glyphs
 // (one solid fill of the text colour) and edit-text borders.
+class DeviceFonts;
+
 struct RenderCache {
-  std::map<std::tuple<uint16_t, uint16_t, uint32_t>, std::shared_ptr<const ShapeDef>> glyphs;
+  // By font (a movie's, or a device face), glyph index and colour.
+  std::map<std::tuple<const FontChar*, uint16_t, uint32_t>, std::shared_ptr<const ShapeDef>>
+      glyphs;
   std::map<uint16_t, std::shared_ptr<const ShapeDef>> borders;
   // Opaque backgrounds by box (twentieths of a device pixel) and colour.
   std::map<std::tuple<int, int, int, int, uint32_t>, std::shared_ptr<const ShapeDef>> backgrounds;
+  DeviceFonts* deviceFonts = nullptr;  // the player's; null: device text is not drawn
 };
 
 // Stage (twips) to surface (pixels): the whole stage, aspect kept and centred; a zoom of
@@ -97,7 +102,7 @@ class DisplayRenderer {
   void deviceBounds(const Instance& inst, const Matrix& m, RectF& box, bool& any,
                     int nesting) const;
   void drawBackground(const RectF& box, RGBA color);
-  std::shared_ptr<const ShapeDef> glyphShape(uint16_t fontId, uint16_t index, RGBA color);
+  std::shared_ptr<const ShapeDef> glyphShape(const FontChar* font, uint16_t index, RGBA color);
 
   const Movie& movie_;
   RenderCache& cache_;

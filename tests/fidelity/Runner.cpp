@@ -19,6 +19,7 @@
 #include "flash/Player.h"
 #include "native/JpegDecoderLibjpeg.h"
 #include "native/PngIO.h"
+#include "native/SystemFontHost.h"
 
 namespace fidelity {
 namespace {
@@ -45,7 +46,10 @@ std::string evaluate(const Case& c, const RunOptions& opt) {
   if (!in.good() && !in.eof()) return "LOAD\tcannot read " + c.moviePath + "\n";
 
   vdnative::JpegDecoderLibjpeg jpeg;
-  flash::Player player(flash::Hosts{&jpeg});
+  static const std::unique_ptr<flash::FontHost> fonts = vdnative::makeSystemFontHost();
+  flash::Hosts hosts{&jpeg};
+  hosts.fonts = fonts.get();
+  flash::Player player(hosts);
   std::string err;
   if (!player.load(bytes, &err)) return "LOAD\t" + oneLine(err) + "\n";
   for (const std::string& w : player.warnings()) out << "WARN\t" << oneLine(w) << "\n";

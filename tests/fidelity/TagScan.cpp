@@ -141,6 +141,7 @@ struct Scanner {
         break;
       case 11: case 33: case 37: case 10: case 48: case 62: case 75:
         feature("text");
+        if (usesDeviceFont(code, body)) feature("device-font");
         break;
       case 60: case 61:
         feature("video");
@@ -151,6 +152,22 @@ struct Scanner {
       default:
         break;
     }
+  }
+
+  // Edit text without embedded outlines, or a DefineFont2/3 that carries no glyphs.
+  static bool usesDeviceFont(uint16_t code, std::span<const uint8_t> body) {
+    if (code == 37) {
+      if (body.size() < 3) return false;
+      Cursor c{body, 2};
+      if (!skipBitRecord(c, false) || !c.has(2)) return false;
+      return (body[c.pos + 1] & 0x01) == 0;
+    }
+    if (code == 48 || code == 75) {
+      if (body.size() < 5) return false;
+      size_t at = 5 + body[4];  // id, flags, language, name length, name
+      return at + 2 <= body.size() && (body[at] | body[at + 1] << 8) == 0;
+    }
+    return false;
   }
 
   bool fail(std::string msg) {

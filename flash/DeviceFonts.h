@@ -1,0 +1,59 @@
+// Device fonts as the layout and the renderer see them: each face the movie names becomes a
+// FontChar that gains glyphs from the host (flash/FontHost.h) as characters are asked for.
+// Names fall back as Flash's do: _sans, _serif and _typewriter map to the host's generic
+// faces, a name the system lacks to the default sans, and characters the face lacks (Chinese
+// text set in a Western face) to the host's Chinese face.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+#include "flash/FontHost.h"
+#include "flash/Movie.h"
+
+namespace flash {
+
+// True when any glyph of the font has an outline; a font without any is a device font.
+bool fontHasOutlines(const FontChar& f);
+
+// A face as a growing FontChar (emSize kEm, hasLayout set).
+class DeviceFont {
+ public:
+  static constexpr float kEm = 4096;
+
+  DeviceFont(std::unique_ptr<HostFace> face, HostFace* fallback);
+  const FontChar& font() const { return font_; }
+  // The glyph index for `c`, loading it from the face (or the fallback face) on first use;
+  // -1 when neither has it.
+  int glyphFor(char32_t c);
+  // Pair kerning in kEm units.
+  float kerning(char32_t left, char32_t right) const;
+
+ private:
+  std::unique_ptr<HostFace> face_;
+  HostFace* fallback_;
+  FontChar font_;
+  std::unordered_map<uint32_t, int> missing_;
+};
+
+class DeviceFonts {
+ public:
+  explicit DeviceFonts(FontHost* host) : host_(host) {}
+  bool available() const { return host_ != nullptr; }
+  // The face for a movie's font name and style; null without a host or any system font.
+  DeviceFont* font(const std::string& name, bool bold, bool italic);
+
+ private:
+  std::unique_ptr<HostFace> open(const std::string& name, bool bold, bool italic);
+  FontHost* host_;
+  std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<DeviceFont>> fonts_;
+  std::map<std::pair<bool, bool>, std::unique_ptr<HostFace>> chinese_;
+};
+
+// Converts a host outline in font units to glyph edges in `em`-unit space.
+std::shared_ptr<const ShapeDef> outlineShape(const HostOutline& o, float scale);
+
+}  // namespace flash
