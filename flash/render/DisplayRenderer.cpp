@@ -58,6 +58,16 @@ std::shared_ptr<const ShapeDef> bitmapShape(const BitmapChar& b) {
   return def;
 }
 
+void addRect(ShapeDef& def, uint32_t fill, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  Path p;
+  p.startX = x0;
+  p.startY = y0;
+  p.fill1 = fill;
+  p.edges = {Edge{false, 0, 0, x1, y0}, Edge{false, 0, 0, x1, y1}, Edge{false, 0, 0, x0, y1},
+             Edge{false, 0, 0, x0, y0}};
+  def.paths.push_back(p);
+}
+
 // Edit-text border: white background, black hairline frame, as Flash draws it.
 std::shared_ptr<ShapeDef> borderShape(const RectTw& r, bool fill = true, RGBA fillColor = {255, 255, 255, 255},
                                        bool line = true, RGBA lineColor = {0, 0, 0, 255}) {
@@ -80,6 +90,36 @@ std::shared_ptr<ShapeDef> borderShape(const RectTw& r, bool fill = true, RGBA fi
   p.edges = {Edge{false, 0, 0, r.xmax, r.ymin}, Edge{false, 0, 0, r.xmax, r.ymax},
              Edge{false, 0, 0, r.xmin, r.ymax}, Edge{false, 0, 0, r.xmin, r.ymin}};
   def->paths.push_back(p);
+  return def;
+}
+
+// The same border on an unrotated field, in device pixels: the field's edges snap to whole
+// pixels and each side of the frame fills the one-pixel row or column that starts at its
+// edge, so the right and bottom sides lie just outside the field's box. The outer corner
+// between them is bevelled: a triangle a little short of the pixel's centre, so it stays
+// empty without anti-aliasing. Coordinates are twentieths of a pixel.
+std::shared_ptr<ShapeDef> pixelBorderShape(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  x0 *= 20, y0 *= 20, x1 *= 20, y1 *= 20;
+  auto def = std::make_shared<ShapeDef>();
+  StyleGroup g;
+  FillStyle white, black;
+  white.color = RGBA{255, 255, 255, 255};
+  black.color = RGBA{0, 0, 0, 255};
+  g.fills = {white, black};
+  def->groups.push_back(g);
+  addRect(*def, 1, x0, y0, x1, y1);
+  addRect(*def, 2, x0, y0, x1 + 20, y0 + 20);
+  addRect(*def, 2, x0, y1, x1, y1 + 20);
+  addRect(*def, 2, x0, y0 + 20, x0 + 20, y1);
+  addRect(*def, 2, x1, y0 + 20, x1 + 20, y1);
+  Path corner;
+  corner.startX = x1;
+  corner.startY = y1;
+  corner.fill1 = 2;
+  corner.edges = {Edge{false, 0, 0, x1 + 19, y1}, Edge{false, 0, 0, x1, y1 + 19},
+                  Edge{false, 0, 0, x1, y1}};
+  def->paths.push_back(corner);
+  def->bounds = def->edgeBounds = RectTw{x0, x1 + 20, y0, y1 + 20};
   return def;
 }
 
@@ -125,7 +165,7 @@ std::shared_ptr<const ShapeDef> DisplayRenderer::glyphShape(const FontChar* font
 void DisplayRenderer::renderGlyphs(const std::vector<GlyphRun>& runs, const Matrix& m,
                                    const CXForm& cx) {
   for (const GlyphRun& run : runs) {
-    for (const RectTw& u : run.underlines) sink_.drawShape(*barShape(u, run.color), m, cx);
+    for (const RectTw& u : run.underlines) sink_.drawShared(barShape(u, run.color), m, cx);
     const FontChar* font =
         run.device ? run.device : movie_.findAs<FontChar>(run.fontId, CharKind::Font);
     if (!font) continue;
@@ -294,9 +334,18 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
                                        false, {}, true, t->borderColor),
                            to, cx);
       } else if (t->border) {
-        auto& b = cache_.borders[t->id];
-        if (!b) b = borderShape(t->bounds);
-        sink_.drawShared(b, m, cx);
+        if (m.b == 0 && m.c == 0) {
+          PointF a = m.apply({(float)t->bounds.xmin, (float)t->bounds.ymin});
+          PointF z = m.apply({(float)t->bounds.xmax, (float)t->bounds.ymax});
+          auto px = [](float v) { return (int32_t)std::lround(std::clamp(v, -1e7f, 1e7f)); };
+          int32_t x0 = px(std::min(a.x, z.x)), x1 = px(std::max(a.x, z.x));
+          int32_t y0 = px(std::min(a.y, z.y)), y1 = px(std::max(a.y, z.y));
+          sink_.drawShared(pixelBorderShape(x0, y0, x1, y1), Matrix::scale(0.05f, 0.05f), cx);
+        } else {
+          auto& b = cache_.borders[t->id];
+          if (!b) b = borderShape(t->bounds);
+          sink_.drawShared(b, m, cx);
+        }
       }
       if (!t->layout) t->layout = layoutEditText(*t, movie_, cache_.deviceFonts);
       renderGlyphs(*t->layout, m, cx);

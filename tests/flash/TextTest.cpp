@@ -132,12 +132,13 @@ TEST(Text, GlyphsArePositionedByRecordsAndAdvances) {
 
 namespace {
 
+// `wrap` sets word wrap; `outlines` false makes it a device-font field.
 Bytes editText(uint16_t id, uint16_t fontId, RectTw bounds, const std::string& text, bool html,
-               uint8_t align, bool multiline) {
+               uint8_t align, bool multiline, bool wrap = false, bool outlines = true) {
   W w;
   w.u16(id).rect(bounds);
-  w.u8(0x80 | (multiline ? 0x20 : 0) | 0x04 | 0x01);  // text, colour, font
-  w.u8(0x20 | (html ? 0x02 : 0) | 0x01);              // layout, html, outlines
+  w.u8(0x80 | (wrap ? 0x40 : 0) | (multiline ? 0x20 : 0) | 0x04 | 0x01);  // text, colour, font
+  w.u8(0x20 | (html ? 0x02 : 0) | (outlines ? 0x01 : 0));  // layout, html, outlines
   w.u16(fontId).u16(20 * 20).rgba({0, 0, 255, 255});
   w.u8(align).u16(0).u16(0).u16(0).s16(40);
   w.str("").str(text);
@@ -189,7 +190,44 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    0,
                    {{40, 352.5f}, {40, 783.125f}}},
-        LayoutCase{"missing_glyphs_skipped", "AxB", false, 0, {{40, 352.5f}, {313.4375f, 352.5f}}}),
+        LayoutCase{"missing_glyphs_skipped", "AxB", false, 0, {{40, 352.5f}, {313.4375f, 352.5f}}},
+        // Indent of 10 px on each paragraph's first line (<br> starts a paragraph, as the
+        // player's own text does); it ends with the format.
+        LayoutCase{"textformat_indent",
+                   "<textformat indent=\"10\"><p>A<br>B</p></textformat><p>A</p>",
+                   true,
+                   0,
+                   {{240, 352.5f}, {240, 783.125f}, {40, 1213.75f}}},
+        // Margin and block indent move every line; the format ends with its tag.
+        LayoutCase{"textformat_margins",
+                   "<textformat leftmargin=\"5\" blockindent=\"5\"><p>A</p><p>B</p></textformat>"
+                   "<p>A</p>",
+                   true,
+                   0,
+                   {{240, 352.5f}, {240, 783.125f}, {40, 1213.75f}}},
+        LayoutCase{"textformat_rightmargin_right_aligned",
+                   "<textformat rightmargin=\"10\"><p align=\"right\">A</p></textformat>",
+                   true,
+                   0,
+                   {{3760 - 273.4375f, 352.5f}}},
+        // Leading 10 px instead of the field's 2: lines 312.5 + 78.125 + 200 apart.
+        LayoutCase{"textformat_leading",
+                   "<textformat leading=\"10\"><p>A</p><p>B</p></textformat>",
+                   true,
+                   0,
+                   {{40, 352.5f}, {40, 943.125f}}},
+        LayoutCase{"br_keeps_paragraph_alignment",
+                   "<p align=\"right\">A<br>B</p>",
+                   true,
+                   0,
+                   {{3960 - 273.4375f, 352.5f}, {3960 - 156.25f, 783.125f}}},
+        // 40 px text: ascent 625 twips.
+        LayoutCase{"font_size", "<font size=\"40\">A</font>", true, 0, {{40, 665}}},
+        LayoutCase{"letter_spacing",
+                   "<font letterSpacing=\"2\">AB</font>",
+                   true,
+                   0,
+                   {{40, 352.5f}, {353.4375f, 352.5f}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditText, ContentDecodesUtf8AndStripsHtml) {
@@ -236,6 +274,48 @@ TEST(EditText, HtmlStylesPickEmbeddedFontsByNameAndStyle) {
   EXPECT_FLOAT_EQ(runs[0].height, 200);
   // 'A' in font 2 at 200 twips advances 700 * 200 / 1024.
   EXPECT_FLOAT_EQ(runs[1].glyphs[0].x, 40 + 700 * 200.0f / 1024);
+}
+
+TEST(EditText, UnderlineSpansTheUnderlinedCharacters) {
+  MovieW m;
+  m.add(defineFont23(2, 2, 1));
+  m.add(editText(6, 2, {0, 4000, 0, 2000}, "A<u>AB</u>B", true, 0, true));
+  m.frame();
+  Loaded l = loadModel(m.build());
+  ASSERT_TRUE(l.movie);
+  const auto* t = l.movie->findAs<EditTextChar>(6, CharKind::EditText);
+  ASSERT_TRUE(t);
+  auto runs = layoutEditText(*t, *l.movie);
+  std::vector<RectTw> bars;
+  for (auto& r : runs) bars.insert(bars.end(), r.underlines.begin(), r.underlines.end());
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_EQ(bars[0].xmin, 313);  // 40 + 273.4375, rounded
+  EXPECT_EQ(bars[0].xmax, 743);  // + 273.4375 + 156.25
+  EXPECT_GT(bars[0].ymin, 352);  // below the baseline
+  EXPECT_GE(bars[0].ymax - bars[0].ymin, 20);
+}
+
+TEST(EditText, WordWrapBreaksAtSpacesAndInsideOverlongWords) {
+  MovieW m;
+  m.add(defineFont23(2, 2, 1));
+  // 700 twips wide: 620 inside the gutters; 'A' 273.4375, space 100.
+  m.add(editText(6, 2, {0, 700, 0, 4000}, "AA A AAAAA", false, 0, true, true));
+  m.frame();
+  Loaded l = loadModel(m.build());
+  ASSERT_TRUE(l.movie);
+  const auto* t = l.movie->findAs<EditTextChar>(6, CharKind::EditText);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->wordWrap);
+  auto runs = layoutEditText(*t, *l.movie);
+  std::vector<int> perLine;
+  float lastY = -1;
+  for (auto& r : runs)
+    for (auto& g : r.glyphs) {
+      if (g.y != lastY) perLine.push_back(0);
+      ++perLine.back();
+      lastY = g.y;
+    }
+  EXPECT_EQ(perLine, (std::vector<int>{2, 1, 2, 2, 1}));
 }
 
 TEST(EditText, DeviceFontFieldDrawsNothing) {

@@ -1,0 +1,227 @@
+// Device fonts through a fake host: which face a movie's font name opens, the Chinese
+// fallback, outline conversion, and device text laid out and drawn.
+#include <gtest/gtest.h>
+
+#include "SwfWriter.h"
+#include "TestSupport.h"
+#include "flash/DeviceFonts.h"
+#include "flash/TextLayout.h"
+
+using namespace flash;
+using namespace swftest;
+
+namespace {
+
+// 1024 units per em (DeviceFont scales by exactly 4), ascent 800, descent 200; every glyph
+// it has is a box `advance` wide.
+class FakeFace : public HostFace {
+ public:
+  FakeFace(std::string label, std::u32string chars, float advance)
+      : label(std::move(label)), chars_(std::move(chars)), advance_(advance) {}
+  float unitsPerEm() const override { return 1024; }
+  float ascent() const override { return 800; }
+  float descent() const override { return 200; }
+  float leading() const override { return 0; }
+  bool glyph(char32_t c, HostGlyph& out) override {
+    if (chars_.find(c) == std::u32string::npos) return false;
+    out.advance = advance_;
+    if (c != ' ') {
+      out.outline.moveTo(0, -700);
+      out.outline.lineTo(advance_ - 100, -700);
+      out.outline.lineTo(advance_ - 100, 0);
+      out.outline.lineTo(0, 0);
+    }
+    return true;
+  }
+  float kerning(char32_t l, char32_t r) override { return l == 'A' && r == 'V' ? -100 : 0; }
+  std::string label;
+
+ private:
+  std::u32string chars_;
+  float advance_;
+};
+
+class FakeHost : public FontHost {
+ public:
+  std::vector<std::string> opened;
+  std::unique_ptr<HostFace> openFace(const std::string& family, bool bold, bool) override {
+    opened.push_back("face:" + family + (bold ? ":bold" : ""));
+    if (family != "arial") return nullptr;
+    return std::make_unique<FakeFace>("arial", U"AV ", 600);
+  }
+  std::unique_ptr<HostFace> openGeneric(GenericFont kind, bool, bool) override {
+    static const char* names[] = {"sans", "serif", "typewriter", "chinese"};
+    opened.push_back(std::string("generic:") + names[(int)kind]);
+    if (kind == GenericFont::Chinese) return std::make_unique<FakeFace>("zh", U"\u4E2D", 1024);
+    return std::make_unique<FakeFace>(names[(int)kind], U"AV ", 500);
+  }
+};
+
+struct NameCase {
+  const char* name;
+  std::string font;
+  std::string opens;  // the first face opened for it
+};
+
+class DeviceFontNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(DeviceFontNames, OpenTheFlashFallback) {
+  FakeHost host;
+  DeviceFonts fonts(&host);
+  DeviceFont* f = fonts.font(GetParam().font, false, false);
+  ASSERT_TRUE(f);
+  ASSERT_FALSE(host.opened.empty());
+  EXPECT_EQ(host.opened.front(), GetParam().opens);
+  EXPECT_EQ(fonts.font(GetParam().font, false, false), f);  // cached
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceFontNames,
+    testing::Values(NameCase{"sans", "_sans", "generic:sans"},
+                    NameCase{"serif", "_serif", "generic:serif"},
+                    NameCase{"typewriter", "_typewriter", "generic:typewriter"},
+                    NameCase{"named_font_any_case_nul_ended", std::string("Arial\0", 6), "face:arial"},
+                    NameCase{"missing_name_falls_back", "NoSuchFont", "face:nosuchfont"},
+                    NameCase{"empty_name_is_sans", "", "generic:sans"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeviceFonts, MissingNameUsesSansAndChineseComesFromTheChineseFace) {
+  FakeHost host;
+  DeviceFonts fonts(&host);
+  DeviceFont* f = fonts.font("NoSuchFont", true, false);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(host.opened, (std::vector<std::string>{"face:nosuchfont:bold", "generic:sans",
+                                                   "generic:chinese"}));
+  int a = f->glyphFor('A');
+  int zh = f->glyphFor(U'\u4E2D');
+  ASSERT_GE(a, 0);
+  ASSERT_GE(zh, 0);
+  EXPECT_EQ(f->glyphFor(U'\u4E2E'), -1);  // in neither face
+  EXPECT_EQ(f->font().advances[a], 2000);  // 500 units of 1024 at 4096 per em
+  EXPECT_EQ(f->font().advances[zh], 4096);
+  EXPECT_EQ(f->font().ascent, 3200);
+  EXPECT_EQ(f->font().descent, 800);
+  EXPECT_FALSE(f->font().glyphs[a]->paths.empty());
+  EXPECT_EQ(f->glyphFor('A'), a);  // loaded once
+}
+
+TEST(DeviceFonts, NoHostGivesNoFont) {
+  DeviceFonts fonts(nullptr);
+  EXPECT_FALSE(fonts.available());
+  EXPECT_EQ(fonts.font("_sans", false, false), nullptr);
+}
+
+TEST(DeviceFonts, OutlineConversionClosesContoursAndSplitsCubics) {
+  HostOutline o;
+  o.moveTo(0, 0);
+  o.cubicTo(0, -100, 100, -100, 100, 0);  // left open: closed by a line back to the start
+  auto shape = outlineShape(o, 2);
+  ASSERT_EQ(shape->paths.size(), 1u);
+  const Path& p = shape->paths[0];
+  ASSERT_EQ(p.edges.size(), 5u);  // four quadratic pieces and the closing line
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(p.edges[i].curve);
+  EXPECT_EQ(p.edges[3].x, 200);
+  EXPECT_EQ(p.edges[3].y, 0);
+  EXPECT_FALSE(p.edges[4].curve);
+  EXPECT_EQ(p.edges[4].x, 0);
+  EXPECT_EQ(p.edges[1].y, -150);  // the curve's top (t = 0.5) at 3/4 of the control height
+  EXPECT_TRUE(shape->nonZeroWinding);
+  EXPECT_EQ(shape->bounds.xmax, 200);
+}
+
+// A DefineFont2 without glyphs named `name`, and a device-font edit field using it.
+Bytes deviceMovie(const std::string& name, const std::string& text, bool html) {
+  MovieW m;
+  W f;
+  f.u16(2).u8(0).u8(0).u8((uint8_t)name.size());
+  for (char c : name) f.u8((uint8_t)c);
+  f.u16(0).u16(0);
+  m.add(tag(48, f.b));
+  W w;
+  w.u16(6).rect({0, 4000, 0, 2000});
+  w.u8(0x80 | 0x20 | 0x04 | 0x01);     // text, multiline, colour, font
+  w.u8(0x20 | (html ? 0x02 : 0));      // layout, no outlines
+  w.u16(2).u16(400).rgba({0, 0, 0, 255});
+  w.u8(0).u16(0).u16(0).u16(0).s16(40);
+  w.str("").str(text);
+  m.add(tag(37, w.b));
+  m.add(place({.depth = 1, .character = 6}));
+  m.frame();
+  return m.build();
+}
+
+TEST(DeviceText, LaysOutWithHostMetricsAndKerning) {
+  FakeHost host;
+  DeviceFonts fonts(&host);
+  Loaded l = loadModel(deviceMovie("Arial", "<font kerning=\"1\">AV</font>A\u00A0V", true));
+  ASSERT_TRUE(l.movie);
+  const auto* t = l.movie->findAs<EditTextChar>(6, CharKind::EditText);
+  ASSERT_TRUE(t);
+  auto runs = layoutEditText(*t, *l.movie, &fonts);
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_TRUE(runs[0].device);
+  std::vector<float> xs;
+  for (auto& g : runs[0].glyphs) {
+    EXPECT_FLOAT_EQ(g.y, 40 + 312.5f);  // ascent 3200 of 4096 at 400 twips
+    xs.push_back(g.x);
+  }
+  // 'A' advances 600 * 400 / 1024 = 234.375; kerned 'AV' is 100 units (39.0625) closer;
+  // the unkerned pair (after </font>) keeps its full advance. The no-break space is missing
+  // in the face and takes a quarter of the height.
+  ASSERT_EQ(xs.size(), 4u);
+  EXPECT_FLOAT_EQ(xs[1], 40 + 234.375f - 39.0625f);
+  EXPECT_FLOAT_EQ(xs[2], xs[1] + 234.375f);
+  EXPECT_FLOAT_EQ(xs[3], xs[2] + 234.375f + 100);
+}
+
+TEST(DeviceText, FieldDrawsOnlyWithAHost) {
+  FakeHost host;
+  DeviceFonts fonts(&host);
+  Stage s(deviceMovie("_sans", "AV", false));
+  ASSERT_TRUE(s.loaded.movie);
+  EXPECT_TRUE(s.render().calls.empty());  // no host: nothing drawn
+  const auto* t = s.loaded.movie->findAs<EditTextChar>(6, CharKind::EditText);
+  t->layout.reset();
+  s.cache.deviceFonts = &fonts;
+  EXPECT_EQ(s.render().calls.size(), 2u);
+}
+
+TEST(DeviceText, StaticTextInAGlyphlessFontUsesItsCodes) {
+  MovieW m;
+  W f;  // DefineFont: two glyphs without outlines
+  f.u16(1).u16(4).u16(6).u8(0x10).u8(0).u8(0x10).u8(0);
+  m.add(tag(10, f.b));
+  W info;  // DefineFontInfo: "_sans", codes 'V' and 'A'
+  info.u16(1).u8(5).raw({'_', 's', 'a', 'n', 's'}).u8(0).u8('V').u8('A');
+  m.add(tag(13, info.b));
+  W w;
+  w.u16(5).rect({0, 4000, 0, 2000}).matrix(Matrix{});
+  w.u8(1).u8(11);  // glyph bits, advance bits
+  w.u8(0x8F).u16(1).rgb({255, 0, 0, 255}).s16(100).s16(300).u16(512).u8(2);
+  w.ub(1, 1).sb(500, 11).ub(0, 1).sb(300, 11).align();
+  w.u8(0);
+  m.add(tag(11, w.b));
+  m.add(place({.depth = 1, .character = 5}));
+  m.frame();
+  Stage s(m.build());
+  ASSERT_TRUE(s.loaded.movie);
+  EXPECT_TRUE(s.loaded.warnings.empty()) << testing::PrintToString(s.loaded.warnings);
+  EXPECT_TRUE(s.render().calls.empty());  // no host: nothing to draw with
+
+  FakeHost host;
+  DeviceFonts fonts(&host);
+  s.cache.deviceFonts = &fonts;
+  RecordingSink sink = s.render();
+  ASSERT_EQ(sink.calls.size(), 2u);
+  // The record's own positions; the device face's outlines at 512 twips on its 4096 em.
+  EXPECT_FLOAT_EQ(sink.calls[0].m.tx, 100);
+  EXPECT_FLOAT_EQ(sink.calls[1].m.tx, 600);
+  EXPECT_FLOAT_EQ(sink.calls[0].m.ty, 300);
+  EXPECT_FLOAT_EQ(sink.calls[0].m.a, 512.0f / 4096);
+  EXPECT_EQ(sink.calls[0].shape->groups[0].fills[0].color, (RGBA{255, 0, 0, 255}));
+  DeviceFont* face = fonts.font("_sans", false, false);
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->font().codes, (std::vector<uint16_t>{'A', 'V'}));  // loaded in drawing order
+}
+
+}  // namespace
