@@ -15,6 +15,7 @@
 
 #include "SoundOut.h"
 #include "UrlLoader.h"
+#include "GdiFontHost.h"
 #include "WicImageDecoder.h"
 #include "platform/Error.h"
 #include "ui/Application.h"
@@ -173,7 +174,8 @@ TSWFlash::TSWFlash(ui::TComponent* Owner, const TSWFlashArgs& args)
       FDecoder(std::make_unique<WicImageDecoder>()),
       FHostCalls(std::make_unique<SWFlashHostCalls>()),
       FSound(std::make_unique<WaveOutDevice>()),
-      FMp3(std::make_unique<AcmMp3Codec>()) {
+      FMp3(std::make_unique<AcmMp3Codec>()),
+      FFonts(std::make_unique<GdiFontHost>()) {
   if (auto q = ParseQuality(args.Quality2)) FQuality = *q;
 }
 
@@ -277,6 +279,7 @@ flash::Hosts TSWFlash::EngineHosts() {
   hosts.quality = FHostCalls.get();
   hosts.audio = FSound.get();
   hosts.mp3 = FMp3.get();
+  hosts.fonts = FFonts.get();
   return hosts;
 }
 

@@ -18,6 +18,7 @@ class UrlLoader;
 class WicImageDecoder;
 class WaveOutDevice;
 class AcmMp3Codec;
+class GdiFontHost;
 class SWFlashHostCalls;
 
 // Window class of the control's own window; message filters recognise the movie area by it.
@@ -155,6 +156,7 @@ class TSWFlash : public ui::TControl {
   std::unique_ptr<SWFlashHostCalls> FHostCalls;  // outlives FPlayer, which points to it
   std::unique_ptr<WaveOutDevice> FSound;         // likewise; opened by the first movie with sound
   std::unique_ptr<AcmMp3Codec> FMp3;
+  std::unique_ptr<GdiFontHost> FFonts;  // device fonts; outlives FPlayer too
   std::unique_ptr<flash::Player> FPlayer;  // null while no movie is loaded
   std::unique_ptr<UrlLoader> FDownload;
   std::wstring FMovie{};
