@@ -15,6 +15,7 @@
 
 #include "SoundOut.h"
 #include "UrlLoader.h"
+#include "FirstPaintStamp.h"
 #include "GdiFontHost.h"
 #include "WicImageDecoder.h"
 #include "platform/Error.h"
@@ -47,26 +48,6 @@ void RegisterFlashClass() {
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     throw std::runtime_error("RegisterClassEx failed for the Flash control");
   done = true;
-}
-
-// Start-up measurements (scripts/bench-player.sh): with VELDRIN_FIRST_FRAME_FILE set, the
-// first movie frame shown writes the wall-clock time, in Unix seconds, to that file.
-void StampFirstFrame() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetEnvironmentVariableW(L"VELDRIN_FIRST_FRAME_FILE", path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return;
-  FILETIME ft;
-  GetSystemTimePreciseAsFileTime(&ft);
-  const uint64_t t =
-      (uint64_t{ft.dwHighDateTime} << 32 | ft.dwLowDateTime) - 116444736000000000ull;
-  if (FILE* f = _wfopen(path, L"w")) {
-    std::fprintf(f, "%llu.%07llu\n", static_cast<unsigned long long>(t / 10000000),
-                 static_cast<unsigned long long>(t % 10000000));
-    std::fclose(f);
-  }
 }
 
 std::wstring Lower(const std::wstring& s) {
@@ -580,7 +561,7 @@ void TSWFlash::Paint() {
   HDC dc = BeginPaint(Handle(), &ps);
   Blit(dc, ps.rcPaint);
   EndPaint(Handle(), &ps);
-  if (FPlayer) StampFirstFrame();
+  if (FPlayer) WriteFirstPaintStamp();
 }
 
 // ---- Messages and input --------------------------------------------------------------------
