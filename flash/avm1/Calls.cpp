@@ -87,20 +87,7 @@ Value Vm::callMethodFound(const Value& self, const std::string& name, std::vecto
     callHolder = ref;
     return call(fn, s->superThis, std::move(args));
   }
-  // A method called on a primitive runs on a wrapper object.
-  // The class's own natives take the primitive itself, which spares a wrapper per call.
-  if (self.type == Type::Bool || self.type == Type::Number || self.type == Type::String) {
-    Object* proto = self.type == Type::String ? stringProto : self.type == Type::Number ? numberProto : booleanProto;
-    Object* holder = nullptr;
-    Property* p = findProperty(proto, name, &holder);
-    if (p && !p->accessor && p->value.obj() && p->value.o->native && holder != objectProto)
-      return call(p->value, self, std::move(args));
-    Value wrapped(toObject(self));
-    Value fn = get(wrapped.o, name);
-    return call(fn, wrapped, std::move(args));
-  }
-  Value fn = getMember(self, name);
-  return call(fn, self, std::move(args));
+  return callMethod(self, name, std::move(args));
 }
 
 Value Vm::construct(const Value& ctorV, std::vector<Value> args) {

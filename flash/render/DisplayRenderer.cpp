@@ -247,20 +247,7 @@ void DisplayRenderer::drawBackground(const RectF& box, RGBA color) {
     sink_.drawShape(*slot, Matrix::scale(1.0f / 20, 1.0f / 20), CXForm{});
     return;
   }
-  auto def = std::make_shared<ShapeDef>();
-  def->bounds = def->edgeBounds = r;
-  StyleGroup g;
-  FillStyle f;
-  f.color = color;
-  g.fills.push_back(f);
-  def->groups.push_back(g);
-  Path p;
-  p.startX = r.xmin;
-  p.startY = r.ymin;
-  p.fill1 = 1;
-  p.edges = {Edge{false, 0, 0, r.xmax, r.ymin}, Edge{false, 0, 0, r.xmax, r.ymax},
-             Edge{false, 0, 0, r.xmin, r.ymax}, Edge{false, 0, 0, r.xmin, r.ymin}};
-  def->paths.push_back(p);
+  std::shared_ptr<const ShapeDef> def = barShape(r, color);
   // Moving instances make new boxes every frame: the cache starts over when it grows.
   if (cache_.backgrounds.size() > 1000) {
     cache_.backgrounds.clear();
