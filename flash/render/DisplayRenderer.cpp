@@ -299,6 +299,9 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
     }
     case CharKind::EditText: {
       const auto* t = static_cast<const EditTextChar*>(ch);
+      // A field in device fonts masks nothing in: text the system draws has no coverage
+      // for a mask, nor do the field's box and border.
+      if (inMask && !t->useOutlines) break;
       if (t->scripted) {
         // The background covers the field's pixels; the border's hairline runs through the
         // centres of its edge pixels, one row and column past the background's end. Both
