@@ -663,6 +663,9 @@ Value mcSetMask(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   c->maskAlive = m->alive;
   m->maskee = c;
   m->maskeeAlive = c->alive;
+  // Clips paired by script stop masking the timeline's depths above them.
+  for (Clip* k : {c, m})
+    if (Instance* i = instanceFor(*k)) i->place.clipDepth = 0;
   return Value(true);
 }
 
