@@ -3,24 +3,13 @@
 
 #include <limits>
 
-#include "Assembler.h"
+#include "CaseTable.h"
 
 using namespace avm1test;
 
 namespace {
 
-struct Case {
-  const char* name;
-  Asm code;
-  std::vector<std::string> out;
-  int version = 8;
-};
-
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-void check(const std::vector<Case>& cases) {
-  for (auto& c : cases) EXPECT_EQ(run(c.code, c.version), c.out) << c.name;
-}
 
 // obj = new Object(); leaves nothing on the stack.
 Asm newObject(const std::string& var) { return Asm().push({var, 0, "Object"}).op(0x40).op(0x1D); }

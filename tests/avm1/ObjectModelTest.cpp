@@ -2,22 +2,11 @@
 // the built-ins, and the built-in methods whose edge cases the player fixed.
 #include <gtest/gtest.h>
 
-#include "Assembler.h"
+#include "CaseTable.h"
 
 using namespace avm1test;
 
 namespace {
-
-struct Case {
-  const char* name;
-  Asm code;
-  std::vector<std::string> out;
-  int version = 8;
-};
-
-void check(const std::vector<Case>& cases) {
-  for (auto& c : cases) EXPECT_EQ(run(c.code, c.version), c.out) << c.name;
-}
 
 Asm newObject(const std::string& var) { return Asm().push({var, 0, "Object"}).op(0x40).op(0x1D); }
 
