@@ -27,17 +27,7 @@ void Drawing::startGroup() {
   shape_.groups.push_back(std::move(g));
   fillPath_ = -1;
   linePath_ = -1;
-  if (fill_) {
-    Path p;
-    p.startX = penX_;
-    p.startY = penY_;
-    p.fill0 = 1;
-    p.styleGroup = (uint32_t)shape_.groups.size() - 1;
-    shape_.paths.push_back(p);
-    fillPath_ = (int)shape_.paths.size() - 1;
-    fillStartX_ = penX_;
-    fillStartY_ = penY_;
-  }
+  if (fill_) startFillPath(penX_, penY_);
 }
 
 Path& Drawing::linePath() {
@@ -74,6 +64,18 @@ void Drawing::addEdge(const Edge& e) {
   ++edges_;
   penX_ = e.x;
   penY_ = e.y;
+}
+
+void Drawing::startFillPath(int32_t x, int32_t y) {
+  Path p;
+  p.startX = x;
+  p.startY = y;
+  p.fill0 = 1;
+  p.styleGroup = (uint32_t)shape_.groups.size() - 1;
+  shape_.paths.push_back(p);
+  fillPath_ = (int)shape_.paths.size() - 1;
+  fillStartX_ = x;
+  fillStartY_ = y;
 }
 
 void Drawing::closeFill() {
@@ -129,15 +131,7 @@ void Drawing::moveTo(int32_t x, int32_t y) {
     closeFill();
     penX_ = x;
     penY_ = y;
-    Path p;
-    p.startX = x;
-    p.startY = y;
-    p.fill0 = 1;
-    p.styleGroup = (uint32_t)shape_.groups.size() - 1;
-    shape_.paths.push_back(p);
-    fillPath_ = (int)shape_.paths.size() - 1;
-    fillStartX_ = x;
-    fillStartY_ = y;
+    startFillPath(x, y);
   }
   penX_ = x;
   penY_ = y;

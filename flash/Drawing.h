@@ -31,6 +31,8 @@ class Drawing {
   void addEdge(const Edge& e);
   Path& linePath();
   void closeFill();
+  // Opens the path the current fill's edges go into, starting at (x, y).
+  void startFillPath(int32_t x, int32_t y);
 
   ShapeDef shape_;
   std::shared_ptr<const ShapeDef> cached_;

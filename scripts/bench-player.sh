@@ -36,16 +36,7 @@ frames=$((fps * seconds))
 
 source "$top/scripts/wine-env.sh"
 # A copy of the test prefix that draws on an X display through a Wine virtual desktop.
-prefix=$build/wine/bench-$edition
-veldrin_wine_env "$edition" "$prefix"
-if [ ! -f "$prefix/.veldrin-bench" ]; then
-  rm -rf "$prefix" && cp -a "$build/wine/$edition" "$prefix"
-  vwine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
-  vwine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  vwine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
-  wineserver -w
-  touch "$prefix/.veldrin-bench"
-fi
+veldrin_display_prefix "$edition" bench
 winmovie=$(vwine winepath -w "$demo" 2>/dev/null)
 
 display=

@@ -36,16 +36,7 @@ fi
 exe=$build/$edition/bin/Nimbra.exe
 echo "playing in the ${edition#win}-bit edition: $exe"
 # The player runs in a copy of the test prefix that draws on a real (or virtual) display.
-prefix=$build/wine/run-$edition
-veldrin_wine_env "$edition" "$prefix"
-if [ ! -f "$prefix/.veldrin-run" ]; then
-  rm -rf "$prefix" && cp -a "$build/wine/$edition" "$prefix"
-  vwine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
-  vwine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  vwine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
-  wineserver -w
-  touch "$prefix/.veldrin-run"
-fi
+veldrin_display_prefix "$edition" run
 winmovie=$(vwine winepath -w "$movie" 2>/dev/null)
 
 if [ -n "${DISPLAY:-}" ]; then

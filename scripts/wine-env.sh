@@ -27,3 +27,20 @@ veldrin_runs_32bit() {
   local build=${VELDRIN_BUILD:-$veldrin_wine_top/build}
   [ "$(cat "$build/wine/runs-32bit" 2>/dev/null)" = yes ]
 }
+
+# veldrin_display_prefix EDITION NAME: switches to a copy of the edition's test prefix,
+# build/wine/NAME-EDITION, that draws on an X display through a Wine virtual desktop;
+# made on first use.
+veldrin_display_prefix() {
+  local build=${VELDRIN_BUILD:-$veldrin_wine_top/build}
+  local prefix=$build/wine/$2-$1
+  veldrin_wine_env "$1" "$prefix"
+  if [ ! -f "$prefix/.veldrin-$2" ]; then
+    rm -rf "$prefix" && cp -a "$build/wine/$1" "$prefix"
+    vwine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
+    vwine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    vwine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+    wineserver -w
+    touch "$prefix/.veldrin-$2"
+  fi
+}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusMovies.h"
 #include "flash/Player.h"
 #include "native/JpegDecoderLibjpeg.h"
 
@@ -30,23 +31,6 @@ uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
   return h;
-}
-
-void addCorpus(const fs::path& dir, std::vector<fs::path>& out) {
-  std::error_code ec;
-  std::vector<fs::path> found;
-  for (const auto& folder : fs::directory_iterator(dir, ec)) {
-    const std::string name = folder.path().filename().string();
-    if (name == "swfdec-image") {
-      for (const auto& e : fs::directory_iterator(folder.path()))
-        if (e.path().extension() == ".swf") found.push_back(e.path());
-    } else if (name.rfind("ruffle-visual", 0) == 0) {
-      for (const auto& e : fs::directory_iterator(folder.path()))
-        if (fs::exists(e.path() / "test.swf")) found.push_back(e.path() / "test.swf");
-    }
-  }
-  std::sort(found.begin(), found.end());
-  out.insert(out.end(), found.begin(), found.end());
 }
 
 struct Options {
@@ -101,7 +85,10 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
       }
-    } else if (a == "--corpus") addCorpus(argv[++i], movies);
+    } else if (a == "--corpus") {
+      const auto found = corpusMovies(argv[++i]);
+      movies.insert(movies.end(), found.begin(), found.end());
+    }
     else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CorpusMovies.h"
 #include "Measure.h"
 
 namespace fs = std::filesystem;
@@ -42,23 +43,6 @@ void printRow(const std::string& label, const Timing& t) {
   std::printf("%-52s %-10s %6d %9.2f %9.2f %9.2f %7.0f%%\n", label.c_str(), size, t.frames,
               t.meanMs, t.medianMs, t.maxMs, 100 * t.renderShare);
   std::fflush(stdout);
-}
-
-std::vector<fs::path> corpusMovies(const fs::path& dir) {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  for (const auto& folder : fs::directory_iterator(dir, ec)) {
-    const std::string name = folder.path().filename().string();
-    if (name == "swfdec-image") {
-      for (const auto& e : fs::directory_iterator(folder.path()))
-        if (e.path().extension() == ".swf") out.push_back(e.path());
-    } else if (name.rfind("ruffle-visual", 0) == 0) {
-      for (const auto& e : fs::directory_iterator(folder.path()))
-        if (fs::exists(e.path() / "test.swf")) out.push_back(e.path() / "test.swf");
-    }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 std::string shortName(const fs::path& p) {

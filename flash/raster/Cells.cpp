@@ -316,6 +316,17 @@ template <int Sign>
   interiorPiece<Sign>(acc + stride, bits + pitch, width, xa, 0, x1, y1 - (r1 << kShift));
 }
 
+// One row's piece of an edge, from (xa, fa) to (xb, fb) with y from the row's top, its
+// cells checked against the borders and marked in the row's bits.
+inline void checkedRowPiece(int32_t* acc, uint8_t* bits, int ox, int width, int sign, int xa,
+                            int fa, int xb, int fb) {
+  if (fa == fb) return;
+  const int ea = xa >> kShift, eb = xb >> kShift;
+  markRow(bits, std::min(ea, eb) - ox, std::max(ea, eb) - ox, width);
+  if (ea == eb || xa == xb) addPiece<true>(acc, ox, width, sign, ea, xa, fa, xb, fb);
+  else walkCells<true>(acc, ox, width, sign, xa, fa, xb, fb);
+}
+
 }  // namespace
 
 void Cells::lineFixed(int x0, int y0, int x1, int y1) {
@@ -358,12 +369,7 @@ void Cells::lineFixed(int x0, int y0, int x1, int y1) {
     const int yb = std::min(y1, top + kOne);
     const int xb = yb == y1 ? x1 : x0 + (int)((yb - y0) * dxdy);
     const int fa = ya - top, fb = yb - top;
-    if (fa != fb) {
-      const int ea = xa >> kShift, eb = xb >> kShift;
-      markRow(bits, std::min(ea, eb) - ox, std::max(ea, eb) - ox, width);
-      if (ea == eb || xa == xb) addPiece<true>(acc, ox, width, sign, ea, xa, fa, xb, fb);
-      else walkCells<true>(acc, ox, width, sign, xa, fa, xb, fb);
-    }
+    checkedRowPiece(acc, bits, ox, width, sign, xa, fa, xb, fb);
     xa = xb;
     ya = yb;
   }
@@ -389,12 +395,7 @@ void Cells::windowedLine(int x0, int y0, int x1, int y1, int sign) {
     const int yb = std::min(y1, top + kOne);
     const int xb = yb == y1 ? x1 : x0 + (int)((yb - y0) * dxdy);
     const int fa = ya - top, fb = yb - top;
-    if (fa != fb) {
-      const int ea = xa >> kShift, eb = xb >> kShift;
-      markRow(bits, std::min(ea, eb) - ox, std::max(ea, eb) - ox, width);
-      if (ea == eb || xa == xb) addPiece<true>(acc, ox, width, sign, ea, xa, fa, xb, fb);
-      else walkCells<true>(acc, ox, width, sign, xa, fa, xb, fb);
-    }
+    checkedRowPiece(acc, bits, ox, width, sign, xa, fa, xb, fb);
   }
 }
 
