@@ -12,6 +12,7 @@ Object* Vm::newNative(NativeFn fn, int tag, int length) {
   f->native = fn;
   f->nativeTag = tag;
   (void)length;
+  if (functionCtor) define(f, "constructor", Value(functionCtor), kDontEnum | kDontDelete);
   return f;
 }
 
@@ -22,9 +23,9 @@ Object* Vm::newScriptFunction(std::shared_ptr<FunctionCode> code, ScopePtr scope
   f->scope = std::move(scope);
   f->baseClip = base;
   Object* proto = newObject(objectProto);
-  define(proto, "constructor", Value(f), kDontEnum);
-  define(f, "prototype", Value(proto), kDontEnum);
-  if (functionCtor) define(f, "constructor", Value(functionCtor), kDontEnum);
+  if (functionCtor) define(f, "constructor", Value(functionCtor), kDontEnum | kDontDelete);
+  define(proto, "constructor", Value(f), kDontEnum | kDontDelete);
+  define(f, "prototype", Value(proto), kDontEnum | kDontDelete);
   return f;
 }
 

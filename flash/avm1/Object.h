@@ -110,8 +110,10 @@ struct Object {
   Object* superProto = nullptr;
   Value superThis;
   std::vector<Watch> watches;
-  // Native state of a few classes (intervals' ids, text formats...)
+  // Native state of a few classes (intervals' ids, text formats...), and which class made
+  // it when more than one kind keeps state there (0: none).
   std::vector<Value> slots;
+  int classTag = 0;
 
   bool isFunction() const { return kind == Kind::Function; }
   Clip* liveClip() const { return clip && !clipAlive.expired() ? clip : nullptr; }

@@ -108,6 +108,27 @@ Value Vm::lessThan(const Value& a, const Value& b) {
   return Value(x < y);
 }
 
+Value Vm::add2(const Value& oa, const Value& ob) {
+  Value b = toPrimitive(ob), a = toPrimitive(oa);
+  if (a.type == Type::String || b.type == Type::String) {
+    // An operand valueOf left an object is asked for its own toString.
+    // A String object gives its own text.
+    auto str = [&](const Value& p, const Value& orig) {
+      if (!p.isObject() || p.o->kind == Kind::Clip) return toString(p);
+      if (orig.o->kind == Kind::String) return toString(orig.o->primitive);
+      return toString(orig);
+    };
+    std::string sa = str(a, oa), sb = str(b, ob);
+    if (sa.size() + sb.size() > limits_.maxStringBytes) return Value(sa);
+    return Value(sa + sb);
+  }
+  auto num = [&](const Value& p, const Value& orig) {
+    if (!p.isObject()) return toNumber(p);
+    return p.o->kind == Kind::Clip ? (double)NAN : toNumber(orig);
+  };
+  return Value(num(a, oa) + num(b, ob));
+}
+
 bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
   const bool v4 = f.version < 5;
   auto boolResult = [&](bool b) { push(v4 ? Value(b ? 1.0 : 0.0) : Value(b)); };
@@ -271,28 +292,7 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
     }
     case 0x47: {  // Add2
       Value ob = pop(), oa = pop();
-      Value b = toPrimitive(ob), a = toPrimitive(oa);
-      if (a.type == Type::String || b.type == Type::String) {
-        // An operand valueOf left an object is asked for its own toString.
-        // A String object gives its own text.
-        auto str = [&](const Value& p, const Value& orig) {
-          if (!p.isObject() || p.o->kind == Kind::Clip) return toString(p);
-          if (orig.o->kind == Kind::String) return toString(orig.o->primitive);
-          return toString(orig);
-        };
-        std::string sa = str(a, oa), sb = str(b, ob);
-        if (sa.size() + sb.size() > limits_.maxStringBytes) {
-          push(Value(sa));
-          return true;
-        }
-        push(Value(sa + sb));
-      } else {
-        auto num = [&](const Value& p, const Value& orig) {
-          if (!p.isObject()) return toNumber(p);
-          return p.o->kind == Kind::Clip ? (double)NAN : toNumber(orig);
-        };
-        push(Value(num(a, oa) + num(b, ob)));
-      }
+      push(add2(oa, ob));
       return true;
     }
     case 0x48: {  // Less2

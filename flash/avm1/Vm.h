@@ -217,6 +217,7 @@ class Vm {
   void writeRegister(Frame& f, int reg, const Value& v);
   bool looseEquals(const Value& a, const Value& b);
   Value lessThan(const Value& a, const Value& b);
+  Value add2(const Value& a, const Value& b);  // the + of SWF 5 and later
   double primitiveNumber(const Value& v);  // undefined when either is NaN
   uint64_t rng = 0x9E3779B97F4A7C15ull;
   uint32_t random();

@@ -21,6 +21,9 @@ void installMath(Vm& vm);
 void installDate(Vm& vm);
 void installMovieClip(Vm& vm);
 void installMisc(Vm& vm);
+void installGeom(Vm& vm);  // flash.geom
+// _global.flash.<name>, made on first use.
+Object* packageObject(Vm& vm, const std::string& name);
 void installNativeTable(Vm& vm);  // last: numbers and flags for what the others defined
 
 // Clip properties that are not stored (_x, _name, children...). True when `name` is one.

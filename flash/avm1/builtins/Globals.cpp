@@ -330,6 +330,7 @@ void installGlobals(Vm& vm) {
   installDate(vm);
   installMovieClip(vm);
   installMisc(vm);
+  installGeom(vm);
   installNativeTable(vm);
 }
 

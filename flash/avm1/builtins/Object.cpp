@@ -196,6 +196,13 @@ void installFunction(Vm& vm) {
   vm.defineNative(proto, "call", fnCall, 0, kDontEnum);
   vm.defineNative(proto, "apply", fnApply, 0, kDontEnum);
   vm.define(vm.global, "Function", Value(ctor), kDontEnum | kOnlySwf6Up);
+  // The functions made before Function existed get their constructor now.
+  std::vector<Object*> made{vm.objectCtor, ctor};
+  for (Object* holder : {vm.objectCtor, vm.objectProto, proto, vm.global})
+    for (Property& p : holder->props.all())
+      if (Object* f = p.value.obj(); f && f->isFunction()) made.push_back(f);
+  for (Object* f : made)
+    if (!vm.findOwn(f, "constructor")) vm.define(f, "constructor", Value(ctor), kDontEnum | kDontDelete);
 }
 
 }  // namespace flash::avm1
