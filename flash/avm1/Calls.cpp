@@ -98,7 +98,7 @@ Value Vm::construct(const Value& ctorV, std::vector<Value> args) {
   Object* proto = get(ctor, "prototype").obj();
   Object* o = newObject(proto ? proto : objectProto);
   if (!proto) o->props.erase("__proto__", caseSensitive());
-  if (version_ >= 6) define(o, "__constructor__", Value(ctor), kDontEnum);
+  define(o, "__constructor__", Value(ctor), kDontEnum | kOnlySwf6Up);
   if (version_ <= 6) define(o, "constructor", Value(ctor), kDontEnum);
   if (ctor->nativeConstruct) return ctor->nativeConstruct(*this, Value(o), args, ctor);
   if (ctor->native) {

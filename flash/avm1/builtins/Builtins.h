@@ -22,6 +22,7 @@ void installDate(Vm& vm);
 void installMovieClip(Vm& vm);
 void installMisc(Vm& vm);
 void installGeom(Vm& vm);  // flash.geom
+void installFilterClasses(Vm& vm);  // flash.filters
 // _global.flash.<name>, made on first use.
 Object* packageObject(Vm& vm, const std::string& name);
 void installNativeTable(Vm& vm);  // last: numbers and flags for what the others defined

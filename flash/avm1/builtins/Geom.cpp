@@ -708,9 +708,8 @@ struct Method {
   const char* name;
   NativeFn fn;
 };
-void addMethods(Vm& vm, Object* o, std::initializer_list<Method> list, bool script = true) {
-  for (const Method& m : list)
-    vm.define(o, m.name, Value(script ? scriptFunction(vm, m.fn) : vm.newNative(m.fn)), 0);
+void addMethods(Vm& vm, Object* o, std::initializer_list<Method> list) {
+  for (const Method& m : list) vm.define(o, m.name, Value(scriptFunction(vm, m.fn)), 0);
 }
 void addAccessor(Vm& vm, Object* o, const char* name, Object* getter, Object* setter) {
   Property& p = o->props.insert(name, vm.caseSensitive());
@@ -816,7 +815,7 @@ void installGeom(Vm& vm) {
     addAccessor(vm, ctp, kCtNames[k], vm.newNative(ctGet, k), vm.newNative(ctSet, k));
   }
   addAccessor(vm, ctp, "rgb", vm.newNative(ctGetRgb), vm.newNative(ctSetRgb));
-  addMethods(vm, ctp, {{"concat", ctConcat}}, false);
+  vm.define(ctp, "concat", Value(vm.newNative(ctConcat)), kOnlySwf8Up);
   addMethods(vm, ctp, {{"toString", ctToString}});
 
   Object* tr = makeClass(vm, geom, "Transform", trCtor, false);

@@ -331,6 +331,7 @@ void installGlobals(Vm& vm) {
   installMovieClip(vm);
   installMisc(vm);
   installGeom(vm);
+  installFilterClasses(vm);
   installNativeTable(vm);
 }
 
