@@ -485,6 +485,16 @@ void Cells::polyline(const PointF* p, int n, bool reversed) {
 }
 
 void Cells::sampledLine(double x0, double y0, double x1, double y1) {
+  if (sampling_ == Sampling::Centre) {
+    // Ends snap to a 1/256 pixel grid first, as hardware rasterizers place vertices, so
+    // which side of a crossing a pixel centre falls on is decided the same way: a centre
+    // a hair from an edge goes by where the snapped edge lies.
+    x0 = std::nearbyint(x0 * 256) / 256;
+    y0 = std::nearbyint(y0 * 256) / 256;
+    x1 = std::nearbyint(x1 * 256) / 256;
+    y1 = std::nearbyint(y1 * 256) / 256;
+    if (y0 == y1) return;
+  }
   int sign = 1;
   if (y0 > y1) {
     std::swap(x0, x1);

@@ -56,7 +56,7 @@ IRect ShapeRaster::cover(const RectF& b, float margin, const IRect& clip) {
 }
 
 void ShapeRaster::flattenGroup(const ShapeDef& shape, uint32_t group, const Matrix& m,
-                               float tol, const RectF& cull) {
+                               float tol, bool evenCurves, const RectF& cull) {
   points_.clear();
   contours_.clear();
   for (const Path& p : shape.paths) {
@@ -66,7 +66,9 @@ void ShapeRaster::flattenGroup(const ShapeDef& shape, uint32_t group, const Matr
     points_.push_back(cur);
     for (const Edge& e : p.edges) {
       PointF end = m.apply({(float)e.x, (float)e.y});
-      if (e.curve) {
+      if (e.curve && evenCurves) {
+        flattenQuadEven(cur, m.apply({(float)e.cx, (float)e.cy}), end, tol, cull, points_);
+      } else if (e.curve) {
         flattenQuad(cur, m.apply({(float)e.cx, (float)e.cy}), end, tol, cull, points_);
       } else {
         points_.push_back(end);
@@ -101,7 +103,7 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
 
   for (uint32_t g = 0; g < shape.groups.size(); ++g) {
     const StyleGroup& group = shape.groups[g];
-    flattenGroup(shape, g, m, tol, cull);
+    flattenGroup(shape, g, m, tol, sampling == Sampling::Centre, cull);
     if (contours_.empty()) continue;
 
     const size_t nf = group.fills.size();

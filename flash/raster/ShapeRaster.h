@@ -40,8 +40,9 @@ class ShapeRaster {
   };
   // Device pixels of `box` grown by `margin`, within `clip`.
   static IRect cover(const RectF& box, float margin, const IRect& clip);
+  // `evenCurves`: curves get pieces of equal error (flattenQuadEven) instead of equal steps.
   void flattenGroup(const ShapeDef& shape, uint32_t group, const Matrix& m, float tol,
-                    const RectF& cull);
+                    bool evenCurves, const RectF& cull);
 
   Cells cells_;
   Stroker stroker_;

@@ -51,6 +51,54 @@ void flattenQuad(PointF p0, PointF p1, PointF p2, float tolerance, const RectF& 
   out.push_back(p2);
 }
 
+namespace {
+// Integral of the basic parabola's flattening density, and its inverse, in the closed
+// forms that approximate them within a fraction of a percent.
+double parabolaIntegral(double x) {
+  constexpr double d = 0.67;
+  return x / (1 - d + std::sqrt(std::sqrt(d * d * d * d + 0.25 * x * x)));
+}
+double parabolaIntegralInverse(double x) {
+  constexpr double b = 0.39;
+  return x * (1 - b + std::sqrt(b * b + 0.25 * x * x));
+}
+}  // namespace
+
+void flattenQuadEven(PointF p0, PointF p1, PointF p2, float tolerance, const RectF& cull,
+                     std::vector<PointF>& out) {
+  // The curve is mapped onto a piece of y = x * x; equal steps of the density integral
+  // between the piece's ends give pieces of equal error.
+  const double ddx = 2.0 * p1.x - p0.x - p2.x, ddy = 2.0 * p1.y - p0.y - p2.y;
+  const double u0 = (double)(p1.x - p0.x) * ddx + (double)(p1.y - p0.y) * ddy;
+  const double u2 = (double)(p2.x - p1.x) * ddx + (double)(p2.y - p1.y) * ddy;
+  const double crs = (double)(p2.x - p0.x) * ddy - (double)(p2.y - p0.y) * ddx;
+  const double x0 = u0 / crs, x2 = u2 / crs;
+  const double scale = std::fabs(crs) / (std::hypot(ddx, ddy) * std::fabs(x2 - x0));
+  const double a0 = parabolaIntegral(x0), a2 = parabolaIntegral(x2);
+  const double count = 0.5 * std::fabs(a2 - a0) * std::sqrt(scale / tolerance);
+  const double v0 = parabolaIntegralInverse(a0), v2 = parabolaIntegralInverse(a2);
+  // Straight or nearly straight curves (control point on the chord's line) have no
+  // parabola to map to; the even-step form handles them.
+  if (!std::isfinite(count) || !std::isfinite(v2 - v0) || v2 == v0 || !(tolerance > 0)) {
+    flattenQuad(p0, p1, p2, tolerance, cull, out);
+    return;
+  }
+  float minx = std::min({p0.x, p1.x, p2.x}), maxx = std::max({p0.x, p1.x, p2.x});
+  float miny = std::min({p0.y, p1.y, p2.y}), maxy = std::max({p0.y, p1.y, p2.y});
+  if (maxx < cull.xmin || minx > cull.xmax || maxy < cull.ymin || miny > cull.ymax) {
+    out.push_back(p2);
+    return;
+  }
+  const int n = clampToInt(std::ceil(count), 1, kMaxPieces);
+  for (int i = 1; i < n; ++i) {
+    const double v = parabolaIntegralInverse(a0 + (a2 - a0) * i / n);
+    const float t = (float)((v - v0) / (v2 - v0)), u = 1 - t;
+    out.push_back({u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x,
+                   u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y});
+  }
+  out.push_back(p2);
+}
+
 void Stroker::polygon(const PointF* p, int n, Cells& cells) {
   if (n < 2) return;  // no edge, or one point's edge to itself
   float area = 0;

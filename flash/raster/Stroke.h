@@ -15,6 +15,13 @@ namespace flash::raster {
 void flattenQuad(PointF p0, PointF p1, PointF p2, float tolerance, const RectF& cull,
                  std::vector<PointF>& out);
 
+// The same contract, with the points spaced so that every piece's distance from the curve
+// is about the same (denser where the curve bends hardest). Pictures without
+// anti-aliasing are drawn this way: which pixel centres fall inside a curve depends on
+// where its chords lie, not only on how far they stray.
+void flattenQuadEven(PointF p0, PointF p1, PointF p2, float tolerance, const RectF& cull,
+                     std::vector<PointF>& out);
+
 struct StrokeStyle {
   float halfWidth = 0.5f;  // device pixels
   CapStyle startCap = CapStyle::Round, endCap = CapStyle::Round;

@@ -1,12 +1,14 @@
 // Coverage produced by the accumulator and by the shape edge model, before any colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
 
 #include "RasterFixtures.h"
 #include "flash/raster/ShapeRaster.h"
+#include "flash/raster/Stroke.h"
 
 using namespace flash;
 using namespace flash::raster;
@@ -107,6 +109,71 @@ TEST(Cells, PolylineCoversLikeItsEdgesOneByOne) {
       const auto expected = coverage(one, 12, 10);
       EXPECT_EQ(coverage(many, 12, 10), expected);
       EXPECT_GT(sum(expected), 20);
+    }
+  }
+}
+
+TEST(Cells, CentreSamplingDecidesNearTiesOnTheSnappedEdge) {
+  // Without anti-aliasing a pixel is inside when its centre is at or right of a left edge.
+  // Edge ends snap to 1/256 px first, so a crossing a hair past a centre counts as on it,
+  // and one a clear 1/256 px past stays past it.
+  struct Case {
+    double leftX, rightX;
+    int firstCol, lastCol;  // covered columns of the rows the rectangle spans
+  } cases[] = {
+      {2.5, 6.5, 2, 5},            // on the centres: left edge takes it, right edge leaves it
+      {2.5001, 6.4999, 2, 5},      // within a snap step of the centres: the same
+      {2.5045, 6.5045, 3, 6},      // a snap step further: the centres change sides
+      {2.4955, 6.4955, 2, 5},
+  };
+  for (const Case& c : cases) {
+    Cells cells;
+    cells.reset({0, 0, 10, 4}, Sampling::Centre);
+    polygon(cells, {{c.leftX, 1}, {c.rightX, 1}, {c.rightX, 3}, {c.leftX, 3}});
+    const auto g = coverage(cells, 10, 4);
+    for (int x = 0; x < 10; ++x)
+      EXPECT_EQ(g[2 * 10 + x], x >= c.firstCol && x <= c.lastCol ? 255 : 0)
+          << c.leftX << ".." << c.rightX << " column " << x;
+  }
+}
+
+TEST(Curves, FlatteningStaysWithinTheTolerance) {
+  // Both spacings: every point of the curve lies within the tolerance of the polyline, and
+  // the even-error spacing uses no more pieces than the even-step one. Straight "curves"
+  // (control on the chord's line, even past an end) have no parabola and still come out.
+  struct Case {
+    PointF p0, p1, p2;
+  } cases[] = {
+      {{272.95f, 93.45f}, {274.8f, 91.9f}, {276.9f, 91.85f}},  // shallow, a few pixels
+      {{0, 0}, {50, 100}, {100, 0}},                         // symmetric arch
+      {{0, 0}, {100, 0}, {100, 100}},                        // quarter turn
+      {{0, 0}, {300, 5}, {1, 1}},                            // near cusp: bends hard at one end
+      {{0, 0}, {5, 5}, {10, 10}},                            // straight
+      {{0, 0}, {20, 0}, {10, 0}},                            // straight, control past the end
+  };
+  const RectF everywhere{-1e6f, -1e6f, 1e6f, 1e6f};
+  for (float tol : {0.1f, 0.3f}) {
+    for (const Case& c : cases) {
+      std::vector<PointF> even{c.p0}, steps{c.p0};
+      flattenQuadEven(c.p0, c.p1, c.p2, tol, everywhere, even);
+      flattenQuad(c.p0, c.p1, c.p2, tol, everywhere, steps);
+      ASSERT_GE(even.size(), 2u);
+      EXPECT_EQ(even.back().x, c.p2.x);
+      EXPECT_EQ(even.back().y, c.p2.y);
+      EXPECT_LE(even.size(), steps.size() + 1);
+      for (int i = 0; i <= 1000; ++i) {
+        const double t = i / 1000.0, u = 1 - t;
+        const double x = u * u * c.p0.x + 2 * u * t * c.p1.x + t * t * c.p2.x;
+        const double y = u * u * c.p0.y + 2 * u * t * c.p1.y + t * t * c.p2.y;
+        double best = 1e30;
+        for (size_t k = 1; k < even.size(); ++k) {
+          const double ax = even[k - 1].x, ay = even[k - 1].y, bx = even[k].x - ax, by = even[k].y - ay;
+          const double len2 = bx * bx + by * by;
+          const double s = len2 > 0 ? std::clamp(((x - ax) * bx + (y - ay) * by) / len2, 0.0, 1.0) : 0;
+          best = std::min(best, std::hypot(x - ax - s * bx, y - ay - s * by));
+        }
+        EXPECT_LE(best, tol * 1.05 + 1e-3) << "curve from (" << c.p0.x << "," << c.p0.y << ") t=" << t;
+      }
     }
   }
 }
