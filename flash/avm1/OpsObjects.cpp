@@ -132,7 +132,7 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
     case 0x42: {  // InitArray
       std::vector<Value> items = popArgs(*this);
       Object* a = newArray(items);
-      if (arrayCtor) define(a, "constructor", Value(arrayCtor), kDontEnum);
+      if (arrayCtor) define(a, "constructor", Value(arrayCtor), kDontEnum | kDontDelete);
       push(Value(a));
       return true;
     }
@@ -140,7 +140,7 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
       double n = toNumber(pop());
       size_t count = std::isfinite(n) && n > 0 ? (size_t)std::min(n, (double)stack.size()) : 0;
       Object* o = newObject();
-      if (objectCtor) define(o, "constructor", Value(objectCtor), kDontEnum);
+      if (objectCtor) define(o, "constructor", Value(objectCtor), kDontEnum | kDontDelete);
       for (size_t i = 0; i < count; ++i) {
         Value v = pop();
         std::string name = toString(pop());

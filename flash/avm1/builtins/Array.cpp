@@ -9,6 +9,8 @@ namespace flash::avm1 {
 Object* Vm::newArray(const std::vector<Value>& items) {
   Object* a = newObject(arrayProto);
   a->kind = Kind::Array;
+  // The length is computed; this entry gives it its place and flags among the own ones.
+  define(a, "length", Value(), kDontEnum | kDontDelete);
   for (const Value& v : items) arrayPush(a, v);
   return a;
 }
@@ -49,6 +51,7 @@ Value arrCtor(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
 Value arrConstruct(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* arr = s.obj();
   arr->kind = Kind::Array;
+  vm.define(arr, "length", Value(), kDontEnum | kDontDelete);
   if (a.size() == 1 && a[0].isNumber()) {
     double n = a[0].n;
     arr->length = n > 0 && n < 4294967295.0 ? (uint32_t)n : 0;

@@ -23,6 +23,7 @@ void installMovieClip(Vm& vm);
 void installMisc(Vm& vm);
 void installGeom(Vm& vm);  // flash.geom
 void installFilterClasses(Vm& vm);  // flash.filters
+void installSystemObjects(Vm& vm);  // devices, storage, connections, context menus
 // _global.flash.<name>, made on first use.
 Object* packageObject(Vm& vm, const std::string& name);
 void installNativeTable(Vm& vm);  // last: numbers and flags for what the others defined

@@ -332,6 +332,7 @@ void installGlobals(Vm& vm) {
   installMisc(vm);
   installGeom(vm);
   installFilterClasses(vm);
+  installSystemObjects(vm);
   installNativeTable(vm);
 }
 
