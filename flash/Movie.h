@@ -20,6 +20,8 @@
 
 namespace flash {
 
+struct RichText;
+
 // ---- Control tags ---------------------------------------------------------------------
 
 // PlaceObject / PlaceObject2 / PlaceObject3, decoded. `has*` says which fields were given.
@@ -186,9 +188,13 @@ struct EditTextChar : Character {
   // Fields scripts made or changed: background and border apart, in their own colours (a
   // field from the file shows both, white and black, when it has a border).
   bool scripted = false;
+  bool condenseWhite = false;
+  bool byScript = false;  // made by createTextField
   bool background = false;
   RGBA backgroundColor{255, 255, 255, 255};
   RGBA borderColor{0, 0, 0, 255};
+  // Formatted text once a script has set text or formats (shown instead of initialText).
+  std::shared_ptr<RichText> rich;
 };
 
 struct ButtonRecord {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "flash/DeviceFonts.h"
+#include "flash/RichText.h"
 
 namespace flash {
 namespace {
@@ -336,15 +337,55 @@ std::vector<Paragraph> editTextParagraphs(const EditTextChar& t, int swfVersion,
   base.font = t.fontId;
   base.height = t.height;
   base.color = t.color;
-  std::u32string text = decode(t.initialText, swfVersion);
-  ParaFormat pf;
+  std::vector<Paragraph> paras;
+  if (t.rich) {
+    const RichText& r = *t.rich;
+    paras.emplace_back();
+    bool open = true;  // the last paragraph has not taken its format yet
+    for (size_t i = 0; i <= r.text.size(); ++i) {
+      if (open) {
+        const CharFormat& f = i < r.text.size() ? r.formats[i] : r.newFormat;
+        Paragraph& p = paras.back();
+        p.align = f.align;
+        p.leading = (float)(f.leading * 20);
+        p.indent = (float)(f.indent * 20);
+        p.blockIndent = (float)(f.blockIndent * 20);
+        p.leftMargin = (float)(f.leftMargin * 20);
+        p.rightMargin = (float)(f.rightMargin * 20);
+        p.bullet = f.bullet;
+        open = false;
+      }
+      if (i == r.text.size()) break;
+      char32_t c = r.text[i];
+      if (isBreak(c)) {
+        if (c == '\r' && i + 1 < r.text.size() && r.text[i + 1] == '\n') ++i;
+        paras.emplace_back();
+        open = true;
+        continue;
+      }
+      const CharFormat& f = r.formats[i];
+      Style st;
+      st.face = f.font;
+      st.bold = f.bold;
+      st.italic = f.italic;
+      st.underline = f.underline;
+      st.kerning = f.kerning;
+      st.height = (float)std::clamp(f.size * 20, 0.0, 40000.0);
+      st.letterSpacing = (float)(f.letterSpacing * 20);
+      st.color = RGBA{(uint8_t)(f.color >> 16), (uint8_t)(f.color >> 8), (uint8_t)f.color, t.color.a};
+      st.font = fonts(st.face, st.bold, st.italic, t.fontId);
+      paras.back().chars.push_back(styled(c, st));
+    }
+  } else {
+    std::u32string text = decode(t.initialText, swfVersion);
+    ParaFormat pf;
   pf.align = t.align;
   pf.leading = t.leading;
   pf.indent = t.indent;
   pf.leftMargin = t.leftMargin;
   pf.rightMargin = t.rightMargin;
-  std::vector<Paragraph> paras =
-      t.html ? parseHtml(text, base, pf, fonts) : plainParagraphs(text, base, pf);
+    paras = t.html ? parseHtml(text, base, pf, fonts) : plainParagraphs(text, base, pf);
+  }
   if (!t.multiline && paras.size() > 1) {
     Paragraph one = paras[0];
     for (size_t i = 1; i < paras.size(); ++i) {
@@ -390,7 +431,7 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
   };
   // Embedded fonts by lower-cased name, for the faces and styles HTML text asks for.
   std::multimap<std::string, const FontChar*> byName;
-  if (t.html && !device)
+  if ((t.html || t.rich) && !device)
     for (auto& [id, ch] : movie.dictionary)
       if (ch->kind == CharKind::Font && hasGlyphs(static_cast<const FontChar*>(ch.get())))
         byName.emplace(lower(static_cast<const FontChar*>(ch.get())->name),

@@ -7,6 +7,7 @@
 
 #include "flash/DisplayList.h"
 #include "flash/Movie.h"
+#include "flash/RichText.h"
 #include "flash/TextLayout.h"
 #include "flash/avm1/builtins/Builtins.h"
 
@@ -15,40 +16,6 @@ namespace flash::avm1 {
 namespace {
 
 constexpr int kScriptDepthBase = 16384;
-
-std::string utf8(const std::u32string& s, bool bytes) {
-  std::string out;
-  for (char32_t c : s) {
-    if (c == U'\n') c = U'\r';
-    if (bytes || c < 0x80) {
-      out += (char)c;
-    } else if (c < 0x800) {
-      out += (char)(0xC0 | (c >> 6));
-      out += (char)(0x80 | (c & 63));
-    } else if (c < 0x10000) {
-      out += (char)(0xE0 | (c >> 12));
-      out += (char)(0x80 | ((c >> 6) & 63));
-      out += (char)(0x80 | (c & 63));
-    } else {
-      out += (char)(0xF0 | (c >> 18));
-      out += (char)(0x80 | ((c >> 12) & 63));
-      out += (char)(0x80 | ((c >> 6) & 63));
-      out += (char)(0x80 | (c & 63));
-    }
-  }
-  return out;
-}
-
-std::string escapeHtml(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else out += c;
-  }
-  return out;
-}
 
 RGBA rgbOf(Vm& vm, const Value& v) {
   uint32_t c = (uint32_t)toInt32(vm.toNumber(v));
@@ -68,6 +35,125 @@ EditTextChar* textFieldChar(Clip& c) {
 
 bool isTextField(Clip& c) { return textFieldChar(c) != nullptr; }
 
+EditTextChar* editableField(Clip& c);
+
+namespace {
+
+std::u32string decodeText(const std::string& s, bool bytes) {
+  std::u32string out;
+  if (bytes) {
+    for (unsigned char c : s) out.push_back(c);
+    return out;
+  }
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    bool ok = n >= 0 && i + n < s.size();
+    char32_t cp = n > 0 ? c & (0x3F >> n) : c;
+    for (int k = 1; ok && k <= n; ++k) {
+      unsigned char cc = s[i + k];
+      ok = (cc & 0xC0) == 0x80;
+      cp = cp << 6 | (cc & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(c);  // not UTF-8: the byte as Latin-1
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += n + 1;
+  }
+  return out;
+}
+
+std::string encodeText(const std::u32string& s, bool bytes) {
+  std::string out;
+  for (char32_t c : s) {
+    if (bytes || c < 0x80) {
+      out += (char)c;
+    } else if (c < 0x800) {
+      out += (char)(0xC0 | (c >> 6));
+      out += (char)(0x80 | (c & 63));
+    } else if (c < 0x10000) {
+      out += (char)(0xE0 | (c >> 12));
+      out += (char)(0x80 | ((c >> 6) & 63));
+      out += (char)(0x80 | (c & 63));
+    } else {
+      out += (char)(0xF0 | (c >> 18));
+      out += (char)(0x80 | ((c >> 12) & 63));
+      out += (char)(0x80 | ((c >> 6) & 63));
+      out += (char)(0x80 | (c & 63));
+    }
+  }
+  return out;
+}
+
+bool bytesMode(Vm& vm) { return vm.version() < 6; }
+
+// The format a field starts with: its font, size, colour and paragraph settings.
+CharFormat fieldFormat(Vm& vm, const EditTextChar& t) {
+  CharFormat f;
+  const FontChar* font = vm.movie().findAs<FontChar>(t.fontId, CharKind::Font);
+  f.font = font ? font->name : t.hasFont && !t.fontClass.empty() ? t.fontClass : "Times New Roman";
+  if (font) {
+    f.bold = font->bold;
+    f.italic = font->italic;
+  }
+  f.size = t.height / 20.0;
+  f.color = (uint32_t)((t.color.r << 16) | (t.color.g << 8) | t.color.b);
+  f.align = t.align & 3;
+  f.leftMargin = t.leftMargin / 20.0;
+  f.rightMargin = t.rightMargin / 20.0;
+  f.indent = t.indent / 20.0;
+  f.leading = t.leading / 20.0;
+  return f;
+}
+
+// The field's text as a rich text: its own once scripts changed it, else made from the
+// file's initial text.
+RichText richOf(Vm& vm, const EditTextChar& t) {
+  if (t.rich) return *t.rich;
+  CharFormat base = fieldFormat(vm, t);
+  std::u32string src = decodeText(t.initialText, bytesMode(vm));
+  RichText r;
+  if (t.html) {
+    r = parseHtmlText(src, base, t.multiline || t.byScript, vm.version());
+  } else {
+    r.text = src;
+    r.formats.assign(src.size(), base);
+  }
+  r.newFormat = base;
+  return r;
+}
+
+// The field's own character and rich text, ready to change.
+RichText& editRich(Vm& vm, Clip& c) {
+  EditTextChar* t = editableField(c);
+  if (!t->rich)
+    t->rich = std::make_shared<RichText>(richOf(vm, *t));
+  else if (t->rich.use_count() > 1)
+    t->rich = std::make_shared<RichText>(*t->rich);  // a clone's text is its own
+  return *t->rich;
+}
+
+void setPlainText(Vm& vm, Clip& c, const std::string& s) {
+  RichText& r = editRich(vm, c);
+  r.replace(0, r.text.size(), decodeText(s, bytesMode(vm)), r.newFormat);
+  r.evenParagraphs();
+}
+
+void setHtmlText(Vm& vm, Clip& c, const std::string& s) {
+  EditTextChar* t = editableField(c);
+  RichText& r = editRich(vm, c);
+  CharFormat base = r.newFormat;
+  RichText parsed = parseHtmlText(decodeText(s, bytesMode(vm)), base, t->multiline || t->byScript, vm.version());
+  // Text added later continues in the format the HTML ended with.
+  parsed.newFormat = parsed.formats.empty() ? r.newFormat : parsed.formats.back();
+  r = std::move(parsed);
+}
+
+}  // namespace
+
 // The field's own character, copied from the file's on the first change.
 EditTextChar* editableField(Clip& c) {
   Instance* inst = clipInstance(c);
@@ -85,7 +171,7 @@ EditTextChar* editableField(Clip& c) {
 }
 
 std::string textFieldText(Vm& vm, const EditTextChar& t) {
-  return utf8(editTextContent(t, vm.version()), vm.version() < 6);
+  return encodeText(richOf(vm, t).text, bytesMode(vm));
 }
 
 bool textFieldGet(Vm& vm, Clip& c, const std::string& name, Value& out) {
@@ -93,14 +179,17 @@ bool textFieldGet(Vm& vm, Clip& c, const std::string& name, Value& out) {
   if (!t) return false;
   const bool cs = vm.caseSensitive();
   auto is = [&](const char* n) { return sameName(name, n, cs); };
-  if (is("text")) out = Value(textFieldText(vm, *t));
-  else if (is("htmlText")) out = Value(t->html ? t->initialText : textFieldText(vm, *t));
-  else if (is("html")) out = Value(t->html);
+  if (is("text")) {
+    out = Value(textFieldText(vm, *t));
+  } else if (is("htmlText")) {
+    out = t->html ? Value(encodeText(formatHtmlText(richOf(vm, *t), vm.version()), bytesMode(vm)))
+                  : Value(textFieldText(vm, *t));
+  } else if (is("html")) out = Value(t->html);
   else if (is("background")) out = Value(t->scripted ? t->background : t->border);
   else if (is("backgroundColor")) out = Value(rgbValue(t->backgroundColor));
   else if (is("border")) out = Value(t->border);
   else if (is("borderColor")) out = Value(rgbValue(t->borderColor));
-  else if (is("textColor")) out = Value(rgbValue(t->color));
+  else if (is("textColor")) out = Value((double)richOf(vm, *t).newFormat.color);
   else if (is("multiline")) out = Value(t->multiline);
   else if (is("wordWrap")) out = Value(t->wordWrap);
   else if (is("password")) out = Value(t->password);
@@ -110,8 +199,8 @@ bool textFieldGet(Vm& vm, Clip& c, const std::string& name, Value& out) {
   else if (is("variable")) out = t->variableName.empty() ? Value::null() : Value(t->variableName);
   else if (is("maxChars")) out = t->maxLength ? Value((double)t->maxLength) : Value::null();
   else if (is("autoSize")) out = Value(t->autoSize ? "left" : "none");
-  else if (is("length")) out = Value((double)editTextContent(*t, vm.version()).size());
-  else if (is("condenseWhite")) out = Value(false);
+  else if (is("length")) out = Value((double)richOf(vm, *t).text.size());
+  else if (is("condenseWhite")) out = Value(t->condenseWhite);
   else if (is("restrict")) out = Value::null();
   else if (is("scroll") || is("maxscroll") || is("bottomScroll")) out = Value(1.0);
   else if (is("hscroll") || is("maxhscroll")) out = Value(0.0);
@@ -126,18 +215,19 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
   auto is = [&](const char* n) { return sameName(name, n, cs); };
   static const char* const known[] = {"text", "htmlText", "html", "background", "backgroundColor", "border",
                                       "borderColor", "textColor", "multiline", "wordWrap", "password",
-                                      "selectable", "embedFonts", "type", "variable", "maxChars", "autoSize"};
+                                      "selectable", "embedFonts", "type", "variable", "maxChars", "autoSize",
+                                      "condenseWhite"};
   bool any = false;
   for (const char* k : known) any = any || is(k);
   if (!any) return false;
   EditTextChar* t = editableField(c);
   if (is("text")) {
-    std::string s = vm.toString(v);
-    t->initialText = t->html ? escapeHtml(s) : s;
-    t->hasText = true;
+    setPlainText(vm, c, vm.toString(v));
   } else if (is("htmlText")) {
-    t->initialText = vm.toString(v);
-    t->hasText = true;
+    if (t->html)
+      setHtmlText(vm, c, vm.toString(v));
+    else
+      setPlainText(vm, c, vm.toString(v));
   } else if (is("html")) {
     t->html = vm.toBool(v);
   } else if (is("background")) {
@@ -149,8 +239,13 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
   } else if (is("borderColor")) {
     t->borderColor = rgbOf(vm, v);
   } else if (is("textColor")) {
-    t->color = rgbOf(vm, v);
+    RGBA rgb = rgbOf(vm, v);
+    t->color = rgb;
     t->hasColor = true;
+    RichText& r = editRich(vm, c);
+    uint32_t col = (uint32_t)rgbValue(rgb);
+    for (auto& f : r.formats) f.color = col;
+    r.newFormat.color = col;
   } else if (is("multiline")) {
     t->multiline = vm.toBool(v);
   } else if (is("wordWrap")) {
@@ -178,6 +273,8 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
       for (int i = 0; i < 4; ++i)
         if (s == kAutoSize[i]) t->autoSize = i != 0;
     }
+  } else if (is("condenseWhite")) {
+    t->condenseWhite = vm.toBool(v);
   }
   return true;
 }
@@ -195,58 +292,164 @@ Value formatCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (!o) return {};
   for (size_t i = 0; i < std::size(kFormatFields); ++i)
     vm.set(o, kFormatFields[i], i < a.size() && !a[i].isUndefined() ? a[i] : Value::null());
-  for (const char* extra : {"blockIndent", "bullet", "tabStops", "kerning", "letterSpacing"})
-    vm.set(o, extra, Value::null());
+  for (const char* extra : {"blockIndent", "bullet", "tabStops"}) vm.set(o, extra, Value::null());
+  if (vm.version() >= 8)
+    for (const char* extra : {"kerning", "letterSpacing"}) vm.set(o, extra, Value::null());
   return {};
 }
 
 Object* formatCtorObject(Vm& vm) { return vm.get(vm.global, "TextFormat").obj(); }
 
-Value formatOf(Vm& vm, const EditTextChar& t) {
-  Object* ctor = formatCtorObject(vm);
-  Value f = ctor ? vm.construct(Value(ctor), {}) : Value(vm.newObject());
-  Object* o = f.obj();
-  if (!o) return {};
-  vm.set(o, "font", Value("Times New Roman"));
-  vm.set(o, "size", Value(t.height / 20.0));
-  vm.set(o, "color", Value(rgbValue(t.color)));
-  vm.set(o, "bold", Value(false));
-  vm.set(o, "italic", Value(false));
-  vm.set(o, "underline", Value(false));
-  vm.set(o, "url", Value(""));
-  vm.set(o, "target", Value(""));
-  static const char* const aligns[] = {"left", "right", "center", "justify"};
-  vm.set(o, "align", Value(aligns[t.align & 3]));
-  vm.set(o, "leftMargin", Value(t.leftMargin / 20.0));
-  vm.set(o, "rightMargin", Value(t.rightMargin / 20.0));
-  vm.set(o, "indent", Value(t.indent / 20.0));
-  vm.set(o, "leading", Value(t.leading / 20.0));
-  return f;
+// The properties of a TextFormat, in the order Flash lists them, with a character
+// format's value for each.
+enum FormatField {
+  kFont, kSize, kColor, kBold, kItalic, kUnderline, kUrl, kTarget, kAlign, kLeftMargin,
+  kRightMargin, kIndent, kLeading, kBlockIndent, kBullet, kTabStops, kKerning, kLetterSpacing,
+  kFieldCount
+};
+const char* const kFieldNames[kFieldCount] = {
+    "font",        "size",   "color",   "bold",        "italic", "underline", "url",
+    "target",      "align",  "leftMargin", "rightMargin", "indent", "leading", "blockIndent",
+    "bullet",      "tabStops", "kerning", "letterSpacing"};
+const char* const kAligns[] = {"left", "right", "center", "justify"};
+
+std::string tabKey(const std::vector<double>& v) {
+  std::string s;
+  for (double d : v) s += std::to_string(d) + ",";
+  return s;
 }
 
-void applyFormat(Vm& vm, EditTextChar& t, Object* f) {
-  auto field = [&](const char* n) { return vm.get(f, n); };
-  auto twips = [&](const Value& v, auto apply) {
+// One comparable value per field (strings, numbers as text).
+std::string fieldKey(const CharFormat& f, int k) {
+  switch (k) {
+    case kFont: return f.font;
+    case kSize: return std::to_string(f.size);
+    case kColor: return std::to_string(f.color);
+    case kBold: return f.bold ? "1" : "0";
+    case kItalic: return f.italic ? "1" : "0";
+    case kUnderline: return f.underline ? "1" : "0";
+    case kUrl: return f.url;
+    case kTarget: return f.target;
+    case kAlign: return kAligns[f.align & 3];
+    case kLeftMargin: return std::to_string(f.leftMargin);
+    case kRightMargin: return std::to_string(f.rightMargin);
+    case kIndent: return std::to_string(f.indent);
+    case kLeading: return std::to_string(f.leading);
+    case kBlockIndent: return std::to_string(f.blockIndent);
+    case kBullet: return f.bullet ? "1" : "0";
+    case kTabStops: return tabKey(f.tabStops);
+    case kKerning: return f.kerning ? "1" : "0";
+    case kLetterSpacing: return std::to_string(f.letterSpacing);
+  }
+  return {};
+}
+
+Value fieldValue(Vm& vm, const CharFormat& f, int k) {
+  switch (k) {
+    case kFont: return Value(f.font);
+    case kSize: return Value(f.size);
+    case kColor: return Value((double)f.color);
+    case kBold: return Value(f.bold);
+    case kItalic: return Value(f.italic);
+    case kUnderline: return Value(f.underline);
+    case kUrl: return Value(f.url);
+    case kTarget: return Value(f.target);
+    case kAlign: return Value(kAligns[f.align & 3]);
+    case kLeftMargin: return Value(f.leftMargin);
+    case kRightMargin: return Value(f.rightMargin);
+    case kIndent: return Value(f.indent);
+    case kLeading: return Value(f.leading);
+    case kBlockIndent: return Value(f.blockIndent);
+    case kBullet: return Value(f.bullet);
+    case kTabStops: {
+      std::vector<Value> items;
+      for (double d : f.tabStops) items.push_back(Value(d));
+      return Value(vm.newArray(items));
+    }
+    case kKerning: return Value(f.kerning);
+    case kLetterSpacing: return Value(f.letterSpacing);
+  }
+  return {};
+}
+
+// A TextFormat holding what the characters [begin, end) share; null where they differ.
+Value formatOfRange(Vm& vm, const RichText& r, size_t begin, size_t end) {
+  Object* ctor = formatCtorObject(vm);
+  Value out = ctor ? vm.construct(Value(ctor), {}) : Value(vm.newObject());
+  Object* o = out.obj();
+  if (!o) return {};
+  end = std::min(end, r.text.size());
+  const CharFormat& first = begin < end ? r.formats[begin] : r.newFormat;
+  bool same[kFieldCount];
+  std::string keys[kFieldCount];
+  for (int k = 0; k < kFieldCount; ++k) {
+    same[k] = true;
+    keys[k] = fieldKey(first, k);
+  }
+  for (size_t i = begin + 1; i < end; ++i)
+    for (int k = 0; k < kFieldCount; ++k)
+      if (same[k] && fieldKey(r.formats[i], k) != keys[k]) same[k] = false;
+  const int last = vm.version() >= 8 ? kFieldCount : kKerning;
+  for (int k = 0; k < last; ++k) vm.set(o, kFieldNames[k], same[k] ? fieldValue(vm, first, k) : Value::null());
+  vm.set(o, "display", Value("block"));
+  return out;
+}
+
+// Applies the set properties of a TextFormat to `f`; `para` limits it to the paragraph
+// fields, `chars` to the others.
+void applyFormat(Vm& vm, CharFormat& f, Object* o, bool chars, bool para) {
+  auto field = [&](int k) { return vm.get(o, kFieldNames[k]); };
+  auto num = [&](int k, double& out, double lo, double hi) {
+    Value v = field(k);
     if (v.isNullish()) return;
     double d = vm.toNumber(v);
-    if (std::isfinite(d)) apply(std::clamp(d * 20, -32768.0, 65535.0));
+    if (std::isfinite(d)) out = std::clamp(std::trunc(d), lo, hi);
   };
-  twips(field("size"), [&](double d) { t.height = (uint16_t)std::max(0.0, d); });
-  if (Value c = field("color"); !c.isNullish()) {
-    t.color = rgbOf(vm, c);
-    t.hasColor = true;
+  auto flag = [&](int k, bool& out) {
+    Value v = field(k);
+    if (!v.isNullish()) out = vm.toBool(v);
+  };
+  if (chars) {
+    if (Value v = field(kFont); !v.isNullish()) f.font = vm.toString(v);
+    num(kSize, f.size, 0, 4000);
+    if (Value v = field(kColor); !v.isNullish()) f.color = (uint32_t)toInt32(vm.toNumber(v)) & 0xFFFFFF;
+    flag(kBold, f.bold);
+    flag(kItalic, f.italic);
+    flag(kUnderline, f.underline);
+    if (Value v = field(kUrl); !v.isNullish()) f.url = vm.toString(v);
+    if (Value v = field(kTarget); !v.isNullish()) f.target = vm.toString(v);
+    if (vm.version() >= 8) {
+      flag(kKerning, f.kerning);
+      if (Value v = field(kLetterSpacing); !v.isNullish()) {
+        double d = vm.toNumber(v);
+        if (std::isfinite(d)) f.letterSpacing = std::clamp(d, -4000.0, 4000.0);
+      }
+    }
   }
-  if (Value al = field("align"); !al.isNullish()) {
-    std::string s = vm.toString(al);
-    if (s == "left") t.align = 0;
-    if (s == "right") t.align = 1;
-    if (s == "center") t.align = 2;
-    if (s == "justify") t.align = 3;
+  if (para) {
+    if (Value v = field(kAlign); !v.isNullish()) {
+      std::string s = vm.toString(v);
+      for (auto& ch : s) ch = (char)std::tolower((unsigned char)ch);
+      for (uint8_t i = 0; i < 4; ++i)
+        if (s == kAligns[i]) f.align = i;
+    }
+    num(kLeftMargin, f.leftMargin, 0, 720);
+    num(kRightMargin, f.rightMargin, 0, 720);
+    num(kIndent, f.indent, -720, 720);
+    num(kLeading, f.leading, -360, 720);
+    num(kBlockIndent, f.blockIndent, 0, 720);
+    flag(kBullet, f.bullet);
+    if (Value v = field(kTabStops); !v.isNullish()) {
+      f.tabStops.clear();
+      if (Object* a = v.obj()) {
+        uint32_t n = std::min<uint32_t>(vm.lengthOf(a), 1000);
+        for (uint32_t i = 0; i < n; ++i) {
+          double d = vm.toNumber(vm.arrayGet(a, i));
+          f.tabStops.push_back(std::isfinite(d) ? std::trunc(d) : 0);
+        }
+      }
+    }
   }
-  twips(field("leftMargin"), [&](double d) { t.leftMargin = (uint16_t)std::max(0.0, d); });
-  twips(field("rightMargin"), [&](double d) { t.rightMargin = (uint16_t)std::max(0.0, d); });
-  twips(field("indent"), [&](double d) { t.indent = (uint16_t)std::max(0.0, d); });
-  twips(field("leading"), [&](double d) { t.leading = (int16_t)std::clamp(d, -32768.0, 32767.0); });
 }
 
 Clip* fieldClip(Vm& vm, const Value& s) {
@@ -254,25 +457,97 @@ Clip* fieldClip(Vm& vm, const Value& s) {
   return c && isTextField(*c) ? c : nullptr;
 }
 
-Value tfGetFormat(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+// The range [begin, end) a TextField method's leading arguments give: none (all), one
+// index, or two; the arguments before `count` are indices.
+bool rangeOf(Vm& vm, const std::vector<Value>& a, size_t count, size_t len, size_t* begin, size_t* end) {
+  auto idx = [&](size_t i) {
+    double d = vm.toNumber(a[i]);
+    return std::isfinite(d) ? (int64_t)std::clamp(std::trunc(d), -1e9, 1e9) : (int64_t)-1;
+  };
+  if (count == 0) {
+    *begin = 0;
+    *end = len;
+    return true;
+  }
+  int64_t b = idx(0);
+  int64_t e = count >= 2 ? idx(1) : b + 1;
+  if (b < 0) b = 0;
+  if (e > (int64_t)len) e = (int64_t)len;
+  if (b >= e) return false;
+  *begin = (size_t)b;
+  *end = (size_t)e;
+  return true;
+}
+
+Value tfGetFormat(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Clip* c = fieldClip(vm, s);
-  return c ? formatOf(vm, *textFieldChar(*c)) : Value();
+  if (!c) return {};
+  RichText r = richOf(vm, *textFieldChar(*c));
+  size_t b = 0, e = 0;
+  if (!rangeOf(vm, a, std::min<size_t>(a.size(), 2), r.text.size(), &b, &e)) b = e = 0;
+  return formatOfRange(vm, r, b, e);
+}
+
+Value tfGetNewFormat(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  Clip* c = fieldClip(vm, s);
+  if (!c) return {};
+  RichText r = richOf(vm, *textFieldChar(*c));
+  return formatOfRange(vm, r, 0, 0);
 }
 
 Value tfSetFormat(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Clip* c = fieldClip(vm, s);
-  // setTextFormat(format) or setTextFormat(begin[, end], format): ranges format the field.
-  Object* f = a.empty() ? nullptr : a.back().obj();
-  if (c && f) applyFormat(vm, *editableField(*c), f);
+  // setTextFormat(format), (index, format) or (begin, end, format).
+  if (!c || a.empty()) return {};
+  size_t count = std::min<size_t>(a.size() - 1, 2);
+  Object* f = a[count].obj();
+  if (!f) return {};
+  RichText& r = editRich(vm, *c);
+  size_t b, e;
+  if (!rangeOf(vm, a, count, r.text.size(), &b, &e)) return {};
+  for (size_t i = b; i < e; ++i) applyFormat(vm, r.formats[i], f, true, false);
+  // Paragraph settings go to every paragraph the range touches, breaks included.
+  size_t ps, pe, ls, le;
+  r.paragraphAt(b, &ps, &pe);
+  r.paragraphAt(e - 1, &ls, &le);
+  size_t stop = le < r.text.size() ? le + 1 : le;
+  if (le < r.text.size() && r.text[le] == '\r' && stop < r.text.size() && r.text[stop] == '\n') ++stop;
+  for (size_t i = ps; i < stop; ++i) applyFormat(vm, r.formats[i], f, false, true);
+  return {};
+}
+
+Value tfSetNewFormat(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = fieldClip(vm, s);
+  Object* f = a.empty() ? nullptr : a[0].obj();
+  if (!c || !f) return {};
+  RichText& r = editRich(vm, *c);
+  applyFormat(vm, r.newFormat, f, true, true);
   return {};
 }
 
 Value tfReplaceSel(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (Clip* c = fieldClip(vm, s)) {
-    EditTextChar* t = editableField(*c);
-    std::string add = vm.toString(arg(a, 0));
-    t->initialText += t->html ? escapeHtml(add) : add;
+    RichText& r = editRich(vm, *c);
+    std::u32string add = decodeText(vm.toString(arg(a, 0)), bytesMode(vm));
+    CharFormat f = r.text.empty() ? r.newFormat : r.formats.back();
+    r.replace(r.text.size(), r.text.size(), add, f);
+    r.evenParagraphs();
   }
+  return {};
+}
+
+Value tfReplaceText(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = fieldClip(vm, s);
+  if (!c || a.size() < 3) return {};
+  double db = vm.toNumber(a[0]), de = vm.toNumber(a[1]);
+  if (!std::isfinite(db) || !std::isfinite(de) || db < 0 || de < db) return {};
+  RichText& r = editRich(vm, *c);
+  size_t len = r.text.size();
+  size_t b = (size_t)std::min(db, (double)len), e = (size_t)std::min(de, (double)len);
+  std::u32string add = decodeText(vm.toString(a[2]), bytesMode(vm));
+  CharFormat f = b < len ? r.formats[b] : len ? r.formats[len - 1] : r.newFormat;
+  r.replace(b, e, add, f);
+  r.evenParagraphs();
   return {};
 }
 
@@ -300,6 +575,7 @@ Value createTextField(Vm& vm, Clip& parent, std::vector<Value>& a) {
   };
   auto t = std::make_unique<EditTextChar>();
   t->scripted = true;
+  t->byScript = true;
   t->readOnly = true;
   t->bounds = {0, (int32_t)std::lround(std::max(0.0, num(4)) * 20), 0,
                (int32_t)std::lround(std::max(0.0, num(5)) * 20)};
@@ -322,10 +598,11 @@ void installTextField(Vm& vm) {
   vm.define(proto, "constructor", Value(ctor), kDontEnum);
   vm.define(vm.global, "TextField", Value(ctor));
   vm.defineNative(proto, "getTextFormat", tfGetFormat);
-  vm.defineNative(proto, "getNewTextFormat", tfGetFormat);
+  vm.defineNative(proto, "getNewTextFormat", tfGetNewFormat);
   vm.defineNative(proto, "setTextFormat", tfSetFormat);
-  vm.defineNative(proto, "setNewTextFormat", tfSetFormat);
+  vm.defineNative(proto, "setNewTextFormat", tfSetNewFormat);
   vm.defineNative(proto, "replaceSel", tfReplaceSel);
+  vm.defineNative(proto, "replaceText", tfReplaceText, 0, kDontEnum | kOnlySwf7Up);
   vm.defineNative(proto, "removeTextField", tfRemove);
   vm.defineNative(proto, "getDepth", tfGetDepth);
 
