@@ -618,20 +618,12 @@ void TSWFlash::MouseButton(int button, bool down, int x, int y) {
 }
 
 void TSWFlash::KeyInput(UINT virtualKey, bool down) {
-  if (!down || !FPlayer) return;
-  static const std::pair<UINT, flash::Key> keys[] = {
-      {VK_LEFT, flash::Key::Left},     {VK_RIGHT, flash::Key::Right},
-      {VK_HOME, flash::Key::Home},     {VK_END, flash::Key::End},
-      {VK_INSERT, flash::Key::Insert}, {VK_DELETE, flash::Key::Delete},
-      {VK_BACK, flash::Key::Backspace}, {VK_RETURN, flash::Key::Enter},
-      {VK_UP, flash::Key::Up},         {VK_DOWN, flash::Key::Down},
-      {VK_PRIOR, flash::Key::PageUp},  {VK_NEXT, flash::Key::PageDown},
-      {VK_TAB, flash::Key::Tab},       {VK_ESCAPE, flash::Key::Escape}};
-  for (auto [vk, key] : keys) {
-    bool changed = false;
-    if (vk == virtualKey && Engine([&, key](flash::Player& p) { changed = p.KeyDown(key); }))
-      AfterInput(changed);
-  }
+  if (!FPlayer || virtualKey > 255) return;
+  // The character, if any, follows as WM_CHAR.
+  const int code = static_cast<int>(virtualKey);
+  bool changed = false;
+  if (Engine([&](flash::Player& p) { changed = down ? p.KeyDown(code) : p.KeyUp(code); }))
+    AfterInput(changed);
 }
 
 void TSWFlash::CharInput(wchar_t ch) {

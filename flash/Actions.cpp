@@ -5,6 +5,7 @@
 #include "flash/DisplayList.h"
 #include "flash/Movie.h"
 #include "flash/avm1/Vm.h"
+#include "flash/avm1/builtins/Builtins.h"
 
 namespace flash {
 
@@ -141,12 +142,16 @@ void collectClips(Clip& c, std::vector<Clip*>& out, int depth) {
 }
 }  // namespace
 
-void ActionRunner::enterFrame() {
+std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> ActionRunner::newestFirst() {
   std::vector<Clip*> clips;
   collectClips(root_, clips, 0);
   std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> order;
   for (auto it = clips.rbegin(); it != clips.rend(); ++it) order.push_back({*it, (*it)->alive});
-  for (auto& [clip, alive] : order) {
+  return order;
+}
+
+void ActionRunner::enterFrame() {
+  for (auto& [clip, alive] : newestFirst()) {
     if (alive.expired() || vm_->overBudget()) continue;
     auto h = handlers_.find(clip);
     if (h != handlers_.end() && !h->second.alive.expired()) {
@@ -160,6 +165,72 @@ void ActionRunner::enterFrame() {
     }
     if (!alive.expired()) vm_->callMethodIfAny(vm_->clipObject(*clip), "onEnterFrame");
   }
+  drainQueue();
+}
+
+// One clip event to every clip: its handlers for the event, then the method of that name.
+void ActionRunner::clipEvents(uint32_t event, const char* method, int key) {
+  runInitActions();
+  runEarly();
+  for (auto& [clip, alive] : newestFirst()) {
+    if (alive.expired() || vm_->overBudget()) continue;
+    auto h = handlers_.find(clip);
+    if (h != handlers_.end() && !h->second.alive.expired()) {
+      std::vector<std::span<const uint8_t>> codes;
+      for (const auto& handler : h->second.list)
+        if ((handler.events & event) && (event != avm1::kEventKeyPress || handler.key == key))
+          codes.push_back(handler.code);
+      for (auto code : codes) {
+        if (alive.expired()) break;
+        vm_->runActions(code, *clip);
+      }
+    }
+    if (method && !alive.expired()) vm_->callMethodIfAny(vm_->clipObject(*clip), method);
+  }
+  drainQueue();
+}
+
+namespace {
+// The key code a clip's or button's keyPress condition stores for a key: 1-19 for the
+// special keys, the character for the others.
+int conditionKey(int code, uint32_t ascii) {
+  static const struct {
+    int code, key;
+  } special[] = {{37, 1},  {39, 2},  {36, 3},  {35, 4},  {45, 5},  {46, 6},  {8, 8},
+                 {13, 13}, {38, 14}, {40, 15}, {33, 16}, {34, 17}, {9, 18},  {27, 19}};
+  for (const auto& s : special)
+    if (s.code == code) return s.key;
+  return ascii >= 32 && ascii <= 126 ? (int)ascii : 0;
+}
+}  // namespace
+
+void ActionRunner::keyEvent(bool down, int code, uint32_t ascii) {
+  avm1::Vm::InputState& in = vm_->input;
+  code &= 255;
+  in.down[code] = down;
+  in.lastCode = code;
+  if (ascii || down) in.lastAscii = ascii;
+  avm1::broadcastInput(*vm_, vm_->keyObject, down ? "onKeyDown" : "onKeyUp");
+  drainQueue();
+  clipEvents(down ? avm1::kEventKeyDown : avm1::kEventKeyUp, nullptr);
+  if (down)
+    if (int key = conditionKey(code, ascii)) clipEvents(avm1::kEventKeyPress, nullptr, key);
+  if (avm1::Object* f = vm_->input.focus; f && f->liveClip())
+    vm_->callMethodIfAny(f, down ? "onKeyDown" : "onKeyUp");
+  drainQueue();
+}
+
+void ActionRunner::mouseEvent(Mouse kind, float x, float y) {
+  avm1::Vm::InputState& in = vm_->input;
+  in.mouseX = x;
+  in.mouseY = y;
+  if (kind != Mouse::Move) in.mouseDown = kind == Mouse::Down;
+  const uint32_t event = kind == Mouse::Move   ? avm1::kEventMouseMove
+                         : kind == Mouse::Down ? avm1::kEventMouseDown
+                                               : avm1::kEventMouseUp;
+  const char* name = kind == Mouse::Move ? "onMouseMove" : kind == Mouse::Down ? "onMouseDown" : "onMouseUp";
+  clipEvents(event, name);
+  avm1::broadcastInput(*vm_, vm_->mouseObject, name);
   drainQueue();
 }
 

@@ -54,6 +54,14 @@ class ActionRunner {
   // End of a tick: the clock moves one frame, due timers run (and the frames they reach).
   void endTick();
 
+  // Input as scripts see it: the state Key and Mouse report, Key and Mouse listeners, clip
+  // events (newest clip first) and the focused object's handlers. Buttons' own conditions
+  // are the player's. `code` is the key's code as Key.getCode reports it, `ascii` its
+  // character (0 for none).
+  void keyEvent(bool down, int code, uint32_t ascii);
+  enum class Mouse : uint8_t { Move, Down, Up };
+  void mouseEvent(Mouse kind, float stageX, float stageY);
+
  private:
   struct Adapter;
   struct Handlers {
@@ -66,6 +74,8 @@ class ActionRunner {
   void runEarly();
   void runInitActions();
   void drainQueue();
+  std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> newestFirst();
+  void clipEvents(uint32_t event, const char* method, int key = 0);
 
   ActionHost& host_;
   const Movie& movie_;

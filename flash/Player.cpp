@@ -37,6 +37,7 @@ struct Player::Impl : ActionHost {
   mutable std::vector<uint32_t> scratch;     // a whole frame, when a clipped one has filters
   bool playing = false;
   std::optional<PointF> mouse;  // last pointer position seen, stage twips
+  uint32_t typedAhead = 0;      // the character the last KeyDown carried
   bool changed = false;         // something visible changed during the current call
   // Bumped by every call that may change the display list: recorded frames of an older
   // generation are stale.
@@ -475,6 +476,8 @@ bool Player::MouseMove(PointF stage) {
   if (!d.movie) return false;
   d.begin();
   d.mouse = stage;
+  d.actions->mouseEvent(ActionRunner::Mouse::Move, stage.x, stage.y);
+  d.runPending();
   std::vector<ButtonEvent> events;
   d.buttons->mouseMove(*d.root, stage, events);
   d.runButtonEvents(events);
@@ -486,6 +489,8 @@ bool Player::MouseDown(PointF stage) {
   if (!d.movie) return false;
   d.begin();
   d.mouse = stage;
+  d.actions->mouseEvent(ActionRunner::Mouse::Down, stage.x, stage.y);
+  d.runPending();
   std::vector<ButtonEvent> events;
   d.buttons->mouseDown(*d.root, stage, events);
   d.runButtonEvents(events);
@@ -498,6 +503,8 @@ bool Player::MouseUp(PointF stage) {
   if (!d.movie) return false;
   d.begin();
   d.mouse = stage;
+  d.actions->mouseEvent(ActionRunner::Mouse::Up, stage.x, stage.y);
+  d.runPending();
   std::vector<ButtonEvent> events;
   d.buttons->mouseUp(*d.root, stage, events);
   d.runButtonEvents(events);
@@ -516,20 +523,66 @@ bool Player::MouseLeave() {
   return d.changed;
 }
 
-bool Player::KeyDown(Key key) {
+namespace {
+
+// Button key conditions number the special keys 1-19 and characters by their code.
+int buttonKeyFor(int code, uint32_t ascii) {
+  static const std::pair<int, Key> special[] = {
+      {37, Key::Left}, {39, Key::Right},   {36, Key::Home},   {35, Key::End},      {45, Key::Insert},
+      {46, Key::Delete}, {8, Key::Backspace}, {13, Key::Enter}, {38, Key::Up},   {40, Key::Down},
+      {33, Key::PageUp}, {34, Key::PageDown}, {9, Key::Tab},   {27, Key::Escape}};
+  for (auto [c, k] : special)
+    if (c == code) return (int)k;
+  return ascii >= 32 && ascii <= 126 ? (int)ascii : 0;
+}
+
+}  // namespace
+
+bool Player::KeyDown(int code, uint32_t ascii) {
   Impl& d = *impl_;
-  if (!d.movie) return false;
+  if (!d.movie || code < 0 || code > 255) return false;
   d.begin();
-  std::vector<ButtonEvent> events;
-  d.buttons->keyPress(*d.root, (int)key, events);
-  d.runButtonEvents(events);
+  d.typedAhead = ascii;
+  d.actions->keyEvent(true, code, ascii);
+  d.runPending();
+  if (int key = buttonKeyFor(code, ascii)) {
+    std::vector<ButtonEvent> events;
+    d.buttons->keyPress(*d.root, key, events);
+    d.runButtonEvents(events);
+  }
   d.refreshMouse();
   return d.changed;
 }
 
+bool Player::KeyUp(int code, uint32_t ascii) {
+  Impl& d = *impl_;
+  if (!d.movie || code < 0 || code > 255) return false;
+  d.begin();
+  d.actions->keyEvent(false, code, ascii);
+  d.runPending();
+  d.refreshMouse();
+  return d.changed;
+}
+
+bool Player::KeyDown(Key key) {
+  static const std::pair<Key, int> codes[] = {
+      {Key::Left, 37}, {Key::Right, 39},    {Key::Home, 36},   {Key::End, 35},      {Key::Insert, 45},
+      {Key::Delete, 46}, {Key::Backspace, 8}, {Key::Enter, 13}, {Key::Up, 38},   {Key::Down, 40},
+      {Key::PageUp, 33}, {Key::PageDown, 34}, {Key::Tab, 9},   {Key::Escape, 27}};
+  for (auto [k, code] : codes)
+    if (k == key) {
+      bool changed = KeyDown(code, 0);
+      return KeyUp(code, 0) || changed;
+    }
+  return false;
+}
+
 bool Player::CharInput(uint32_t ch) {
   Impl& d = *impl_;
-  if (!d.movie || ch < 32 || ch > 126) return false;
+  if (!d.movie) return false;
+  const bool announced = d.typedAhead == ch;
+  d.typedAhead = 0;
+  if (ch < 32 || ch > 126 || announced) return false;
   d.begin();
   std::vector<ButtonEvent> events;
   d.buttons->keyPress(*d.root, (int)ch, events);

@@ -179,8 +179,16 @@ class Player {
   bool MouseDown(PointF stage);
   bool MouseUp(PointF stage);
   bool MouseLeave();  // the pointer left the surface
-  bool KeyDown(Key key);
-  bool CharInput(uint32_t ch);  // 32..126 reach button key conditions; others are ignored
+  // Keyboard. `code` is the key's code as scripts see it (Key.getCode: the Windows
+  // virtual-key numbers), `ascii` the character it types, or 0 when the host does not know
+  // it yet (CharInput brings it then). A key down reaches Key listeners, clip key events,
+  // the focused object and the buttons' key conditions.
+  bool KeyDown(int code, uint32_t ascii = 0);
+  bool KeyUp(int code, uint32_t ascii = 0);
+  bool KeyDown(Key key);  // a special key's press and release
+  // A typed character. 32..126 reach button key conditions, unless the KeyDown before it
+  // carried this character already.
+  bool CharInput(uint32_t ch);
   Cursor CursorShape() const;   // Hand over a button the mouse could press
 
   // Resource budget for the next load() (defaults suit real movies; tests lower them).

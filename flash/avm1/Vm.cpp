@@ -131,7 +131,8 @@ void Vm::collect() {
   if (!frames_.empty()) return;  // only between scripts: natives keep no roots
   std::vector<Object*> work;
   for (Object* o : {global, objectProto, functionProto, arrayProto, stringProto, numberProto,
-                    booleanProto, dateProto, clipProto, errorProto, objectCtor, arrayCtor, functionCtor})
+                    booleanProto, dateProto, clipProto, errorProto, objectCtor, arrayCtor, functionCtor,
+                    keyObject, mouseObject, selectionObject, input.focus})
     if (o) markValue(Value(o), work);
   for (const Value& v : stack) markValue(v, work);
   for (const Value& v : globalRegs) markValue(v, work);

@@ -193,6 +193,21 @@ class Vm {
   std::vector<Interval> intervals;
   int nextIntervalId = 1;
   std::unordered_map<std::string, Object*> registeredClasses;  // export name -> constructor
+  // What scripts read of the keyboard and mouse (Key, Mouse, _xmouse) and where keyboard
+  // input goes (Selection).
+  struct InputState {
+    bool down[256] = {};
+    int lastCode = 0;
+    uint32_t lastAscii = 0;
+    float mouseX = 0, mouseY = 0;  // stage twips
+    bool mouseDown = false;
+    bool mouseVisible = true;
+    Object* focus = nullptr;  // a clip's object (button, clip, text field); null: none
+  } input;
+  // Input objects the dispatch broadcasts through.
+  Object* keyObject = nullptr;
+  Object* mouseObject = nullptr;
+  Object* selectionObject = nullptr;
   std::vector<Value> stack;
   Value globalRegs[4];
   std::shared_ptr<const Pool> pool = std::make_shared<Pool>();

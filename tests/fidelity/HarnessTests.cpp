@@ -6,6 +6,7 @@
 
 #include "SWFWriter.h"
 #include "tests/fidelity/Compare.h"
+#include "tests/fidelity/InputScript.h"
 #include "tests/fidelity/TagScan.h"
 #include "tests/fidelity/Toml.h"
 
@@ -188,6 +189,67 @@ TEST(Compare, CountsOutlierBytesPerCheck) {
   const vdnative::RgbaImage side = sideBySide(ref, Solid(3, 3, 0), 0);
   EXPECT_EQ(side.width, 4 + 3 + 4 + 8);
   EXPECT_EQ(side.height, 3);
+}
+
+}  // namespace
+}  // namespace fidelity
+
+namespace fidelity {
+namespace {
+
+TEST(InputScript, ReadsEventsWithTheirKeysAndPositions) {
+  std::vector<InputEvent> ev;
+  std::string err;
+  ASSERT_TRUE(parseInputScript(R"([
+    { "type": "MouseMove", "pos": [10.5, 20] },
+    { "type": "MouseDown", "pos": [1, 2], "btn": "Right" },
+    { "type": "KeyDown", "key": { "Char": "a" } },
+    { "type": "KeyUp", "key": "Tab" },
+    { "type": "KeyDown", "key": { "Numpad": "1" } },
+    { "type": "KeyDown", "key": { "Char": "\"" } },
+    { "type": "TextInput", "codepoint": "\u0105" },
+    { "type": "TextControl", "code": "Paste" },
+    { "type": "SetClipboardText", "text": "x\ny" },
+    { "type": "MouseWheel", "lines": -1 },
+    { "type": "Wait" }
+  ])", ev, &err)) << err;
+  ASSERT_EQ(ev.size(), 11u);
+  EXPECT_EQ(ev[0].kind, InputEvent::MouseMove);
+  EXPECT_DOUBLE_EQ(ev[0].x, 10.5);
+  EXPECT_DOUBLE_EQ(ev[0].y, 20);
+  EXPECT_FALSE(ev[1].leftButton);
+  struct {
+    size_t i;
+    int code;
+    uint32_t ascii;
+  } keys[] = {{2, 65, 'a'}, {3, 9, 9}, {4, 97, '1'}, {5, 222, '"'}};
+  for (const auto& k : keys) {
+    EXPECT_EQ(ev[k.i].keyCode, k.code) << k.i;
+    EXPECT_EQ(ev[k.i].ascii, k.ascii) << k.i;
+  }
+  EXPECT_EQ(ev[3].kind, InputEvent::KeyUp);
+  EXPECT_EQ(ev[6].codepoint, 0x105u);
+  EXPECT_EQ(ev[7].text, "Paste");
+  EXPECT_EQ(ev[8].text, "x\ny");
+  EXPECT_EQ(ev[9].kind, InputEvent::Other);
+  EXPECT_EQ(ev[10].kind, InputEvent::Wait);
+}
+
+TEST(InputScript, RejectsWhatItCannotPlay) {
+  const char* bad[] = {
+      "{}",                                             // not a list
+      "[ { \"type\": \"KeyDown\", \"key\": \"Hyper\" } ]",  // unknown key
+      "[ { \"type\": \"MouseMove\" } ]",                  // no position
+      "[ { \"type\": \"Teleport\" } ]",                   // unknown event
+      "[ { \"type\": \"Wait\" }",                         // cut short
+      "[ { \"type\": \"TextInput\", \"codepoint\": \"\\u12\" } ]",
+  };
+  for (const char* text : bad) {
+    std::vector<InputEvent> ev;
+    std::string err;
+    EXPECT_FALSE(parseInputScript(text, ev, &err)) << text;
+    EXPECT_FALSE(err.empty()) << text;
+  }
 }
 
 }  // namespace

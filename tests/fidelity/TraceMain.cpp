@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "flash/Player.h"
+#include "tests/fidelity/InputScript.h"
 #include "tests/fidelity/Toml.h"
 
 #ifndef FIDELITY_DEFAULT_CORPUS
@@ -43,6 +44,7 @@ const char* const kUsage =
 
 struct Case {
   std::string folder, name, movie, expectedPath;
+  std::string inputPath;  // scripted input, when the case has one
   int ticks = 0;  // Player::Tick calls after load
   bool knownFailure = false;
   int version = 0;
@@ -73,8 +75,8 @@ void swfdecCases(const fs::path& dir, const std::string& filter, std::vector<Cas
     fs::path expected = m.string() + ".trace";
     if (!fs::exists(expected) || !matches(m.filename().string(), filter)) continue;
     // Ten frames: the first one at load, nine ticks after it.
-    out.push_back({dir.filename().string(), m.filename().string(), m.string(), expected.string(), 9,
-                   false, swfVersion(m)});
+    out.push_back({dir.filename().string(), m.filename().string(), m.string(), expected.string(), "",
+                   9, false, swfVersion(m)});
   }
 }
 
@@ -92,6 +94,7 @@ void ruffleCases(const fs::path& dir, const std::string& filter, std::vector<Cas
     if (!fs::exists(movie) || !fs::exists(t / "output.txt")) continue;
     int64_t frames = doc.integer("num_frames").value_or(doc.integer("num_ticks").value_or(1));
     Case c{dir.filename().string(), t.filename().string(), movie.string(), (t / "output.txt").string(),
+           fs::exists(t / "input.json") ? (t / "input.json").string() : std::string(),
            (int)std::clamp<int64_t>(frames - 1, 0, 100000), doc.boolean("known_failure").value_or(false),
            swfVersion(movie)};
     out.push_back(c);
@@ -121,8 +124,20 @@ std::string runMovie(const Case& c) {
   flash::Limits limits;
   limits.maxScriptMillis = 4000;
   p.setLimits(limits);
+  std::vector<fidelity::InputEvent> input;
+  if (!c.inputPath.empty()) {
+    std::string err;
+    if (!fidelity::parseInputScript(readAll(c.inputPath), input, &err))
+      return "input.json: " + err + "\n";
+  }
   if (!p.load(bytes)) return sinks.out;
-  for (int i = 0; i < c.ticks && !sinks.quit; ++i) p.Tick();
+  // Each tick's batch of input follows it; loading ran the first frame.
+  size_t next = 0;
+  fidelity::playInputBatch(p, input, next);
+  for (int i = 0; i < c.ticks && !sinks.quit; ++i) {
+    p.Tick();
+    fidelity::playInputBatch(p, input, next);
+  }
   return sinks.out;
 }
 

@@ -26,6 +26,10 @@ void installFilterClasses(Vm& vm);  // flash.filters
 void installSystemObjects(Vm& vm);  // devices, storage, connections, context menus
 // _global.flash.<name>, made on first use.
 Object* packageObject(Vm& vm, const std::string& name);
+// Key and Mouse (Input.cpp), after AsBroadcaster; broadcastInput sends `event` to the
+// listeners of one of them.
+void installInput(Vm& vm);
+void broadcastInput(Vm& vm, Object* source, const char* event);
 void installNativeTable(Vm& vm);  // last: numbers and flags for what the others defined
 
 // Clip properties that are not stored (_x, _name, children...). True when `name` is one.

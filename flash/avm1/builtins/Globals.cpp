@@ -230,9 +230,6 @@ Value bcInitialize(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   return {};
 }
 
-Value retFalse(Vm&, const Value&, std::vector<Value>&, Object*) { return Value(false); }
-Value retZero(Vm&, const Value&, std::vector<Value>&, Object*) { return Value(0.0); }
-Value retNothing(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 
 Value stageSize(Vm& vm, const Value&, std::vector<Value>&, Object* callee) {
   const RectTw& r = vm.movie().stage;
@@ -281,26 +278,6 @@ void installMisc(Vm& vm) {
   vm.defineNative(bc, "broadcastMessage", bcBroadcast);
   vm.define(g, "AsBroadcaster", Value(bc));
 
-  Object* key = broadcaster(vm);
-  vm.defineNative(key, "isDown", retFalse);
-  vm.defineNative(key, "isToggled", retFalse);
-  vm.defineNative(key, "getCode", retZero);
-  vm.defineNative(key, "getAscii", retZero);
-  struct {
-    const char* n;
-    double v;
-  } keys[] = {{"BACKSPACE", 8}, {"CAPSLOCK", 20}, {"CONTROL", 17}, {"DELETEKEY", 46}, {"DOWN", 40},
-              {"END", 35},      {"ENTER", 13},    {"ESCAPE", 27},  {"HOME", 36},      {"INSERT", 45},
-              {"LEFT", 37},     {"PGDN", 34},     {"PGUP", 33},    {"RIGHT", 39},     {"SHIFT", 16},
-              {"SPACE", 32},    {"TAB", 9},       {"UP", 38}};
-  for (auto& k : keys) vm.define(key, k.n, Value(k.v), kDontEnum | kDontDelete | kReadOnly);
-  vm.define(g, "Key", Value(key));
-
-  Object* mouse = broadcaster(vm);
-  vm.defineNative(mouse, "show", retNothing);
-  vm.defineNative(mouse, "hide", retNothing);
-  vm.define(g, "Mouse", Value(mouse));
-
   Object* stage = broadcaster(vm);
   Property& w = stage->props.insert("width", vm.caseSensitive());
   w.accessor = true;
@@ -333,6 +310,7 @@ void installGlobals(Vm& vm) {
   installGeom(vm);
   installFilterClasses(vm);
   installSystemObjects(vm);
+  installInput(vm);
   installNativeTable(vm);
 }
 
