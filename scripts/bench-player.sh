@@ -5,6 +5,8 @@
 #    the movie's rate (what showing frames costs any Win32 program under this Wine);
 #  - the engine's own time for those frames (engine_bench: tick + full render, native);
 #  - the ratio player / (blit + engine);
+#  - the same engine work done by the Windows build under Wine (enginerun): where it costs
+#    much more than natively, the engine's Windows build is at fault, not the player;
 #  - start-up: starting Nimbra with the demo to its first movie frame on screen, against
 #    emptywindow (a window of ours that only shows itself) to its first paint.
 # Medians of RUNS runs. Figures are printed, never checked.
@@ -24,12 +26,13 @@ cmake -S "$top" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/nul
 ninja -C "$build/native" -j2 mkdemo engine_bench
 cmake -S "$top" -B "$build/$edition" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-x86_64.cmake" >/dev/null
-ninja -C "$build/$edition" -j2 Nimbra blitwindow emptywindow
+ninja -C "$build/$edition" -j2 Nimbra blitwindow emptywindow enginerun
 demo=$build/demo.swf
 "$build/native/tests/support/mkdemo" "$demo" >/dev/null
 nimbra=$build/$edition/bin/Nimbra.exe
 blit=$build/$edition/bench/player/blitwindow.exe
 empty=$build/$edition/bench/player/emptywindow.exe
+enginerun=$build/$edition/bench/player/enginerun.exe
 # The demo: 640x480 at 30 frames per second.
 width=640 height=480 fps=30
 frames=$((fps * seconds))
@@ -124,12 +127,19 @@ for r in $(seq "$runs"); do
     awk -v s="${width}x$height" '$2 == s {print $4; exit}')")
 done
 
+# The same work done by the Windows build under Wine.
+wine_engine_ms=()
+for r in $(seq "$runs"); do
+  wine_engine_ms+=("$(vwine "$enginerun" "$winmovie" "$frames" 2>/dev/null | awk '{print $3}')")
+done
+
 p=$(printf '%s\n' "${player_cpu[@]}" | median)
 b=$(printf '%s\n' "${blit_cpu[@]}" | median)
 e=$(printf '%s\n' "${engine_ms[@]}" | median)
+we=$(printf '%s\n' "${wine_engine_ms[@]}" | median)
 n=$(printf '%s\n' "${nimbra_up[@]}" | median)
 m=$(printf '%s\n' "${empty_up[@]}" | median)
-awk -v p="$p" -v b="$b" -v e="$e" -v f="$frames" -v s="$seconds" -v n="$n" -v m="$m" \
+awk -v p="$p" -v b="$b" -v e="$e" -v we="$we" -v f="$frames" -v s="$seconds" -v n="$n" -v m="$m" \
   -v w="$width" -v h="$height" -v fps="$fps" -v runs="$runs" 'BEGIN {
   eng = e * f / 1000
   printf "\ndemo movie %dx%d at %d fps, %d s of playback under wine64, medians of %d runs\n", w, h, fps, s, runs
@@ -137,6 +147,7 @@ awk -v p="$p" -v b="$b" -v e="$e" -v f="$frames" -v s="$seconds" -v n="$n" -v m=
   printf "  bare blit window CPU      %7.3f s  (%4.1f%% of a core)\n", b, 100 * b / s
   printf "  engine alone, %d frames  %7.3f s  (%.3f ms per frame)\n", f, eng, e
   printf "  player / (blit + engine)  %7.2f    (target <= 1.5)\n", p / (b + eng)
+  printf "  the engine under wine64   %7.3f s  (%.3f ms per frame: the Windows build, one thread)\n", we * f / 1000, we
   printf "start-up to the first frame (medians of %d runs)\n", 2 * runs
   printf "  Nimbra with the demo      %7.3f s\n", n
   printf "  empty window of ours      %7.3f s\n", m
