@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flash/Limits.h"
+#include "flash/Types.h"
 #include "flash/avm1/Object.h"
 
 namespace flash {
@@ -212,6 +213,8 @@ class Vm {
   Value globalRegs[4];
   std::shared_ptr<const Pool> pool = std::make_shared<Pool>();
   bool quit = false;  // fscommand("quit") was seen
+  // The root has no placement: the colour transform scripts give it is kept here.
+  CXForm rootColor;
 
   // The interpreter (Interpreter.cpp and Ops*.cpp).
   Value execute(Frame& f);

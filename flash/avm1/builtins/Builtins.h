@@ -22,6 +22,9 @@ void installDate(Vm& vm);
 void installMovieClip(Vm& vm);
 void installMisc(Vm& vm);
 void installGeom(Vm& vm);  // flash.geom
+void installColor(Vm& vm);
+// The colour transform of a clip (the root's own too); null for none.
+CXForm* clipColor(Vm& vm, Clip& clip);
 void installFilterClasses(Vm& vm);  // flash.filters
 void installSystemObjects(Vm& vm);  // devices, storage, connections, context menus
 // _global.flash.<name>, made on first use.

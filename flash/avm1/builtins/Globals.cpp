@@ -307,6 +307,7 @@ void installGlobals(Vm& vm) {
   installDate(vm);
   installMovieClip(vm);
   installMisc(vm);
+  installColor(vm);
   installGeom(vm);
   installFilterClasses(vm);
   installSystemObjects(vm);

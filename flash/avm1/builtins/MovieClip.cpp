@@ -195,7 +195,10 @@ Value clipGetIndex(Vm& vm, Clip& c, int index) {
     case 4: return Value((double)(c.frame + 1));
     case 5:
     case 12: return Value((double)totalFrames(c));
-    case 6: return Value(inst ? inst->place.cxform.aMul / 256.0 * 100 : 100.0);
+    case 6: {
+      const CXForm* cx = clipColor(vm, c);
+      return Value(cx ? cx->aMul / 256.0 * 100 : 100.0);
+    }
     case 7: return Value(inst ? inst->place.visible : true);
     case 8:
     case 9: {
@@ -679,40 +682,6 @@ Value mcFalse(Vm&, const Value&, std::vector<Value>&, Object*) { return Value(fa
 
 Value mcCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 
-// Color: a clip's colour transform as script sees it.
-Instance* colorTarget(Vm& vm, const Value& s) {
-  Object* o = s.obj();
-  if (!o || o->slots.empty()) return nullptr;
-  Value t = o->slots[0];
-  Clip* c = vm.toClip(t);
-  if (!c && !t.isNullish()) {
-    Frame* f = vm.currentFrame();
-    c = vm.resolvePath(&vm.root(), vm.toString(t), f);
-  }
-  return c ? instanceFor(*c) : nullptr;
-}
-Value colorCtor(Vm&, const Value& s, std::vector<Value>& a, Object*) {
-  if (Object* o = s.obj()) o->slots = {arg(a, 0)};
-  return {};
-}
-Value colorSetRGB(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
-  Instance* i = colorTarget(vm, s);
-  if (!i || a.empty()) return {};
-  uint32_t rgb = (uint32_t)toInt32(vm.toNumber(a[0]));
-  CXForm& cx = i->place.cxform;
-  cx.rMul = cx.gMul = cx.bMul = 0;
-  cx.rAdd = (int16_t)((rgb >> 16) & 255);
-  cx.gAdd = (int16_t)((rgb >> 8) & 255);
-  cx.bAdd = (int16_t)(rgb & 255);
-  return {};
-}
-Value colorGetRGB(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
-  Instance* i = colorTarget(vm, s);
-  if (!i) return {};
-  const CXForm& cx = i->place.cxform;
-  return Value((double)(((cx.rAdd & 255) << 16) | ((cx.gAdd & 255) << 8) | (cx.bAdd & 255)));
-}
-
 }  // namespace
 
 void installMovieClip(Vm& vm) {
@@ -773,13 +742,6 @@ void installMovieClip(Vm& vm) {
     vm.defineNative(proto, m.name, m.fn, m.tag, flags);
   }
 
-  Object* cproto = vm.newObject();
-  Object* cctor = vm.newNative(colorCtor);
-  vm.define(cctor, "prototype", Value(cproto), kDontEnum | kDontDelete);
-  vm.define(cproto, "constructor", Value(cctor), kDontEnum);
-  vm.defineNative(cproto, "setRGB", colorSetRGB);
-  vm.defineNative(cproto, "getRGB", colorGetRGB);
-  vm.define(vm.global, "Color", Value(cctor));
   installTextField(vm);
 }
 
