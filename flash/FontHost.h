@@ -52,6 +52,22 @@ class HostFace {
 // Chinese text that the named face cannot show.
 enum class GenericFont : uint8_t { Sans, Serif, Typewriter, Chinese };
 
+// Fonts a player is given in place of the system's: font files under family names, and the
+// families the device names stand for. A platform's host reads the files (native:
+// vdnative::makeFileFontHost); the players themselves use the system's fonts.
+struct FontFile {
+  std::string family;  // the name movies ask for (matched ignoring case)
+  std::string path;
+  bool bold = false, italic = false;  // the style this file is
+};
+
+struct FontSet {
+  std::vector<FontFile> files;
+  // Families for _sans, _serif and _typewriter, first present one wins; empty: `fallback`.
+  std::vector<std::string> sans, serif, typewriter;
+  std::string fallback;  // for names no file has; empty: the first file's family
+};
+
 class FontHost {
  public:
   virtual ~FontHost() = default;

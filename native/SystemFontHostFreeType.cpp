@@ -214,7 +214,76 @@ class FreeTypeHost final : public flash::FontHost {
   std::shared_ptr<Library> lib_;
 };
 
+// Only the given files: each family name maps to its files, the device names to families.
+class FileHost final : public flash::FontHost {
+ public:
+  FileHost(std::shared_ptr<Library> lib, flash::FontSet set)
+      : lib_(std::move(lib)), set_(std::move(set)) {
+    if (set_.fallback.empty() && !set_.files.empty()) set_.fallback = set_.files.front().family;
+  }
+
+  std::unique_ptr<flash::HostFace> openFace(const std::string& family, bool bold,
+                                            bool italic) override {
+    const flash::FontFile* best = nullptr;
+    int bestScore = -1;
+    for (const auto& f : set_.files) {
+      if (lower(f.family) != lower(family)) continue;
+      int score = (f.bold == bold) * 2 + (f.italic == italic);
+      if (score > bestScore) best = &f, bestScore = score;
+    }
+    if (!best) return nullptr;
+    std::lock_guard<std::mutex> g(lib_->lock);
+    FT_Face ft = nullptr;
+    if (FT_New_Face(lib_->ft, best->path.c_str(), 0, &ft) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(ft)) {
+      FT_Done_Face(ft);
+      return nullptr;
+    }
+    return std::make_unique<FreeTypeFace>(lib_, ft, false, false);
+  }
+
+  std::unique_ptr<flash::HostFace> openGeneric(flash::GenericFont kind, bool bold,
+                                               bool italic) override {
+    const std::vector<std::string>* names = nullptr;
+    switch (kind) {
+      case flash::GenericFont::Sans: names = &set_.sans; break;
+      case flash::GenericFont::Serif: names = &set_.serif; break;
+      case flash::GenericFont::Typewriter: names = &set_.typewriter; break;
+      case flash::GenericFont::Chinese: return nullptr;
+    }
+    for (const auto& n : *names)
+      if (auto f = openFace(n, bold, italic)) return f;
+    return openFace(set_.fallback, bold, italic);
+  }
+
+ private:
+  std::shared_ptr<Library> lib_;
+  flash::FontSet set_;
+};
+
 }  // namespace
+
+std::unique_ptr<flash::FontHost> makeFileFontHost(const flash::FontSet& set, std::string* error) {
+  auto lib = std::make_shared<Library>();
+  if (FT_Init_FreeType(&lib->ft)) {
+    if (error) *error = "FreeType did not start";
+    return nullptr;
+  }
+  for (const auto& f : set.files) {
+    FT_Face ft = nullptr;
+    if (FT_New_Face(lib->ft, f.path.c_str(), 0, &ft) != 0) {
+      if (error) *error = "cannot read font file " + f.path;
+      return nullptr;
+    }
+    const bool scalable = FT_IS_SCALABLE(ft);
+    FT_Done_Face(ft);
+    if (!scalable) {
+      if (error) *error = "font file " + f.path + " has no outlines";
+      return nullptr;
+    }
+  }
+  return std::make_unique<FileHost>(std::move(lib), set);
+}
 
 std::unique_ptr<flash::FontHost> makeSystemFontHost() {
   auto lib = std::make_shared<Library>();

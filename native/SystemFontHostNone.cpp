@@ -14,4 +14,9 @@ std::unique_ptr<flash::FontHost> makeSystemFontHost() {
   return nullptr;
 }
 
+std::unique_ptr<flash::FontHost> makeFileFontHost(const flash::FontSet&, std::string* error) {
+  if (error) *error = "built without FreeType: font files cannot be read";
+  return nullptr;
+}
+
 }  // namespace vdnative

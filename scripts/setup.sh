@@ -13,7 +13,7 @@ need_pkgs=(
   xvfb xauth fonts-wqy-microhei fonts-wine imagemagick locales cmake ninja-build
   googletest zlib1g-dev libpng-dev libjpeg62-turbo-dev clang libclang-rt-14-dev
   python3 wixl msitools fp-utils zip unzip lame libmpg123-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-noto-core
 )
 
 missing=()

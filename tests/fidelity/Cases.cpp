@@ -62,6 +62,7 @@ void readRuffleCase(const fs::path& dir, Case& c) {
   c.quality =
       parseQuality(doc.string(TomlDoc::path({"player_options", "with_renderer", "quality"}))
                        .value_or("high"));
+  c.fonts = readCaseFonts(doc, dir);
   const bool allKnownFailure = doc.boolean("known_failure").value_or(false);
   for (const std::string& name : doc.children("image_comparisons")) {
     auto key = [&](std::initializer_list<std::string_view> rest) {

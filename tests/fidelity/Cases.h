@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "flash/Types.h"
+#include "tests/fidelity/CaseFonts.h"
 #include "tests/fidelity/Compare.h"
 
 namespace fidelity {
@@ -25,6 +26,7 @@ struct Case {
   bool sizeFromReference = false;  // render at the reference's size (else the stage's)
   bool hasInput = false;           // the suite feeds mouse/keyboard input we do not
   std::string setupError;          // the case description could not be read
+  CaseFonts fonts;                 // the device fonts the reference was made with
 };
 
 // Every case under `corpusDir`, from the folders the harness knows, optionally limited to

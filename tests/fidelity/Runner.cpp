@@ -46,9 +46,16 @@ std::string evaluate(const Case& c, const RunOptions& opt) {
   if (!in.good() && !in.eof()) return "LOAD\tcannot read " + c.moviePath + "\n";
 
   vdnative::JpegDecoderLibjpeg jpeg;
-  static const std::unique_ptr<flash::FontHost> fonts = vdnative::makeSystemFontHost();
+  static const std::unique_ptr<flash::FontHost> systemFonts = vdnative::makeSystemFontHost();
   flash::Hosts hosts{&jpeg};
-  hosts.fonts = fonts.get();
+  hosts.fonts = systemFonts.get();
+  std::unique_ptr<flash::FontHost> caseFonts;
+  if (c.fonts.declared) {
+    std::string why;
+    caseFonts = makeCaseFontHost(c.fonts, &why);
+    if (!caseFonts) return "SETUP\t" + oneLine(why) + "\n";
+    hosts.fonts = caseFonts.get();
+  }
   flash::Player player(hosts);
   std::string err;
   if (!player.load(bytes, &err)) return "LOAD\t" + oneLine(err) + "\n";
@@ -118,6 +125,9 @@ void parseProtocol(const std::string& text, CaseResult& r) {
       cr.share = std::strtod(f[3].c_str(), nullptr);
       if (f.size() >= 5) cr.note = f[4];
       r.checkpoints.push_back(std::move(cr));
+    } else if (f[0] == "SETUP" && f.size() >= 2) {
+      r.status = CaseResult::Status::SetupError;
+      r.message = f[1];
     } else if (f[0] == "WARN" && f.size() >= 2) {
       r.warnings.push_back(f[1]);
     } else if (f[0] == "EXC" && f.size() >= 2) {
@@ -184,6 +194,11 @@ CaseResult runCase(const Case& c, const RunOptions& opt) {
   if (!c.setupError.empty()) {
     r.status = CaseResult::Status::SetupError;
     r.message = c.setupError;
+    return r;
+  }
+  if (!c.fonts.missing.empty()) {
+    r.status = CaseResult::Status::Skipped;
+    r.message = "skipped: " + c.fonts.missing;
     return r;
   }
   const auto start = std::chrono::steady_clock::now();

@@ -15,7 +15,7 @@ struct CheckpointResult {
 };
 
 struct CaseResult {
-  enum class Status { Ran, LoadError, SetupError, Timeout, Crash };
+  enum class Status { Ran, LoadError, SetupError, Skipped, Timeout, Crash };
   Status status = Status::Ran;
   std::string message;
   std::vector<CheckpointResult> checkpoints;

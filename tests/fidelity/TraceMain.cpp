@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "flash/Player.h"
+#include "tests/fidelity/CaseFonts.h"
 #include "tests/fidelity/InputScript.h"
 #include "tests/fidelity/Toml.h"
 
@@ -48,6 +49,7 @@ struct Case {
   int ticks = 0;  // Player::Tick calls after load
   bool knownFailure = false;
   int version = 0;
+  fidelity::CaseFonts fonts;  // device fonts the expected output was made with
 };
 
 std::string readAll(const fs::path& p) {
@@ -76,7 +78,7 @@ void swfdecCases(const fs::path& dir, const std::string& filter, std::vector<Cas
     if (!fs::exists(expected) || !matches(m.filename().string(), filter)) continue;
     // Ten frames: the first one at load, nine ticks after it.
     out.push_back({dir.filename().string(), m.filename().string(), m.string(), expected.string(), "",
-                   9, false, swfVersion(m)});
+                   9, false, swfVersion(m), {}});
   }
 }
 
@@ -96,7 +98,8 @@ void ruffleCases(const fs::path& dir, const std::string& filter, std::vector<Cas
     Case c{dir.filename().string(), t.filename().string(), movie.string(), (t / "output.txt").string(),
            fs::exists(t / "input.json") ? (t / "input.json").string() : std::string(),
            (int)std::clamp<int64_t>(frames - 1, 0, 100000), doc.boolean("known_failure").value_or(false),
-           swfVersion(movie)};
+           swfVersion(movie), {}};
+    c.fonts = fidelity::readCaseFonts(doc, t);
     out.push_back(c);
   }
 }
@@ -119,6 +122,13 @@ std::string runMovie(const Case& c) {
   flash::Hosts hosts;
   hosts.trace = &sinks;
   hosts.fscommands = &sinks;
+  std::unique_ptr<flash::FontHost> fonts;
+  if (c.fonts.declared) {
+    std::string err;
+    fonts = fidelity::makeCaseFontHost(c.fonts, &err);
+    if (!fonts) return "fonts: " + err + "\n";
+    hosts.fonts = fonts.get();
+  }
   flash::Player p(hosts);
   // A shorter script budget than the player's keeps runaway movies from eating the run.
   flash::Limits limits;
@@ -258,9 +268,14 @@ int main(int argc, char** argv) {
   }
   std::map<std::string, Tally> byFolder, known;
   std::map<std::string, Tally> byVersion;
-  int faults = 0;
+  int faults = 0, skipped = 0;
   auto t0 = std::chrono::steady_clock::now();
   for (const Case& c : cases) {
+    if (!c.fonts.missing.empty()) {
+      ++skipped;
+      if (list) std::printf("skip   %s/%s: %s\n", c.folder.c_str(), c.name.c_str(), c.fonts.missing.c_str());
+      continue;
+    }
     std::string out;
     Status s = runIsolated(c, timeout, out);
     std::string expected = normalize(readAll(c.expectedPath));
@@ -299,6 +314,7 @@ int main(int argc, char** argv) {
   std::printf("\nby SWF version:\n");
   for (auto& [f, t] : byVersion) std::printf("  %-26s %s\n", f.c_str(), t.text().c_str());
   std::printf("\n%zu movies in %.1f s\n", cases.size(), secs);
+  if (skipped) std::printf("%d movie(s) skipped: fonts they declare are not present\n", skipped);
   if (faults) {
     std::printf("trace: %d movie(s) crashed or hung\n", faults);
     return 1;

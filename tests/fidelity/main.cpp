@@ -78,6 +78,7 @@ const char* statusWord(const CaseResult& r) {
     case CaseResult::Status::Ran: return r.pass() ? "pass" : "FAIL";
     case CaseResult::Status::LoadError: return "NOLOAD";
     case CaseResult::Status::SetupError: return "SETUP";
+    case CaseResult::Status::Skipped: return "SKIP";
     case CaseResult::Status::Timeout: return "HANG";
     case CaseResult::Status::Crash: return "CRASH";
   }
@@ -100,7 +101,7 @@ struct Tally {
 
 struct FolderTally {
   Tally all, scriptFree, needsScripts;
-  int crashes = 0, hangs = 0;
+  int crashes = 0, hangs = 0, skipped = 0;  // skipped cases count as not passed
 };
 
 TagScanResult scanFile(const std::string& path) {
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     (scan.needsScripts ? ft.needsScripts : ft.scriptFree).add(pass);
     if (r.status == CaseResult::Status::Crash) ++ft.crashes;
     if (r.status == CaseResult::Status::Timeout) ++ft.hangs;
+    if (r.status == CaseResult::Status::Skipped) ++ft.skipped;
     if (!scan.needsScripts)
       for (const auto& f : scan.features) features[f].add(pass);
 
@@ -177,8 +179,9 @@ int main(int argc, char** argv) {
               "faults");
   int faults = 0;
   for (const auto& [name, t] : folders) {
-    std::printf("%-32s %-15s %-15s %-15s %d crash, %d hang\n", name.c_str(), t.all.text().c_str(),
+    std::printf("%-32s %-15s %-15s %-15s %d crash, %d hang", name.c_str(), t.all.text().c_str(),
                 t.scriptFree.text().c_str(), t.needsScripts.text().c_str(), t.crashes, t.hangs);
+    std::printf(t.skipped ? ", %d skipped\n" : "\n", t.skipped);
     faults += t.crashes + t.hangs;
   }
   if (!features.empty()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "native/SystemFontHost.h"
 
@@ -48,6 +49,37 @@ TEST(SystemFontHostNames, UnknownFamilyIsNotSubstituted) {
   auto host = vdnative::makeSystemFontHost();
   if (!host) GTEST_SKIP() << "this build or machine has no system font host";
   EXPECT_EQ(host->openFace("no such family veldrin", false, false), nullptr);
+}
+
+// A host given font files knows their families and the device names it was told, and none of
+// the system's fonts.
+TEST(FileFontHost, KnowsOnlyItsFiles) {
+  const char* const kFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::ifstream(kFile)) GTEST_SKIP() << kFile << " not present (install fonts-dejavu-core)";
+  flash::FontSet set;
+  set.files.push_back({"Test Face", kFile});
+  set.serif = {"No Such Face", "test face"};
+  std::string err;
+  auto host = vdnative::makeFileFontHost(set, &err);
+  if (!host && err.find("without FreeType") != std::string::npos) GTEST_SKIP() << err;
+  ASSERT_NE(host, nullptr) << err;
+  auto face = host->openFace("TEST FACE", false, false);
+  ASSERT_NE(face, nullptr);
+  flash::HostGlyph g;
+  EXPECT_TRUE(face->glyph('A', g));
+  EXPECT_FALSE(g.outline.steps.empty());
+  EXPECT_NE(host->openGeneric(flash::GenericFont::Serif, false, false), nullptr);
+  EXPECT_NE(host->openGeneric(flash::GenericFont::Sans, true, false), nullptr);  // the fallback
+  EXPECT_EQ(host->openFace("Arial", false, false), nullptr);
+  EXPECT_EQ(host->openGeneric(flash::GenericFont::Chinese, false, false), nullptr);
+}
+
+TEST(FileFontHost, UnreadableFileIsAnError) {
+  flash::FontSet set;
+  set.files.push_back({"Gone", "/nonexistent/veldrin-font.ttf"});
+  std::string err;
+  EXPECT_EQ(vdnative::makeFileFontHost(set, &err), nullptr);
+  EXPECT_FALSE(err.empty());
 }
 
 }  // namespace
