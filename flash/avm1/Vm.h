@@ -215,6 +215,16 @@ class Vm {
   bool quit = false;  // fscommand("quit") was seen
   // The root has no placement: the colour transform scripts give it is kept here.
   CXForm rootColor;
+  // Sound objects' settings: the movie's, and each clip's (held weakly).
+  struct SoundTransform {
+    int ll = 100, lr = 0, rl = 0, rr = 100, volume = 100;
+  };
+  struct ClipSound {
+    std::weak_ptr<const bool> alive;
+    SoundTransform transform;
+  };
+  SoundTransform movieSound;
+  std::unordered_map<Clip*, ClipSound> clipSounds;
 
   // The interpreter (Interpreter.cpp and Ops*.cpp).
   Value execute(Frame& f);

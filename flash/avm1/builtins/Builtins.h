@@ -23,6 +23,7 @@ void installMovieClip(Vm& vm);
 void installMisc(Vm& vm);
 void installGeom(Vm& vm);  // flash.geom
 void installColor(Vm& vm);
+void installSound(Vm& vm);
 // The colour transform of a clip (the root's own too); null for none.
 CXForm* clipColor(Vm& vm, Clip& clip);
 void installFilterClasses(Vm& vm);  // flash.filters

@@ -308,6 +308,7 @@ void installGlobals(Vm& vm) {
   installMovieClip(vm);
   installMisc(vm);
   installColor(vm);
+  installSound(vm);
   installGeom(vm);
   installFilterClasses(vm);
   installSystemObjects(vm);
