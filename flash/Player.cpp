@@ -34,6 +34,13 @@ struct Player::Impl : ActionHost {
   int renderThreads = 1;
   mutable std::unique_ptr<RenderPool> pool;  // when renderThreads > 1
   mutable DrawList drawList;                 // reused by renders drawn in parts
+  // Canvas working state kept between frames: one for whole renders, one per band.
+  mutable std::vector<std::unique_ptr<CanvasTools>> canvasTools;
+  CanvasTools& tools(size_t i) const {
+    if (canvasTools.size() <= i) canvasTools.resize(i + 1);
+    if (!canvasTools[i]) canvasTools[i] = std::make_unique<CanvasTools>();
+    return *canvasTools[i];
+  }
   mutable std::vector<uint32_t> scratch;     // a whole frame, when a clipped one has filters
   bool playing = false;
   std::optional<PointF> mouse;  // last pointer position seen, stage twips
@@ -370,7 +377,7 @@ void Player::Render(Surface target, const View& view, PixelRect clip) const {
   const int height = clip.y1 - clip.y0;
   const int threads = std::min(d.renderThreads, height / kMinBandRows);
   if (!d.movie || (whole && threads <= 1)) {
-    Canvas canvas(target, view.quality, clip);
+    Canvas canvas(target, view.quality, clip, d.tools(0));
     canvas.clear(bg);
     if (!d.movie) return;
     CanvasSink sink(canvas);
@@ -393,7 +400,7 @@ void Player::Render(Surface target, const View& view, PixelRect clip) const {
       d.scratch.assign((size_t)target.width * target.height, 0);
       frame = {d.scratch.data(), target.width, target.height, target.width};
     }
-    Canvas canvas(frame, view.quality);
+    Canvas canvas(frame, view.quality, {0, 0, frame.width, frame.height}, d.tools(0));
     canvas.clear(bg);
     d.drawList.replay(canvas);
     if (!whole)
@@ -407,10 +414,11 @@ void Player::Render(Surface target, const View& view, PixelRect clip) const {
   // Bands of rows, each onto its own canvas; two per thread even out bands of unequal
   // cost.
   const int bands = threads <= 1 ? 1 : std::min(2 * threads, height / kMinBandRows);
+  for (int i = 0; i < bands; ++i) d.tools(i);  // made here: each band's job uses its own
   auto drawBand = [&](int i) {
     const PixelRect band{clip.x0, clip.y0 + (int)((int64_t)height * i / bands), clip.x1,
                          clip.y0 + (int)((int64_t)height * (i + 1) / bands)};
-    Canvas canvas(target, view.quality, band);
+    Canvas canvas(target, view.quality, band, *d.canvasTools[i]);
     canvas.clear(bg);
     d.drawList.replay(canvas);
   };

@@ -59,7 +59,8 @@ void Cells::reset(const IRect& clip, Sampling sampling, bool evenOdd, const IRec
   // Padding past the last row and column lets the sweep handle cells four at a time.
   if (acc_.size() < stride_ * h + 4) acc_.resize(stride_ * h + 4, 0);
   if (bits_.size() < words_ * h) bits_.resize(words_ * h, 0);
-  if (covRow_.size() < w + 6) covRow_.resize(w + 6);
+  // Room past the last column for the bytes the sweep writes four and sixteen at a time.
+  if (covRow_.size() < w + 16) covRow_.resize(w + 16);
   if (spans_.size() < w + 4) spans_.resize(w + 4);
 }
 
@@ -601,6 +602,18 @@ int sweepCells(int32_t* acc, uint8_t* row, int c, int c1, int sum) {
   return sum;
 }
 
+// The coverage bytes of a constant span, sixteen at a time. The last store may run up to
+// fifteen bytes past the span: into cells that the row's later spans write again, into
+// cells of no span, which nobody reads, or into the padding.
+inline void fillCoverage(uint8_t* p, int a, int n) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi8((char)a);
+  for (int i = 0; i < n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+#else
+  std::memset(p, a, (size_t)n);
+#endif
+}
+
 }  // namespace
 
 int Cells::rowSpans(int y) { return evenOdd_ ? rowSpansOf<true>(y) : rowSpansOf<false>(y); }
@@ -637,7 +650,10 @@ int Cells::rowSpansOf(int y) {
       const int c0 = (int)(w * 64) + s, c1 = c0 + n;
       if (c0 > next && sum != 0) {
         const int a = alphaOf<EvenOdd>(sum);
-        if (a) *out++ = {ox + next, c0 - next, a, nullptr};
+        if (a) {
+          *out++ = {ox + next, c0 - next, a, nullptr};
+          if (fillRuns_) fillCoverage(row + next, a, c0 - next);
+        }
       }
       sum = sweepCells<EvenOdd>(acc, row, c0, c1, sum);
       // A run cut by a word boundary continues the span before it.
@@ -649,7 +665,10 @@ int Cells::rowSpansOf(int y) {
   if (sum != 0 && next < width) {
     // Edges clamped onto the right border end the row with coverage still open.
     int a = alphaOf<EvenOdd>(sum);
-    if (a) *out++ = {ox + next, width - next, a, nullptr};
+    if (a) {
+      *out++ = {ox + next, width - next, a, nullptr};
+      if (fillRuns_) fillCoverage(row + next, a, width - next);
+    }
   }
   return (int)(out - first);
 }

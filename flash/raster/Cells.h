@@ -67,9 +67,14 @@ class Cells {
     }
   }
   // Hands every row with coverage to `out(y, spans, count)` under the rule given to reset
-  // and leaves the buffers cleared for the next polygon.
+  // and leaves the buffers cleared for the next polygon. With `fillRuns`, constant spans
+  // get their coverage bytes too, so that a run of touching spans reads as one array of
+  // per-pixel coverage from coverage(x) of its first pixel.
   template <class Out>
-  void sweep(Out&& out);
+  void sweep(Out&& out, bool fillRuns = false);
+  // Within sweep's callback: the coverage byte of pixel x of the row being handed out, for
+  // x within its spans (any of them with fillRuns, else those with per-pixel coverage).
+  const uint8_t* coverage(int x) const { return covRow_.data() + (x - clip_.x0); }
 
  private:
   void lineFixed(int x0, int y0, int x1, int y1);
@@ -107,6 +112,7 @@ class Cells {
   Extent cutLeft_, cutRight_;  // the current row's runs that cross the window's sides
   Sampling sampling_ = Sampling::Exact;
   bool evenOdd_ = false;
+  bool fillRuns_ = false;  // of the current sweep
   size_t stride_ = 0, words_ = 0, sweepWords_ = 0;  // words_: the bit rows' pitch
   std::vector<int32_t> acc_;
   std::vector<uint64_t> bits_;
@@ -116,7 +122,8 @@ class Cells {
 };
 
 template <class Out>
-void Cells::sweep(Out&& out) {
+void Cells::sweep(Out&& out, bool fillRuns) {
+  fillRuns_ = fillRuns;
   for (int y = minY_; y <= maxY_; ++y) {
     int n = rowSpans(y);
     if (n && cutX_) n = windowSpans(n);

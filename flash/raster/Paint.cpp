@@ -144,7 +144,7 @@ bool buildGradientTable(const FillStyle& fill, const CXForm& cx, uint32_t table[
 }
 
 const uint32_t* Paint::gradientTable(const FillStyle& fill, const CXForm& cx) {
-  constexpr size_t kSlots = 64;
+  constexpr size_t kSets = 64, kWays = 4;
   if (fill.stops.empty()) return nullptr;
   std::array<uint64_t, 19> key{};
   const size_t n = std::min<size_t>(fill.stops.size(), 16);  // as many as the table uses
@@ -158,21 +158,32 @@ const uint32_t* Paint::gradientTable(const FillStyle& fill, const CXForm& cx) {
   std::memcpy(&key[17], &cx, sizeof cx);
   uint64_t h = 0;
   for (uint64_t w : key) h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-  if (tables_.empty()) tables_.resize(kSlots);
-  CachedTable& slot = tables_[(size_t)(h >> 58) % kSlots];
-  if (!slot.valid || slot.key != key) {
-    slot.valid = buildGradientTable(fill, cx, slot.table);
-    slot.key = key;
-    for (int i = 0; slot.valid && i < 256; ++i) {
-      const uint32_t c = slot.table[i], inv = 256 - widen(c >> 24);
-      uint32_t* e = slot.wide + 4 * i;
-      e[0] = c;
-      e[1] = 0;
-      e[2] = e[3] = inv | inv << 16;
+  if (tables_.empty()) {
+    tables_.resize(kSets * kWays);
+    victims_.assign(kSets, 0);
+  }
+  const size_t set = (size_t)(h >> 58) % kSets;
+  std::unique_ptr<CachedTable>* ways = tables_.data() + set * kWays;
+  CachedTable* slot = nullptr;
+  for (size_t w = 0; w < kWays && !slot; ++w)
+    if (ways[w] && ways[w]->key == key) slot = ways[w].get();
+  if (!slot) {
+    std::unique_ptr<CachedTable>& e = ways[victims_[set]];
+    victims_[set] = (uint8_t)((victims_[set] + 1) % kWays);
+    if (!e) e = std::make_unique<CachedTable>();
+    slot = e.get();
+    slot->valid = buildGradientTable(fill, cx, slot->table);
+    slot->key = key;
+    for (int i = 0; slot->valid && i < 256; ++i) {
+      const uint32_t c = slot->table[i], inv = 256 - widen(c >> 24);
+      uint32_t* w = slot->wide + 4 * i;
+      w[0] = c;
+      w[1] = 0;
+      w[2] = w[3] = inv | inv << 16;
     }
   }
-  wide_ = slot.valid ? slot.wide : nullptr;
-  return slot.valid ? slot.table : nullptr;
+  wide_ = slot->valid ? slot->wide : nullptr;
+  return slot->valid ? slot->table : nullptr;
 }
 
 void Paint::setSolid(uint32_t premultipliedColor) {
@@ -374,12 +385,10 @@ struct Quad4 {
 // wide table.
 inline Quad4 gather4(const uint32_t* wide, __m128i k) {
   const char* base = (const char*)wide;
-  const uint32_t k01 = (uint32_t)_mm_cvtsi128_si32(k);
-  const uint32_t k23 = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(k, 4));
-  const __m128i e0 = _mm_loadu_si128((const __m128i*)(base + (k01 & 0xFFFF)));
-  const __m128i e1 = _mm_loadu_si128((const __m128i*)(base + (k01 >> 16)));
-  const __m128i e2 = _mm_loadu_si128((const __m128i*)(base + (k23 & 0xFFFF)));
-  const __m128i e3 = _mm_loadu_si128((const __m128i*)(base + (k23 >> 16)));
+  const __m128i e0 = _mm_loadu_si128((const __m128i*)(base + _mm_extract_epi16(k, 0)));
+  const __m128i e1 = _mm_loadu_si128((const __m128i*)(base + _mm_extract_epi16(k, 1)));
+  const __m128i e2 = _mm_loadu_si128((const __m128i*)(base + _mm_extract_epi16(k, 2)));
+  const __m128i e3 = _mm_loadu_si128((const __m128i*)(base + _mm_extract_epi16(k, 3)));
   return {_mm_unpacklo_epi64(_mm_unpacklo_epi32(e0, e1), _mm_unpacklo_epi32(e2, e3)),
           _mm_unpackhi_epi64(e0, e1), _mm_unpackhi_epi64(e2, e3)};
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include "flash/Shape.h"
 #include "flash/Types.h"
@@ -45,6 +46,14 @@ class Paint {
   // one's end.
   bool blendRun(uint32_t* dst, int y, const Span* sp, int n);
   bool blendRun(uint32_t* dst, int y, const Span* sp, int n, Run run);
+  // Whether blendRun may take this paint's runs at all.
+  bool blendsRuns() const {
+#if defined(__SSE2__)
+    return spread_ == SpreadMode::Pad && (kind_ == Kind::Linear || kind_ == Kind::Radial) && wide_;
+#else
+    return false;
+#endif
+  }
 
  private:
   // Pixels x..x+len-1 of `run`; `skip` is x - run.x0.
@@ -53,8 +62,9 @@ class Paint {
   void fetchBitmap(Run run, int skip, int y, int len, uint32_t* out);
 
   // Colour tables of recent gradients, found by their stops and colour transform: a frame
-  // draws the same few gradients many times, and building a table costs more than a
-  // small shape.
+  // draws the same few gradients many times, frames draw the ones before them again, and
+  // building a table costs more than a small shape. Kept in sets of a few entries each, so
+  // that gradients whose keys share a set do not push each other out on every frame.
   struct CachedTable {
     std::array<uint64_t, 19> key{};
     bool valid = false;
@@ -72,7 +82,8 @@ class Paint {
   uint32_t color_ = 0;
   const uint32_t* table_ = nullptr;
   const uint32_t* wide_ = nullptr;
-  std::vector<CachedTable> tables_;
+  std::vector<std::unique_ptr<CachedTable>> tables_;  // made when first used
+  std::vector<uint8_t> victims_;                      // per set: the entry replaced next
   SpreadMode spread_ = SpreadMode::Pad;
   // Device pixel -> paint space: u = ua*x + uc*y + ue, v = vb*x + vd*y + vf.
   double ua_ = 0, uc_ = 0, ue_ = 0, vb_ = 0, vd_ = 0, vf_ = 0;

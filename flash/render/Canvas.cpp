@@ -52,13 +52,22 @@ struct Mask {
 
 }  // namespace
 
+struct CanvasTools::Parts {
+  raster::ShapeRaster shapes;
+  raster::Paint paint;
+};
+
+CanvasTools::CanvasTools() : parts_(std::make_unique<Parts>()) {}
+CanvasTools::~CanvasTools() = default;
+
 struct Canvas::Impl final : raster::StyleSink {
   Surface target;
   Quality quality;
   IRect full;  // the target: what shapes are cut to
   IRect win;   // the pixels this canvas writes
-  raster::ShapeRaster shapes;
-  raster::Paint paint;
+  CanvasTools::Parts own;  // unused when tools are lent
+  raster::ShapeRaster& shapes;
+  raster::Paint& paint;
   CXForm cx;
   Matrix toDevice;
   std::vector<uint32_t> colors;
@@ -69,7 +78,9 @@ struct Canvas::Impl final : raster::StyleSink {
   std::vector<std::vector<uint8_t>> freeMasks;    // kept zeroed
   std::vector<uint32_t> filterTmp;
 
-  Impl(Surface t, Quality q, PixelRect clip) : target(t), quality(q) {
+  Impl(Surface t, Quality q, PixelRect clip, CanvasTools::Parts* lent)
+      : target(t), quality(q), shapes(lent ? lent->shapes : own.shapes),
+        paint(lent ? lent->paint : own.paint) {
     if (!t.pixels || t.width <= 0 || t.height <= 0 || t.stride < t.width) {
       target = {};
     }
@@ -154,6 +165,9 @@ struct Canvas::Impl final : raster::StyleSink {
     const Mask* mask = active();
     if (mask && mask->coverage.size() != area()) return;
     const bool solid = paint.kind() == raster::Paint::Kind::Solid;
+    // Paints blended straight onto the target take a run of touching spans as one array of
+    // per-pixel coverage: one pass over the run rather than one per span and its ends.
+    const bool merged = !mask && paint.blendsRuns();
     const uint32_t color = paint.solidColor();
     // Bounds of the rows painted, united with the dirty area once at the end.
     IRect touched{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
@@ -173,7 +187,13 @@ struct Canvas::Impl final : raster::StyleSink {
         const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
         raster::Paint::Run run{x0, x1};
         if (!solid) cells.runBeforeCut(run.x0, run.x1);
-        if (!solid && !mrow && paint.blendRun(row + (x0 - lox), y, sp + i, j - i, run)) {
+        if (merged) {
+          const Span whole{x0, x1 - x0, 0, cells.coverage(x0)};
+          if (paint.blendRun(row + (x0 - lox), y, &whole, 1, run)) {
+            i = j;
+            continue;
+          }
+        } else if (!solid && !mrow && paint.blendRun(row + (x0 - lox), y, sp + i, j - i, run)) {
           i = j;
           continue;
         }
@@ -195,7 +215,7 @@ struct Canvas::Impl final : raster::StyleSink {
       touched.x1 = std::max(touched.x1, sp[n - 1].x + sp[n - 1].len);
       touched.y0 = std::min(touched.y0, y);
       touched.y1 = y + 1;
-    });
+    }, merged);
     if (!touched.empty()) layer.dirty = layer.dirty.unite(touched);
   }
 
@@ -259,10 +279,14 @@ struct Canvas::Impl final : raster::StyleSink {
 };
 
 Canvas::Canvas(Surface target, Quality quality)
-    : impl_(std::make_unique<Impl>(target, quality, PixelRect{0, 0, target.width, target.height})) {}
+    : impl_(std::make_unique<Impl>(target, quality, PixelRect{0, 0, target.width, target.height},
+                                   nullptr)) {}
 
 Canvas::Canvas(Surface target, Quality quality, PixelRect clip)
-    : impl_(std::make_unique<Impl>(target, quality, clip)) {}
+    : impl_(std::make_unique<Impl>(target, quality, clip, nullptr)) {}
+
+Canvas::Canvas(Surface target, Quality quality, PixelRect clip, CanvasTools& tools)
+    : impl_(std::make_unique<Impl>(target, quality, clip, tools.parts_.get())) {}
 Canvas::~Canvas() = default;
 
 Quality Canvas::quality() const { return impl_->quality; }

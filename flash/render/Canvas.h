@@ -24,6 +24,23 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
+// Working state a canvas can borrow instead of making its own: the rasterizer's buffers
+// and the colour tables of the gradients drawn. Kept from one frame to the next, it spares
+// each frame the allocations and the tables of the gradients it draws again. Lent to one
+// canvas at a time; it does not change what a canvas draws.
+class CanvasTools {
+ public:
+  CanvasTools();
+  ~CanvasTools();
+  CanvasTools(const CanvasTools&) = delete;
+  CanvasTools& operator=(const CanvasTools&) = delete;
+
+ private:
+  friend class Canvas;
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
 class Canvas {
  public:
   Canvas(Surface target, Quality quality);
@@ -37,6 +54,8 @@ class Canvas {
   // filters see only what lies inside the clip, so frames with filters are drawn whole
   // (Player::Render does so).
   Canvas(Surface target, Quality quality, PixelRect clip);
+  // The same, working with `tools` (not null) for as long as the canvas lives.
+  Canvas(Surface target, Quality quality, PixelRect clip, CanvasTools& tools);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
