@@ -189,9 +189,11 @@ void installDate(Vm& vm) {
   const char* getters[] = {"getTime", "getFullYear", "getMonth", "getDate", "getDay", "getHours",
                            "getMinutes", "getSeconds", "getMilliseconds", "getYear", "getTimezoneOffset"};
   for (int i = 0; i < 11; ++i) vm.defineNative(proto, getters[i], dateGet, i);
-  const char* utc[] = {"valueOf", "getUTCFullYear", "getUTCMonth", "getUTCDate", "getUTCDay", "getUTCHours",
+  // valueOf is getTime itself.
+  vm.define(proto, "valueOf", vm.get(proto, "getTime"));
+  const char* utc[] = {"getUTCFullYear", "getUTCMonth", "getUTCDate", "getUTCDay", "getUTCHours",
                        "getUTCMinutes", "getUTCSeconds", "getUTCMilliseconds", "getUTCYear"};
-  for (int i = 0; i < 10; ++i) vm.defineNative(proto, utc[i], dateGet, i);
+  for (int i = 0; i < 9; ++i) vm.defineNative(proto, utc[i], dateGet, i + 1);
   // Local time is UTC here, so each setter has a UTC twin doing the same.
   const char* setters[] = {"setMilliseconds", "setSeconds", "setMinutes", "setHours",
                            "setDate",         "setMonth",   "setFullYear", "setYear"};

@@ -248,9 +248,9 @@ Object* broadcaster(Vm& vm) {
 void installMisc(Vm& vm) {
   Object* g = vm.global;
   vm.defineNative(g, "setInterval", gSetInterval, 0);
-  vm.defineNative(g, "setTimeout", gSetInterval, 1, kDontEnum | kOnlySwf8Up);
+  vm.defineNative(g, "setTimeout", gSetInterval, 1, kDontEnum);
   vm.defineNative(g, "clearInterval", gClearInterval);
-  vm.defineNative(g, "clearTimeout", gClearInterval, 0, kDontEnum | kOnlySwf8Up);
+  vm.define(g, "clearTimeout", vm.get(g, "clearInterval"), kDontEnum);
   vm.defineNative(g, "getTimer", gGetTimer);
   vm.defineNative(g, "parseInt", gParseInt);
   vm.defineNative(g, "parseFloat", gParseFloat);
@@ -265,11 +265,18 @@ void installMisc(Vm& vm) {
   vm.errorProto = eproto;
   Object* ector = vm.newNative(errCtor);
   vm.define(ector, "prototype", Value(eproto), kDontEnum | kDontDelete);
-  vm.define(eproto, "constructor", Value(ector), kDontEnum);
-  vm.define(eproto, "name", Value("Error"), kDontEnum);
-  vm.define(eproto, "message", Value("Error"), kDontEnum);
-  vm.defineNative(eproto, "toString", errToString);
-  vm.define(g, "Error", Value(ector), kDontEnum | kOnlySwf7Up);
+  vm.define(eproto, "constructor", Value(ector), kDontEnum | kDontDelete);
+  vm.define(eproto, "message", Value("Error"), 0);
+  vm.define(eproto, "name", Value("Error"), 0);
+  {
+    // The player defines toString in script: it carries a prototype.
+    Object* ts = vm.newNative(errToString);
+    Object* tsProto = vm.newObject();
+    vm.define(tsProto, "constructor", Value(ts), kDontEnum | kDontDelete);
+    vm.define(ts, "prototype", Value(tsProto), kDontEnum | kDontDelete);
+    vm.define(eproto, "toString", Value(ts), 0);
+  }
+  vm.define(g, "Error", Value(ector));
 
   Object* bc = vm.newObject();
   vm.defineNative(bc, "initialize", bcInitialize);

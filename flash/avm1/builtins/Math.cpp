@@ -81,6 +81,7 @@ void installMath(Vm& vm) {
   vm.define(m, "PI", Value(kPi), k);
   vm.define(m, "SQRT1_2", Value(kSqrt1_2), k);
   vm.define(m, "SQRT2", Value(kSqrt2), k);
+  vm.define(m, "constructor", Value(vm.objectCtor), k);
   vm.define(vm.global, "Math", Value(m));
 }
 

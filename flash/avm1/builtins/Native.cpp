@@ -76,12 +76,20 @@ Object* holderObject(Vm& vm, const std::string& path) {
   return o;
 }
 
+// Each look-up makes a new function object for the native code.
+Object* freshNative(Vm& vm, Object* fn) {
+  if (!fn || !fn->native) return fn;
+  Object* f = vm.newNative(fn->native, fn->nativeTag);
+  f->nativeConstruct = fn->nativeConstruct;
+  return f;
+}
+
 Value asNative(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   if (a.size() < 2) return {};
   int group = toInt32(vm.toNumber(a[0])), index = toInt32(vm.toNumber(a[1]));
   if (group < 0 || index < 0) return {};
   Object* fn = vm.nativeById(group, index);
-  return fn ? Value(fn) : Value();
+  return fn ? Value(freshNative(vm, fn)) : Value();
 }
 
 Value asNew(Vm& vm, const Value&, std::vector<Value>&, Object*) {
@@ -111,6 +119,62 @@ Value asSetNative(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   return {};
 }
 
+// ASSetNativeAccessor(object, group, "names", first): each name becomes an accessor whose
+// getter is the next native and whose setter the one after it.
+Value asSetNativeAccessor(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  Object* o = arg(a, 0).obj();
+  if (!o || a.size() < 3) return {};
+  int group = toInt32(vm.toNumber(a[1]));
+  int index = a.size() > 3 ? toInt32(vm.toNumber(a[3])) : 0;
+  for (std::string name : splitNames(vm.toString(a[2]))) {
+    uint32_t flags = kDontEnum | kDontDelete;
+    if (!name.empty() && name[0] >= '5' && name[0] <= '9') {
+      static const uint32_t byVersion[] = {0, kOnlySwf6Up, kOnlySwf7Up, kOnlySwf8Up, kOnlySwf9Up};
+      flags |= byVersion[name[0] - '5'];
+      name.erase(0, 1);
+    }
+    Object* getter = vm.nativeById(group, index);
+    if (!name.empty() && getter) {
+      Property& p = o->props.insert(name, vm.caseSensitive());
+      p.accessor = true;
+      p.getter = getter;
+      p.setter = vm.nativeById(group, index + 1);
+      p.value = Value();
+      p.flags = flags;
+    }
+    index += 2;
+  }
+  return {};
+}
+
+// ASconstructor(group, index): the native as a class with a fresh prototype.
+Value asConstructor(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  if (a.size() < 2) return {};
+  Object* fn = vm.nativeById(toInt32(vm.toNumber(a[0])), toInt32(vm.toNumber(a[1])));
+  if (!fn) return {};
+  Object* ctor = vm.newNative(fn->native, fn->nativeTag);
+  ctor->nativeConstruct = fn->nativeConstruct;
+  Object* proto = vm.newObject();
+  vm.define(proto, "constructor", Value(ctor), kDontEnum | kDontDelete);
+  vm.define(ctor, "prototype", Value(proto), kDontEnum | kDontDelete);
+  return Value(ctor);
+}
+
+Value doNothing(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
+
+Value traceFn(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  vm.host().trace(vm.traceString(arg(a, 0)));
+  return {};
+}
+
+// A function of the player's own that carries no links at all.
+Object* bareNative(Vm& vm, NativeFn fn) {
+  Object* f = vm.newNative(fn);
+  f->props.erase("__proto__", vm.caseSensitive());
+  f->props.erase("constructor", vm.caseSensitive());
+  return f;
+}
+
 }  // namespace
 
 Object* Vm::nativeById(int group, int index) {
@@ -138,10 +202,27 @@ void installNativeTable(Vm& vm) {
     if (Property* p = holder->props.find(s.name, vm.caseSensitive())) vm.registerNative(s.group, s.index, p->value.obj());
   }
   Object* g = vm.global;
-  Object* native = vm.newNative(asNative);
-  vm.define(g, "ASnative", Value(native));
+  vm.define(g, "ASnative", Value(bareNative(vm, asNative)));
+  vm.define(g, "ASconstructor", Value(bareNative(vm, asConstructor)));
   vm.registerNative(2, 0, vm.newNative(asNew));
-  vm.registerNative(4, 0, vm.newNative(asSetNative));
+  Object* setNative = vm.newNative(asSetNative);
+  Object* setAccessor = vm.newNative(asSetNativeAccessor);
+  vm.registerNative(4, 0, setNative);
+  vm.registerNative(4, 1, setAccessor);
+  vm.define(g, "ASSetNative", Value(setNative));
+  vm.define(g, "ASSetNativeAccessor", Value(setAccessor));
+  {
+    // Defined in the player's script: it carries a prototype.
+    Object* setupError = vm.newNative(doNothing);
+    Object* proto = vm.newObject();
+    vm.define(proto, "constructor", Value(setupError), kDontEnum | kDontDelete);
+    vm.define(setupError, "prototype", Value(proto), kDontEnum | kDontDelete);
+    vm.define(g, "AsSetupError", Value(setupError));
+  }
+  vm.define(g, "enableDebugConsole", Value(bareNative(vm, doNothing)));
+  if (!vm.findOwn(g, "showRedrawRegions")) vm.define(g, "showRedrawRegions", Value(vm.newNative(doNothing)));
+  if (!vm.findOwn(g, "updateAfterEvent")) vm.define(g, "updateAfterEvent", Value(vm.newNative(doNothing)));
+  vm.define(g, "trace", Value(vm.newNative(traceFn)));
   // The built-in prototypes' and classes' members: not enumerable, not deletable; the
   // constants of Object, Math, Number and Date also read-only.
   for (const char* name : {"Object.prototype", "Function.prototype", "Boolean.prototype", "Number.prototype",
