@@ -10,6 +10,14 @@
 
 #include "flash/raster/Simd.h"
 
+// Processors with AVX2 blend gradients eight pixels at a time, chosen when the program
+// runs. Not on 64-bit Windows, where GCC does not keep the stack aligned for spilled AVX
+// registers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define VELDRIN_RASTER_AVX2 1
+#include <immintrin.h>
+#endif
+
 namespace flash::raster {
 
 namespace {
@@ -515,6 +523,145 @@ void blendSpans(uint32_t* row, int anchor, const Span* sp, int n, const uint32_t
 
 }  // namespace
 
+#if defined(VELDRIN_RASTER_AVX2)
+// Eight pixels at a time where the processor has AVX2: the same sums lane for lane as the
+// four-pixel kernels above, so both give identical pixels; the colours come from the plain
+// table and their destination weights from their alphas, as over4 derives them.
+namespace {
+
+[[gnu::target("avx2")]] inline __m256i overWeighted8(__m256i d, __m256i s, __m256i invLo,
+                                                      __m256i invHi) {
+  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
+  __m256i lo = _mm256_unpacklo_epi8(d, zero), hi = _mm256_unpackhi_epi8(d, zero);
+  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, invLo), half), 8);
+  hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, invHi), half), 8);
+  return _mm256_add_epi8(s, _mm256_packus_epi16(lo, hi));
+}
+
+// Per pixel v (0..256 in 32-bit lanes) spread over the four 16-bit channels of each pixel,
+// laid out as the bytes of eight pixels unpack: pixels 0, 1, 4, 5 and 2, 3, 6, 7.
+[[gnu::target("avx2")]] inline void spread8(__m256i v, __m256i& lo, __m256i& hi) {
+  v = _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
+  lo = _mm256_unpacklo_epi32(v, v);
+  hi = _mm256_unpackhi_epi32(v, v);
+}
+
+[[gnu::target("avx2")]] inline __m256i over8(__m256i d, __m256i s) {
+  __m256i a = _mm256_srli_epi32(s, 24);
+  a = _mm256_add_epi32(a, _mm256_srli_epi32(a, 7));
+  __m256i lo, hi;
+  spread8(_mm256_sub_epi32(_mm256_set1_epi32(256), a), lo, hi);
+  return overWeighted8(d, s, lo, hi);
+}
+
+[[gnu::target("avx2")]] inline __m256i scale8x(__m256i s, __m256i wlo, __m256i whi) {
+  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
+  __m256i lo = _mm256_unpacklo_epi8(s, zero), hi = _mm256_unpackhi_epi8(s, zero);
+  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, wlo), half), 8);
+  hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, whi), half), 8);
+  return _mm256_packus_epi16(lo, hi);
+}
+
+struct LinearIndices8 {
+  int32_t t, dt;
+  [[gnu::target("avx2")]] __m256i at(int i) const {
+    const uint32_t u = (uint32_t)dt;
+    return _mm256_add_epi32(_mm256_set1_epi32((int)((uint32_t)t + (uint32_t)i * u)),
+                            _mm256_setr_epi32(0, (int)u, (int)(2 * u), (int)(3 * u),
+                                              (int)(4 * u), (int)(5 * u), (int)(6 * u),
+                                              (int)(7 * u)));
+  }
+  [[gnu::target("avx2")]] void skip(__m256i& c) const {
+    c = _mm256_add_epi32(c, _mm256_set1_epi32((int)(8 * (uint32_t)dt)));
+  }
+  [[gnu::target("avx2")]] __m256i next(__m256i& c) const {
+    // The same clamp as the four-pixel walk: to 16 bits with saturation, then to 0..255.
+    __m256i k = _mm256_srai_epi32(c, 16);
+    skip(c);
+    k = _mm256_packs_epi32(k, k);
+    k = _mm256_min_epi16(_mm256_max_epi16(k, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+    return _mm256_unpacklo_epi16(k, _mm256_setzero_si256());
+  }
+};
+
+// Distances in 256ths of the radius, as RadialIndices takes them.
+struct RadialIndices8 {
+  float u0, du, v0, dv;
+  struct Cursor {
+    __m256 c, u0x, dux, v0x, dvx;
+  };
+  [[gnu::target("avx2")]] Cursor at(int i) const {
+    return {_mm256_add_ps(_mm256_set1_ps((float)i), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7)),
+            _mm256_set1_ps(u0), _mm256_set1_ps(du), _mm256_set1_ps(v0), _mm256_set1_ps(dv)};
+  }
+  [[gnu::target("avx2")]] void skip(Cursor& k) const {
+    k.c = _mm256_add_ps(k.c, _mm256_set1_ps(8.f));
+  }
+  [[gnu::target("avx2")]] __m256i next(Cursor& k) const {
+    const __m256 u = _mm256_add_ps(k.u0x, _mm256_mul_ps(k.dux, k.c));
+    const __m256 v = _mm256_add_ps(k.v0x, _mm256_mul_ps(k.dvx, k.c));
+    skip(k);
+    __m256 r = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(u, u), _mm256_mul_ps(v, v)));
+    r = _mm256_min_ps(r, _mm256_set1_ps(255.f));  // NaN takes the second operand
+    return _mm256_cvttps_epi32(r);
+  }
+};
+
+// Blends whole blocks of eight pixels of span `s` (per-pixel coverage) from its start;
+// returns how many pixels it did, a multiple of eight.
+template <class Indices>
+[[gnu::target("avx2")]] int blendBlocks8(uint32_t* dst, int anchor, const Span& s,
+                                         const uint32_t* table, const Indices& at) {
+  const uint8_t* cov = s.cov;
+  const int len = s.len;
+  auto c = at.at(s.x - anchor);
+  int j = 0;
+  for (; j + 8 <= len; j += 8) {
+    uint64_t c8;
+    std::memcpy(&c8, cov + j, 8);
+    if (c8 == 0) {
+      at.skip(c);
+      continue;
+    }
+    const __m256i idx = at.next(c);
+    const __m256i color = _mm256_i32gather_epi32((const int*)table, idx, 4);
+    const __m256i dv = _mm256_loadu_si256((const __m256i*)(dst + j));
+    __m256i r;
+    if (c8 == ~uint64_t(0)) {
+      r = over8(dv, color);
+    } else {
+      __m256i w = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)c8));
+      w = _mm256_add_epi32(w, _mm256_srli_epi32(w, 7));
+      __m256i wlo, whi;
+      spread8(w, wlo, whi);
+      r = over8(dv, scale8x(color, wlo, whi));
+    }
+    _mm256_storeu_si256((__m256i*)(dst + j), r);
+  }
+  return j;
+}
+
+// Span s (the pixel at `row`) eight pixels at a time, its last one to seven pixels by the
+// four-pixel blend.
+template <class Indices, class Indices8>
+bool blendWide(uint32_t* row, int anchor, const Span& s, const uint32_t* table,
+               const uint32_t* wide, const Indices& at, const Indices8& at8) {
+  const int done = blendBlocks8(row, anchor, s, table, at8);
+  if (done < s.len) {
+    const Span rest{s.x + done, s.len - done, 0, s.cov + done};
+    blendSpans(row + done, anchor, &rest, 1, wide, at);
+  }
+  return true;
+}
+
+bool haveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+
+}  // namespace
+#endif
+
 bool Paint::blendRun(uint32_t* dst, int y, const Span* sp, int n) {
   return blendRun(dst, y, sp, n, {sp[0].x, sp[n - 1].x + sp[n - 1].len});
 }
@@ -536,6 +683,10 @@ bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n, Run run) {
     const uint32_t u = (uint32_t)dt;
     const LinearIndices at{t, dt, _mm_setr_epi32(0, (int)u, (int)(2 * u), (int)(3 * u)),
                            _mm_set1_epi32((int)(4 * u))};
+#if defined(VELDRIN_RASTER_AVX2)
+    if (n == 1 && sp[0].cov && haveAvx2())
+      return blendWide(row, x0, sp[0], table_, wide_, at, LinearIndices8{t, dt});
+#endif
     blendSpans(row, x0, sp, n, wide_, at);
     return true;
   }
@@ -549,6 +700,11 @@ bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n, Run run) {
     return false;
   const RadialIndices at{_mm_set1_ps(fu0 * 256), _mm_set1_ps(du * 256), _mm_set1_ps(v0 * 256),
                          _mm_set1_ps(dv * 256)};
+#if defined(VELDRIN_RASTER_AVX2)
+  if (n == 1 && sp[0].cov && haveAvx2())
+    return blendWide(row, x0, sp[0], table_, wide_, at,
+                     RadialIndices8{fu0 * 256, du * 256, v0 * 256, dv * 256});
+#endif
   blendSpans(row, x0, sp, n, wide_, at);
   return true;
 }

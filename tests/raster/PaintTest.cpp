@@ -103,7 +103,8 @@ std::shared_ptr<Bitmap> twoByTwo() {
 }
 
 // The direct gradient blend must give the pixels of fetch() followed by the span
-// compositor, for every mix of coverage: full, partial, zero, and constant alphas.
+// compositor, for every mix of coverage: full, partial, zero, and constant alphas; and so
+// must the run taken whole as one span of per-pixel coverage, as merged runs come.
 TEST(Gradients, DirectBlendMatchesFetchAndCompose) {
   std::mt19937 rng(7);
   const Matrix g{640.f / 16384 * 3, 0.01f, -0.02f, 640.f / 16384 * 2, 1900, 800};
@@ -141,6 +142,7 @@ TEST(Gradients, DirectBlendMatchesFetchAndCompose) {
         direct[i] = composed[i] = a << 24 | (rng() % (a + 1)) << 16 | (rng() % (a + 1)) << 8 |
                                   (rng() % (a + 1));
       }
+      const std::vector<uint32_t> before = direct;
       ASSERT_TRUE(paint.blendRun(direct.data() + spans[0].x, y, spans.data(), (int)spans.size()));
       const int x0 = spans[0].x;
       paint.fetch(x0, y, x - x0, colors.data());
@@ -148,6 +150,14 @@ TEST(Gradients, DirectBlendMatchesFetchAndCompose) {
         raster::blendColors(composed.data() + s.x, s.len, colors.data() + (s.x - x0), s.alpha,
                             s.cov);
       ASSERT_EQ(direct, composed) << (int)kind << " trial " << trial;
+      std::vector<uint8_t> merged;
+      for (size_t k = 0; k < spans.size(); ++k)
+        for (int i = 0; i < spans[k].len; ++i)
+          merged.push_back(spans[k].cov ? spans[k].cov[i] : (uint8_t)spans[k].alpha);
+      const raster::Span whole{x0, x - x0, 0, merged.data()};
+      std::vector<uint32_t> once = before;
+      ASSERT_TRUE(paint.blendRun(once.data() + x0, y, &whole, 1));
+      ASSERT_EQ(once, composed) << (int)kind << " trial " << trial << " as one span";
     }
   }
 }
