@@ -4,6 +4,7 @@
 
 #include "flash/DisplayList.h"
 #include "flash/Movie.h"
+#include "flash/avm1/Focus.h"
 #include "flash/avm1/Vm.h"
 #include "flash/avm1/builtins/Builtins.h"
 
@@ -204,7 +205,7 @@ int conditionKey(int code, uint32_t ascii) {
 }
 }  // namespace
 
-void ActionRunner::keyEvent(bool down, int code, uint32_t ascii) {
+Clip* ActionRunner::keyEvent(bool down, int code, uint32_t ascii) {
   avm1::Vm::InputState& in = vm_->input;
   code &= 255;
   in.down[code] = down;
@@ -215,8 +216,22 @@ void ActionRunner::keyEvent(bool down, int code, uint32_t ascii) {
   clipEvents(down ? avm1::kEventKeyDown : avm1::kEventKeyUp, nullptr);
   if (down)
     if (int key = conditionKey(code, ascii)) clipEvents(avm1::kEventKeyPress, nullptr, key);
-  if (avm1::Object* f = vm_->input.focus; f && f->liveClip())
-    vm_->callMethodIfAny(f, down ? "onKeyDown" : "onKeyUp");
+  // Text fields take their keys as typing instead.
+  avm1::Object* f = avm1::focusedObject(*vm_);
+  Clip* focused = f ? f->liveClip() : nullptr;
+  if (focused && avm1::isTextField(*focused)) return nullptr;
+  if (f) vm_->callMethodIfAny(f, down ? "onKeyDown" : "onKeyUp");
+  drainQueue();
+  f = avm1::focusedObject(*vm_);
+  focused = f ? f->liveClip() : nullptr;
+  if (!down || !focused || !in.focusRect || (code != 13 && code != 32)) return nullptr;
+  return focused;
+}
+
+void ActionRunner::callMethod(Clip& clip, const char* name) {
+  runInitActions();
+  runEarly();
+  vm_->callMethodIfAny(vm_->clipObject(clip), name);
   drainQueue();
 }
 
@@ -231,6 +246,13 @@ void ActionRunner::mouseEvent(Mouse kind, float x, float y) {
   const char* name = kind == Mouse::Move ? "onMouseMove" : kind == Mouse::Down ? "onMouseDown" : "onMouseUp";
   clipEvents(event, name);
   avm1::broadcastInput(*vm_, vm_->mouseObject, name);
+  drainQueue();
+}
+
+void ActionRunner::tabKey() {
+  runInitActions();
+  runEarly();
+  avm1::tabStep(*vm_, vm_->input.down[16]);
   drainQueue();
 }
 

@@ -58,9 +58,15 @@ class ActionRunner {
   // events (newest clip first) and the focused object's handlers. Buttons' own conditions
   // are the player's. `code` is the key's code as Key.getCode reports it, `ascii` its
   // character (0 for none).
-  void keyEvent(bool down, int code, uint32_t ascii);
+  // Returns the focused button or button-like clip that Enter or Space presses (when the
+  // focus rectangle is on), if the key is one of them.
+  Clip* keyEvent(bool down, int code, uint32_t ascii);
+  // `clip`'s method `name`, if it has one (a button's onPress...), and what it queued.
+  void callMethod(Clip& clip, const char* name);
   enum class Mouse : uint8_t { Move, Down, Up };
   void mouseEvent(Mouse kind, float stageX, float stageY);
+  // Tab that nothing else took: the focus moves along the tab order (back with Shift).
+  void tabKey();
 
  private:
   struct Adapter;

@@ -187,7 +187,47 @@ struct Player::Impl : ActionHost {
         if (parentAlive.expired()) break;
         actions->run(code, *parent);
       }
+      if (const char* m = e.key ? nullptr : buttonMethod(e.condition); m && e.ref.valid())
+        actions->callMethod(*e.ref.button->clip, m);
       runPending();
+    }
+  }
+
+  // Enter or Space on the focused object: a press and a release, as a click would give.
+  void keyboardPress(Clip& target) {
+    Instance* inst = nullptr;
+    if (target.parent)
+      for (auto& [depth, i] : target.parent->list)
+        if (i->clip.get() == &target) inst = i.get();
+    if (inst && inst->character && inst->character->kind == CharKind::Button) {
+      for (uint16_t cond : {ButtonCondition::OverUpToOverDown, ButtonCondition::OverDownToOverUp}) {
+        ButtonRef ref{inst, target.alive};
+        if (!ref.valid()) break;
+        runButtonEvents({ButtonEvent{ref, cond, 0}});
+      }
+      return;
+    }
+    std::weak_ptr<const bool> alive = target.alive;
+    for (const char* m : {"onPress", "onRelease"}) {
+      if (alive.expired()) break;
+      actions->callMethod(target, m);
+      runPending();
+    }
+  }
+
+  // The method a button's object gets for a transition, after its actions.
+  static const char* buttonMethod(uint16_t condition) {
+    switch (condition) {
+      case ButtonCondition::IdleToOverUp: return "onRollOver";
+      case ButtonCondition::OverUpToIdle: return "onRollOut";
+      case ButtonCondition::OverUpToOverDown: return "onPress";
+      case ButtonCondition::OverDownToOverUp: return "onRelease";
+      case ButtonCondition::OverDownToOutDown:
+      case ButtonCondition::OverDownToIdle: return "onDragOut";
+      case ButtonCondition::OutDownToOverDown:
+      case ButtonCondition::IdleToOverDown: return "onDragOver";
+      case ButtonCondition::OutDownToIdle: return "onReleaseOutside";
+      default: return nullptr;
     }
   }
 
@@ -551,13 +591,21 @@ bool Player::KeyDown(int code, uint32_t ascii) {
   if (!d.movie || code < 0 || code > 255) return false;
   d.begin();
   d.typedAhead = ascii;
-  d.actions->keyEvent(true, code, ascii);
+  Clip* press = d.actions->keyEvent(true, code, ascii);
+  std::weak_ptr<const bool> pressAlive = press ? press->alive : std::weak_ptr<const bool>();
   d.runPending();
+  bool taken = false;
   if (int key = buttonKeyFor(code, ascii)) {
     std::vector<ButtonEvent> events;
     d.buttons->keyPress(*d.root, key, events);
+    taken = !events.empty();
     d.runButtonEvents(events);
   }
+  if (code == 9 && !taken) {
+    d.actions->tabKey();
+    d.runPending();
+  }
+  if (press && !taken && !pressAlive.expired()) d.keyboardPress(*press);
   d.refreshMouse();
   return d.changed;
 }

@@ -203,6 +203,7 @@ class Vm {
     float mouseX = 0, mouseY = 0;  // stage twips
     bool mouseDown = false;
     bool mouseVisible = true;
+    bool focusRect = true;  // _focusrect: Enter and Space press the focused object
     Object* focus = nullptr;  // a clip's object (button, clip, text field); null: none
   } input;
   // Input objects the dispatch broadcasts through.

@@ -297,7 +297,8 @@ bool parseInputScript(const std::string& json, std::vector<InputEvent>& out, std
     } else if (t == "TextInput") {
       e.kind = InputEvent::TextInput;
       const Json* c = item.field("codepoint");
-      if (!c || c->type != Json::String || c->str.empty()) return failWith(where + "no codepoint");
+      if (!c || c->type != Json::String) return failWith(where + "no codepoint");
+      if (c->str.empty()) e.kind = InputEvent::Other;  // a key that typed nothing
       e.codepoint = firstCodepoint(c->str);
     } else if (t == "TextControl") {
       e.kind = InputEvent::TextControl;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "flash/Types.h"
 #include "flash/avm1/Vm.h"
 
 namespace flash {
@@ -34,6 +35,7 @@ Object* packageObject(Vm& vm, const std::string& name);
 // listeners of one of them.
 void installInput(Vm& vm);
 void broadcastInput(Vm& vm, Object* source, const char* event);
+void installSelection(Vm& vm);  // Selection.cpp
 void installNativeTable(Vm& vm);  // last: numbers and flags for what the others defined
 
 // Clip properties that are not stored (_x, _name, children...). True when `name` is one.
@@ -47,6 +49,10 @@ void clipGoto(Vm& vm, Clip& clip, const Value& frame, bool play);
 std::vector<std::string> clipChildNames(Vm& vm, Clip& clip);
 // The display-list entry holding `clip` (null for the root).
 Instance* clipInstance(Clip& clip);
+// What `clip` draws, children included, through `m` (twips).
+RectF clipBounds(Clip& clip, const Matrix& m);
+// The clip's coordinates to the stage's.
+Matrix clipWorldMatrix(Clip& clip);
 
 // Edit fields (TextField.cpp): a clip standing for an edit field, its properties, and
 // createTextField.

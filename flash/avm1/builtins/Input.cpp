@@ -65,6 +65,7 @@ void installInput(Vm& vm) {
   lockAll(mouse);
   vm.define(g, "Mouse", Value(mouse));
   vm.mouseObject = mouse;
+  installSelection(vm);
 }
 
 void broadcastInput(Vm& vm, Object* source, const char* event) {

@@ -133,6 +133,14 @@ Clip* self(Vm& vm, const Value& v) { return vm.toClip(v); }
 }  // namespace
 
 Instance* clipInstance(Clip& c) { return instanceFor(c); }
+RectF clipBounds(Clip& c, const Matrix& m) { return boundsIn(c, m); }
+Matrix clipWorldMatrix(Clip& clip) {
+  Matrix m;
+  int guard = 0;
+  for (Clip* c = &clip; c && guard < 256; c = c->parent, ++guard)
+    if (Instance* inst = instanceFor(*c)) m = inst->place.matrix * m;
+  return m;
+}
 
 Object* Vm::clipObject(Clip& clip) {
   auto it = clipObjects_.find(&clip);
@@ -212,16 +220,24 @@ Value clipGetIndex(Vm& vm, Clip& c, int index) {
     case 14: return Value("");
     case 15: return Value("");
     case 16: return Value(1.0);
-    case 17: return Value(1.0);
+    case 17: return Value(vm.input.focusRect ? 1.0 : 0.0);
     case 18: return Value(5.0);
     case 19: return Value("HIGH");
     case 20:
-    case 21: return Value(0.0);
+    case 21: {
+      // The pointer in the clip's own coordinates.
+      PointF at = clipWorldMatrix(c).inverse().apply({vm.input.mouseX, vm.input.mouseY});
+      return Value(std::round((index == 20 ? at.x : at.y) / 20));
+    }
     default: return {};
   }
 }
 
 void clipSetIndex(Vm& vm, Clip& c, int index, const Value& v) {
+  if (index == 17) {
+    vm.input.focusRect = vm.toBool(v);
+    return;
+  }
   Instance* inst = instanceFor(c);
   if (!inst) return;
   double d = vm.toNumber(v);

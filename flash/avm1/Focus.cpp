@@ -1,0 +1,152 @@
+#include "flash/avm1/Focus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "flash/DisplayList.h"
+#include "flash/Movie.h"
+#include "flash/avm1/Vm.h"
+#include "flash/avm1/builtins/Builtins.h"
+
+namespace flash::avm1 {
+
+namespace {
+
+bool isButton(Clip& clip) {
+  Instance* inst = clipInstance(clip);
+  return inst && inst->character && inst->character->kind == CharKind::Button;
+}
+
+// A clip with a mouse handler method acts as a button.
+bool buttonMode(Vm& vm, Object* o) {
+  for (const char* m : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut",
+                        "onDragOver", "onDragOut"}) {
+    Property* p = vm.findProperty(o, m);
+    if (p && !p->accessor && p->value.obj() && p->value.o->isFunction()) return true;
+  }
+  return false;
+}
+
+// A stored flag, or nothing when scripts never set it.
+std::optional<bool> flag(Vm& vm, Object* o, const char* name) {
+  Property* p = vm.findProperty(o, name);
+  if (!p || p->accessor || p->value.isUndefined()) return std::nullopt;
+  return vm.toBool(p->value);
+}
+
+bool inputField(Vm& vm, Clip& clip) {
+  Value type;
+  return textFieldGet(vm, clip, "type", type) && vm.toString(type) == "input";
+}
+
+bool tabEnabled(Vm& vm, Clip& clip) {
+  Object* o = vm.clipObject(clip);
+  if (auto set = flag(vm, o, "tabEnabled")) return *set;
+  if (isTextField(clip)) return inputField(vm, clip);
+  if (isButton(clip)) return true;
+  return buttonMode(vm, o);
+}
+
+struct Candidate {
+  Clip* clip;
+  double x, y;
+  int64_t tabIndex;
+  bool hasIndex;
+  size_t order;
+};
+
+void collect(Vm& vm, Clip& clip, std::vector<Candidate>& out, int depth) {
+  if (depth > 64) return;
+  for (auto& [d, inst] : clip.list) {
+    if (!inst->clip || inst->unloading || !inst->place.visible) continue;
+    Clip& c = *inst->clip;
+    const bool field = isTextField(c), button = isButton(c);
+    if (!field && !button && !c.timeline) continue;
+    Object* o = vm.clipObject(c);
+    if (tabEnabled(vm, c)) {
+      RectF r = clipBounds(c, clipWorldMatrix(c));
+      Candidate k{&c, r.xmin, r.ymin, 0, false, out.size()};
+      Property* p = vm.findProperty(o, "tabIndex");
+      if (p && !p->accessor && !p->value.isNullish()) {
+        // Kept as a 32-bit integer; -1 stands for none.
+        const int32_t i = toInt32(vm.toNumber(p->value));
+        if (i != -1) {
+          k.hasIndex = true;
+          k.tabIndex = i;
+        }
+      }
+      out.push_back(k);
+    }
+    if (c.timeline && !button && flag(vm, o, "tabChildren").value_or(true)) collect(vm, c, out, depth + 1);
+  }
+}
+
+}  // namespace
+
+Object* focusedObject(Vm& vm) {
+  Object* f = vm.input.focus;
+  if (f && !f->liveClip()) vm.input.focus = f = nullptr;
+  return f;
+}
+
+bool focusable(Vm& vm, Clip& clip) {
+  if (&clip == &vm.root() || !clip.parent) return false;
+  if (isTextField(clip) || isButton(clip)) return true;
+  Object* o = vm.clipObject(clip);
+  if (auto fe = flag(vm, o, "focusEnabled"); fe && *fe) return true;
+  if (auto te = flag(vm, o, "tabEnabled"); te && *te) return true;
+  return buttonMode(vm, o);
+}
+
+bool setFocus(Vm& vm, Object* obj) {
+  Object* old = focusedObject(vm);
+  if (obj) {
+    Clip* c = obj->liveClip();
+    if (!c || !focusable(vm, *c)) return false;
+  }
+  if (obj == old) return true;
+  vm.input.focus = obj;
+  const Value oldV = old ? Value(old) : Value::null(), newV = obj ? Value(obj) : Value::null();
+  if (old) vm.callMethodIfAny(old, "onKillFocus", {newV});
+  if (obj) vm.callMethodIfAny(obj, "onSetFocus", {oldV});
+  vm.callMethodIfAny(vm.selectionObject, "broadcastMessage", {Value("onSetFocus"), oldV, newV});
+  return true;
+}
+
+std::vector<Clip*> tabOrder(Vm& vm) {
+  std::vector<Candidate> all;
+  collect(vm, vm.root(), all, 0);
+  const bool custom = std::any_of(all.begin(), all.end(), [](const Candidate& c) { return c.hasIndex; });
+  if (custom) {
+    std::erase_if(all, [](const Candidate& c) { return !c.hasIndex; });
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.tabIndex < b.tabIndex; });
+  } else {
+    std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
+      if (a.y != b.y) return a.y < b.y;
+      return a.x < b.x;
+    });
+  }
+  std::vector<Clip*> out;
+  for (const Candidate& c : all) out.push_back(c.clip);
+  return out;
+}
+
+void tabStep(Vm& vm, bool backwards) {
+  std::vector<Clip*> order = tabOrder(vm);
+  if (order.empty()) return;
+  Object* f = focusedObject(vm);
+  Clip* now = f ? f->liveClip() : nullptr;
+  auto it = std::find(order.begin(), order.end(), now);
+  size_t next;
+  if (it == order.end())
+    next = backwards ? order.size() - 1 : 0;
+  else {
+    size_t i = (size_t)(it - order.begin());
+    next = backwards ? (i + order.size() - 1) % order.size() : (i + 1) % order.size();
+  }
+  setFocus(vm, vm.clipObject(*order[next]));
+}
+
+}  // namespace flash::avm1
