@@ -95,6 +95,10 @@ Value objRegisterClass(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   return Value(true);
 }
 
+Value objToLocaleString(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  return vm.callMethod(s, "toString", {});
+}
+
 Value objCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (!a.empty() && !a[0].isNullish()) return Value(vm.toObject(a[0]));
   if (Object* o = s.obj(); o && o->kind == Kind::Object && vm.protoOf(o) == vm.objectProto) return s;
@@ -176,6 +180,14 @@ void installObject(Vm& vm) {
   vm.define(proto, "constructor", Value(ctor), kDontEnum);
   vm.defineNative(proto, "toString", objToString);
   vm.defineNative(proto, "valueOf", objValueOf);
+  {
+    // Defined in the player's script (this.toString()): it carries a prototype.
+    Object* f = vm.newNative(objToLocaleString);
+    Object* fp = vm.newObject();
+    vm.define(fp, "constructor", Value(f), kDontEnum | kDontDelete);
+    vm.define(f, "prototype", Value(fp), kDontEnum | kDontDelete);
+    vm.define(proto, "toLocaleString", Value(f), kDontEnum);
+  }
   vm.defineNative(proto, "hasOwnProperty", objHasOwn, 0, kDontEnum | kOnlySwf6Up);
   vm.defineNative(proto, "isPropertyEnumerable", objIsEnumerable, 0, kDontEnum | kOnlySwf6Up);
   vm.defineNative(proto, "isPrototypeOf", objIsPrototypeOf, 0, kDontEnum | kOnlySwf6Up);
