@@ -106,9 +106,10 @@ bool setFocus(Vm& vm, Object* obj) {
     if (!c || !focusable(vm, *c)) return false;
   }
   if (obj == old) return true;
-  vm.input.focus = obj;
   const Value oldV = old ? Value(old) : Value::null(), newV = obj ? Value(obj) : Value::null();
+  // The old object still holds the focus while it hears it is losing it.
   if (old) vm.callMethodIfAny(old, "onKillFocus", {newV});
+  vm.input.focus = obj;
   if (obj) vm.callMethodIfAny(obj, "onSetFocus", {oldV});
   vm.callMethodIfAny(vm.selectionObject, "broadcastMessage", {Value("onSetFocus"), oldV, newV});
   return true;
