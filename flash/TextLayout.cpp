@@ -419,7 +419,7 @@ std::u32string editTextContent(const EditTextChar& t, int swfVersion) {
 }
 
 std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
-                                     DeviceFonts* devices) {
+                                     DeviceFonts* devices, TextMetrics* metrics) {
   const FontChar* fieldFont = movie.findAs<FontChar>(t.fontId, CharKind::Font);
   // Without embedded outlines the field is set in the system's fonts, by name. A field
   // with no font at all gets Flash's default text format face.
@@ -499,7 +499,7 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
     if (m.glyph < 0) {
       m.advance = c.c == ' ' || c.c == 0xA0 ? c.height * 0.25f : 0;
     } else if (f->hasLayout && (size_t)m.glyph < f->advances.size()) {
-      m.advance = f->advances[m.glyph] * scale;
+      m.advance = std::floor(f->advances[m.glyph] * scale);  // whole twips, as Flash keeps them
     } else {
       const ShapeDef& g = *f->glyphs[m.glyph];
       m.advance = (g.bounds.xmax + f->emSize / 50) * scale;  // no layout: outline plus a gap
@@ -596,6 +596,8 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
       ascent = base.ascent;
       descent = base.descent;
     }
+    if (metrics)
+      metrics->lines.push_back({top - t.bounds.ymin, ascent, descent, p.leading, width});
     float baseline = top + ascent;
     float x = left;
     float slack = std::max(0.0f, avail - width);
@@ -660,6 +662,15 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
       x += adv;
     }
     top = baseline + descent + p.leading;
+  }
+  if (metrics) {
+    metrics->width = metrics->height = 0;
+    for (size_t i = 0; i < metrics->lines.size(); ++i) {
+      const TextLineMetrics& l = metrics->lines[i];
+      metrics->width = std::max(metrics->width, l.width);
+      metrics->height += l.ascent + l.descent;
+      if (i + 1 < metrics->lines.size() || metrics->lines.size() == 1) metrics->height += l.leading;
+    }
   }
   return runs;
 }

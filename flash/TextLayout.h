@@ -49,7 +49,17 @@ std::u32string editTextContent(const EditTextChar& t, int swfVersion);
 // Lays out a field into glyph runs in the field's own space (twips): 2 px gutter, margins,
 // indent, alignment, word wrap. Fields without embedded outlines are set in device fonts
 // from `devices`; without one (null, or no host) their text is not drawn.
+struct TextLineMetrics {
+  float top = 0;  // twips from the field's top edge, gutter included
+  float ascent = 0, descent = 0, leading = 0, width = 0;
+};
+struct TextMetrics {
+  std::vector<TextLineMetrics> lines;
+  float width = 0;   // the widest line, twips
+  float height = 0;  // lines and the leading between them (a single line keeps its own)
+};
+
 std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
-                                     DeviceFonts* devices = nullptr);
+                                     DeviceFonts* devices = nullptr, TextMetrics* metrics = nullptr);
 
 }  // namespace flash

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +52,11 @@ struct Case {
   bool knownFailure = false;
   int version = 0;
   fidelity::CaseFonts fonts;  // device fonts the expected output was made with
+  // [approximations]: numbers that may differ by up to `epsilon` (lines that are one bare
+  // number, and the groups the patterns capture); negative: exact comparison.
+  double epsilon = -1;
+  bool bareNumbers = false;
+  std::vector<std::string> numberPatterns;
 };
 
 std::string readAll(const fs::path& p) {
@@ -78,7 +85,7 @@ void swfdecCases(const fs::path& dir, const std::string& filter, std::vector<Cas
     if (!fs::exists(expected) || !matches(m.filename().string(), filter)) continue;
     // Ten frames: the first one at load, nine ticks after it.
     out.push_back({dir.filename().string(), m.filename().string(), m.string(), expected.string(), "",
-                   9, false, swfVersion(m), {}});
+                   9, false, swfVersion(m), {}, -1, false, {}});
   }
 }
 
@@ -98,8 +105,21 @@ void ruffleCases(const fs::path& dir, const std::string& filter, std::vector<Cas
     Case c{dir.filename().string(), t.filename().string(), movie.string(), (t / "output.txt").string(),
            fs::exists(t / "input.json") ? (t / "input.json").string() : std::string(),
            (int)std::clamp<int64_t>(frames - 1, 0, 100000), doc.boolean("known_failure").value_or(false),
-           swfVersion(movie), {}};
+           swfVersion(movie), {}, -1, false, {}};
     c.fonts = fidelity::readCaseFonts(doc, t);
+    if (const fidelity::TomlValue* e = doc.find(fidelity::TomlDoc::path({"approximations", "epsilon"}))) {
+      if (e->kind == fidelity::TomlValue::Kind::Float || e->kind == fidelity::TomlValue::Kind::Integer) {
+        c.epsilon = e->number;
+        c.bareNumbers =
+            doc.boolean(fidelity::TomlDoc::path({"approximations", "bare_numbers"})).value_or(false);
+        for (int i = 0;; ++i) {
+          auto pat = doc.string(
+              fidelity::TomlDoc::path({"approximations", "number_patterns", std::to_string(i)}));
+          if (!pat) break;
+          c.numberPatterns.push_back(*pat);
+        }
+      }
+    }
     out.push_back(c);
   }
 }
@@ -209,6 +229,72 @@ std::string normalize(std::string s) {
   return s;
 }
 
+bool parseNumber(const std::string& s, double* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  *out = std::strtod(s.c_str(), &end);
+  return end && *end == 0;
+}
+
+bool near(double a, double b, double eps) {
+  return a == b || (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) <= eps;
+}
+
+// One line against the expected one under the case's approximations.
+bool lineMatches(const Case& c, const std::string& got, const std::string& want) {
+  if (got == want) return true;
+  if (c.epsilon < 0) return false;
+  double a, b;
+  if (c.bareNumbers && parseNumber(got, &a) && parseNumber(want, &b)) return near(a, b, c.epsilon);
+  for (const std::string& p : c.numberPatterns) {
+    std::regex re;
+    try {
+      re = std::regex(p);
+    } catch (const std::regex_error&) {
+      continue;
+    }
+    // Outside the captured numbers the lines must agree.
+    auto split = [&](const std::string& line, std::string& rest, std::vector<std::string>& nums) {
+      size_t pos = 0;
+      for (auto it = std::sregex_iterator(line.begin(), line.end(), re); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        for (size_t g = 1; g < m.size(); ++g) {
+          if (!m[g].matched) continue;
+          size_t at = (size_t)(m.position(g));
+          if (at < pos) continue;
+          rest += line.substr(pos, at - pos) + "\x01";
+          nums.push_back(m.str(g));
+          pos = at + (size_t)m.length(g);
+        }
+      }
+      rest += line.substr(pos);
+    };
+    std::string ra, rb;
+    std::vector<std::string> na, nb;
+    split(got, ra, na);
+    split(want, rb, nb);
+    if (na.empty() || ra != rb || na.size() != nb.size()) continue;
+    bool ok = true;
+    for (size_t i = 0; i < na.size() && ok; ++i)
+      ok = parseNumber(na[i], &a) && parseNumber(nb[i], &b) && near(a, b, c.epsilon);
+    if (ok) return true;
+  }
+  return false;
+}
+
+bool outputMatches(const Case& c, const std::string& got, const std::string& want) {
+  if (got == want) return true;
+  if (c.epsilon < 0) return false;
+  std::istringstream ga(got), wa(want);
+  std::string lg, lw;
+  while (true) {
+    bool hg = (bool)std::getline(ga, lg), hw = (bool)std::getline(wa, lw);
+    if (hg != hw) return false;
+    if (!hg) return true;
+    if (!lineMatches(c, lg, lw)) return false;
+  }
+}
+
 struct Tally {
   int total = 0, passed = 0;
   void add(bool p) {
@@ -279,7 +365,7 @@ int main(int argc, char** argv) {
     std::string out;
     Status s = runIsolated(c, timeout, out);
     std::string expected = normalize(readAll(c.expectedPath));
-    bool pass = s == Status::Pass && normalize(out) == expected;
+    bool pass = s == Status::Pass && outputMatches(c, normalize(out), expected);
     if (s == Status::Crash || s == Status::Hang) ++faults;
     if (c.knownFailure) {
       known[c.folder].add(pass);

@@ -152,6 +152,75 @@ void setHtmlText(Vm& vm, Clip& c, const std::string& s) {
   r = std::move(parsed);
 }
 
+uint8_t autoSizeOf(const EditTextChar& t) { return t.autoSizeKind ? t.autoSizeKind : t.autoSize ? 1 : 0; }
+
+struct FieldMetrics {
+  double textWidth = 0, textHeight = 0, hscroll = 0, maxHScroll = 0;
+  int scroll = 1, maxScroll = 1, bottomScroll = 1;
+};
+
+FieldMetrics metricsOf(Vm& vm, const EditTextChar& t) {
+  TextMetrics tm;
+  layoutEditText(t, vm.movie(), nullptr, &tm);
+  FieldMetrics m;
+  m.textWidth = std::floor(tm.width / 20);
+  m.textHeight = std::floor(tm.height / 20);
+  const float avail = std::max(0, t.bounds.ymax - t.bounds.ymin - 80);  // 2 px gutter each side
+  const int n = std::max<int>(1, (int)tm.lines.size());
+  auto lineHeight = [&](int i) {
+    if (i >= (int)tm.lines.size()) return 0.0f;
+    const TextLineMetrics& l = tm.lines[i];
+    return l.ascent + l.descent;
+  };
+  // The last lines that fit give the furthest scroll; at least one line is always shown.
+  int first = n - 1;
+  float used = lineHeight(first);
+  while (first > 0) {
+    float h = lineHeight(first - 1) + tm.lines[first - 1].leading;
+    if (used + h > avail) break;
+    used += h;
+    --first;
+  }
+  m.maxScroll = first + 1;
+  m.scroll = std::clamp(t.scrollV, 1, m.maxScroll);
+  int last = m.scroll - 1;
+  used = lineHeight(last);
+  while (last + 1 < n) {
+    float h = tm.lines[last].leading + lineHeight(last + 1);
+    if (used + h > avail) break;
+    used += h;
+    ++last;
+  }
+  m.bottomScroll = last + 1;
+  const double inner = (t.bounds.xmax - t.bounds.xmin) / 20.0 - 4;
+  m.maxHScroll = std::max(0.0, m.textWidth - inner);
+  m.hscroll = std::clamp(t.scrollH, 0.0, m.maxHScroll);
+  return m;
+}
+
+// Auto-sized fields take the size of their text, anchored at the side autoSize names.
+void fitAutoSize(Vm& vm, EditTextChar& t) {
+  uint8_t kind = autoSizeOf(t);
+  if (!kind) return;
+  TextMetrics tm;
+  layoutEditText(t, vm.movie(), nullptr, &tm);
+  int32_t h = (int32_t)std::lround(tm.height) + 80;
+  t.bounds.ymax = t.bounds.ymin + h;
+  if (!t.wordWrap) {
+    int32_t w = (int32_t)std::lround(tm.width) + 80;
+    int32_t old = t.bounds.xmax - t.bounds.xmin;
+    if (kind == 1) {
+      t.bounds.xmax = t.bounds.xmin + w;
+    } else if (kind == 2) {
+      t.bounds.xmin += (old - w) / 2;
+      t.bounds.xmax = t.bounds.xmin + w;
+    } else {
+      t.bounds.xmin = t.bounds.xmax - w;
+    }
+  }
+  t.layout.reset();
+}
+
 }  // namespace
 
 // The field's own character, copied from the file's on the first change.
@@ -198,12 +267,21 @@ bool textFieldGet(Vm& vm, Clip& c, const std::string& name, Value& out) {
   else if (is("type")) out = Value(t->readOnly ? "dynamic" : "input");
   else if (is("variable")) out = t->variableName.empty() ? Value::null() : Value(t->variableName);
   else if (is("maxChars")) out = t->maxLength ? Value((double)t->maxLength) : Value::null();
-  else if (is("autoSize")) out = Value(t->autoSize ? "left" : "none");
+  else if (is("autoSize")) out = Value(kAutoSize[autoSizeOf(*t)]);
   else if (is("length")) out = Value((double)richOf(vm, *t).text.size());
   else if (is("condenseWhite")) out = Value(t->condenseWhite);
   else if (is("restrict")) out = Value::null();
-  else if (is("scroll") || is("maxscroll") || is("bottomScroll")) out = Value(1.0);
-  else if (is("hscroll") || is("maxhscroll")) out = Value(0.0);
+  else if (is("textWidth") || is("textHeight") || is("scroll") || is("maxscroll") ||
+           is("bottomScroll") || is("hscroll") || is("maxhscroll")) {
+    FieldMetrics m = metricsOf(vm, *t);
+    if (is("textWidth")) out = Value(m.textWidth);
+    else if (is("textHeight")) out = Value(m.textHeight);
+    else if (is("scroll")) out = Value((double)m.scroll);
+    else if (is("maxscroll")) out = Value((double)m.maxScroll);
+    else if (is("bottomScroll")) out = Value((double)m.bottomScroll);
+    else if (is("hscroll")) out = Value(m.hscroll);
+    else out = Value(m.maxHScroll);
+  }
   else if (is("mouseWheelEnabled")) out = Value(true);
   else return false;
   return true;
@@ -216,7 +294,7 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
   static const char* const known[] = {"text", "htmlText", "html", "background", "backgroundColor", "border",
                                       "borderColor", "textColor", "multiline", "wordWrap", "password",
                                       "selectable", "embedFonts", "type", "variable", "maxChars", "autoSize",
-                                      "condenseWhite"};
+                                      "condenseWhite", "scroll", "hscroll"};
   bool any = false;
   for (const char* k : known) any = any || is(k);
   if (!any) return false;
@@ -266,16 +344,26 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
     double d = vm.toNumber(v);
     t->maxLength = std::isfinite(d) && d > 0 ? (uint16_t)std::min(d, 65535.0) : 0;
   } else if (is("autoSize")) {
+    uint8_t kind = 0;
     if (v.type == Type::Bool) {
-      t->autoSize = v.b;
+      kind = v.b ? 1 : 0;
     } else {
       std::string s = vm.toString(v);
-      for (int i = 0; i < 4; ++i)
-        if (s == kAutoSize[i]) t->autoSize = i != 0;
+      for (uint8_t i = 0; i < 4; ++i)
+        if (s == kAutoSize[i]) kind = i;
     }
+    t->autoSize = kind != 0;
+    t->autoSizeKind = kind;
+  } else if (is("scroll")) {
+    double d = vm.toNumber(v);
+    if (std::isfinite(d)) t->scrollV = (int)std::clamp(d, 1.0, 1e6);
+  } else if (is("hscroll")) {
+    double d = vm.toNumber(v);
+    if (std::isfinite(d)) t->scrollH = std::clamp(std::trunc(d), 0.0, 1e6);
   } else if (is("condenseWhite")) {
     t->condenseWhite = vm.toBool(v);
   }
+  fitAutoSize(vm, *t);
   return true;
 }
 
@@ -513,6 +601,7 @@ Value tfSetFormat(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   size_t stop = le < r.text.size() ? le + 1 : le;
   if (le < r.text.size() && r.text[le] == '\r' && stop < r.text.size() && r.text[stop] == '\n') ++stop;
   for (size_t i = ps; i < stop; ++i) applyFormat(vm, r.formats[i], f, false, true);
+  fitAutoSize(vm, *editableField(*c));
   return {};
 }
 
@@ -532,6 +621,7 @@ Value tfReplaceSel(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
     CharFormat f = r.text.empty() ? r.newFormat : r.formats.back();
     r.replace(r.text.size(), r.text.size(), add, f);
     r.evenParagraphs();
+    fitAutoSize(vm, *editableField(*c));
   }
   return {};
 }
@@ -548,6 +638,7 @@ Value tfReplaceText(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   CharFormat f = b < len ? r.formats[b] : len ? r.formats[len - 1] : r.newFormat;
   r.replace(b, e, add, f);
   r.evenParagraphs();
+  fitAutoSize(vm, *editableField(*c));
   return {};
 }
 
