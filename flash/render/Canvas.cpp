@@ -33,6 +33,11 @@ struct Layer {
   uint32_t* pixels = nullptr;    // null: drawing into this layer is dropped
   int stride = 0;
   int ox = 0, oy = 0;            // the surface pixel at pixels[0]
+  // The pixels it holds: the canvas's window, or for a filtered layer the window grown by
+  // how far its filters reach into it, so that drawing beyond the target still casts its
+  // blur, shadow or glow into view.
+  IRect ext;
+  bool grown = false;  // the buffer is ext-sized, not from the window-sized pool
 
   uint32_t* at(int x, int y) const { return pixels + (size_t)(y - oy) * stride + (x - ox); }
   BlendMode mode = BlendMode::Normal;
@@ -77,6 +82,11 @@ struct Canvas::Impl final : raster::StyleSink {
   std::vector<std::vector<uint32_t>> freeLayers;  // kept zeroed
   std::vector<std::vector<uint8_t>> freeMasks;    // kept zeroed
   std::vector<uint32_t> filterTmp;
+  struct GrownBuffer {
+    std::vector<uint32_t> pixels;  // kept zeroed
+    int w = 0, h = 0;
+  };
+  std::vector<GrownBuffer> freeGrown;
 
   Impl(Surface t, Quality q, PixelRect clip, CanvasTools::Parts* lent)
       : target(t), quality(q), shapes(lent ? lent->shapes : own.shapes),
@@ -89,6 +99,7 @@ struct Canvas::Impl final : raster::StyleSink {
     Layer base;
     if (!win.empty()) base.pixels = target.pixels;
     base.stride = target.stride;
+    base.ext = win;
     layers.push_back(std::move(base));
     colors.resize(std::max(win.x1 - win.x0, 1));
     covTmp.resize(std::max(win.x1 - win.x0, 1));
@@ -137,7 +148,33 @@ struct Canvas::Impl final : raster::StyleSink {
   IRect drawClip() const {
     if (!layers.back().pixels) return {};
     const Mask* m = active();
-    return m ? full.intersect(m->bounds) : full;
+    if (m) return full.intersect(m->bounds);
+    return layers.back().grown ? full.unite(layers.back().ext) : full;
+  }
+
+  // The pixels a shape drawn now may reach: a grown layer's, unless a mask (whose coverage
+  // covers the window only) is in force.
+  IRect drawWindow() const {
+    return layers.back().grown && !active() ? layers.back().ext : win;
+  }
+
+  // A buffer of w * h zeroed pixels for a grown layer, from the pool when one fits.
+  bool takeGrown(int w, int h, std::vector<uint32_t>& out) {
+    for (size_t i = 0; i < freeGrown.size(); ++i)
+      if (freeGrown[i].w == w && freeGrown[i].h == h) {
+        out = std::move(freeGrown[i].pixels);
+        freeGrown.erase(freeGrown.begin() + (std::ptrdiff_t)i);
+        return true;
+      }
+    const size_t n = (size_t)w * (size_t)h;
+    if (n > kMaxOffscreenBytes / sizeof(uint32_t) || !fits(n * sizeof(uint32_t))) return false;
+    try {
+      out.assign(n, 0u);
+    } catch (const std::bad_alloc&) {
+      out = {};
+      return false;
+    }
+    return true;
   }
 
   void paintRows(raster::Cells& cells) {
@@ -242,6 +279,13 @@ struct Canvas::Impl final : raster::StyleSink {
   }
 
   void popLayerBuffer(Layer& l) {
+    if (l.grown) {
+      const IRect b = l.dirty.intersect(l.ext);
+      for (int y = b.y0; y < b.y1; ++y) std::fill_n(l.at(b.x0, y), b.x1 - b.x0, 0u);
+      if (freeGrown.size() >= 4) freeGrown.erase(freeGrown.begin());
+      freeGrown.push_back({std::move(l.buffer), l.ext.x1 - l.ext.x0, l.ext.y1 - l.ext.y0});
+      return;
+    }
     if (l.buffer.size() != area()) return;
     const IRect b = l.dirty.intersect(win);
     for (int y = b.y0; y < b.y1; ++y) std::fill_n(l.at(b.x0, y), b.x1 - b.x0, 0u);
@@ -252,9 +296,9 @@ struct Canvas::Impl final : raster::StyleSink {
   // layer's buffer, whose dirty area grows to match.
   void filterLayer(Layer& l) {
     const FilterMargin m = filterMargin(l.filters, l.filterScale);
-    const IRect d = l.dirty.intersect(win);
+    const IRect d = l.dirty.intersect(l.ext);
     const IRect area = IRect{d.x0 - m.left, d.y0 - m.top, d.x1 + m.right, d.y1 + m.bottom}
-                           .intersect(win);
+                           .intersect(l.ext);
     if (area.empty()) return;
     const int w = area.x1 - area.x0, h = area.y1 - area.y0;
     try {
@@ -306,7 +350,7 @@ void Canvas::drawShape(const ShapeDef& shape, const Matrix& toDevice, const CXFo
   if (clip.empty()) return;
   d.toDevice = toDevice;
   d.cx = cx;
-  d.shapes.draw(shape, toDevice, d.quality, clip, d, m ? d.full : d.win);
+  d.shapes.draw(shape, toDevice, d.quality, clip, d, m ? d.full : d.drawWindow());
 }
 
 void Canvas::beginMask() {
@@ -358,14 +402,32 @@ void Canvas::pushLayer(BlendMode mode) {
   l.stride = d.winWidth();
   l.ox = d.win.x0;
   l.oy = d.win.y0;
+  l.ext = d.win;
   l.mode = mode;
   d.layers.push_back(std::move(l));
 }
 
 void Canvas::pushLayer(BlendMode mode, const FilterList& filters, float scale) {
-  pushLayer(mode);
-  impl_->layers.back().filters = filters;
-  impl_->layers.back().filterScale = scale;
+  Impl& d = *impl_;
+  // What lies up to the filters' reach beyond the window can still show inside it.
+  const FilterMargin m = filterMargin(filters, scale);
+  const IRect ext{d.win.x0 - m.right, d.win.y0 - m.bottom, d.win.x1 + m.left, d.win.y1 + m.top};
+  Layer l;
+  if (!d.win.empty() && (m.left | m.top | m.right | m.bottom) != 0 && d.layers.back().pixels &&
+      d.takeGrown(ext.x1 - ext.x0, ext.y1 - ext.y0, l.buffer)) {
+    l.pixels = l.buffer.data();
+    l.stride = ext.x1 - ext.x0;
+    l.ox = ext.x0;
+    l.oy = ext.y0;
+    l.ext = ext;
+    l.grown = true;
+    l.mode = mode;
+    d.layers.push_back(std::move(l));
+  } else {
+    pushLayer(mode);
+  }
+  d.layers.back().filters = filters;
+  d.layers.back().filterScale = scale;
 }
 
 void Canvas::popLayer() {
@@ -379,7 +441,7 @@ void Canvas::popLayer() {
     return;
   }
   if (!l.filters.empty() && !l.dirty.empty()) d.filterLayer(l);
-  const IRect b = l.dirty.intersect(d.win);
+  const IRect b = l.dirty.intersect(l.ext).intersect(parent.ext);
   for (int y = b.y0; y < b.y1; ++y) raster::blendRow(parent.at(b.x0, y), l.at(b.x0, y), b.x1 - b.x0, l.mode);
   parent.dirty = parent.dirty.unite(b);
   d.popLayerBuffer(l);

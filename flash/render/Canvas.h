@@ -79,7 +79,8 @@ class Canvas {
   void pushLayer(BlendMode mode);
   // The same with bitmap filters: on popLayer the layer's picture, grown by the filters'
   // reach, goes through `filters` (sizes times `scale`, device pixels per stage pixel)
-  // before it is composited.
+  // before it is composited. The layer reaches beyond the target by that reach, so what is
+  // drawn just outside still blurs, shadows or glows into view.
   void pushLayer(BlendMode mode, const FilterList& filters, float scale);
   void popLayer();
 

@@ -266,9 +266,18 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
   const Character* ch = inst.character;
   if (!ch || !finite(m)) return;
   if (!inMask && (p.cacheAsBitmap || !p.filters.empty())) {
-    // A cached bitmap (which filters imply) sits on whole device pixels.
-    m.tx = std::round(m.tx);
-    m.ty = std::round(m.ty);
+    // A cached bitmap (which filters imply) sits on whole device pixels: the corner of its
+    // bounds moves to the nearest one.
+    RectF box;
+    bool any = false;
+    deviceBounds(inst, parentM, box, any, nesting);
+    if (any) {
+      m.tx += std::round(box.xmin) - box.xmin;
+      m.ty += std::round(box.ymin) - box.ymin;
+    } else {
+      m.tx = std::round(m.tx);
+      m.ty = std::round(m.ty);
+    }
   }
   if (!inMask && p.opaqueBackground) {
     // The background fills the instance's box beneath its drawing.

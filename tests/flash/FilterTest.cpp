@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "flash/render/Canvas.h"
 #include "flash/render/Filters.h"
 
 namespace flash {
@@ -220,6 +221,41 @@ TEST(FilterConvolution, KernelsAndEdges) {
     applyFilters(fl, 1, FilterImage{px, 3, 1});
     for (int i = 0; i < 3; ++i) EXPECT_EQ(px[i], c.expected[i]) << c.name << " pixel " << i;
   }
+}
+
+// Drawing beyond the target still casts its shadow into view: a square just off the left
+// edge, its shadow moved right onto the target.
+TEST(FilterLayer, ContentBeyondTheTargetCastsItsShadow) {
+  ShapeDef s;
+  s.groups.resize(1);
+  FillStyle white;
+  white.color = {255, 255, 255, 255};
+  s.groups[0].fills = {white};
+  Path p;  // x -4..-1, y 2..6 in pixels (20 twips each)
+  p.startX = -80, p.startY = 40;
+  p.fill0 = 1;
+  p.edges = {{false, 0, 0, -80, 120}, {false, 0, 0, -20, 120}, {false, 0, 0, -20, 40},
+             {false, 0, 0, -80, 40}};
+  s.paths = {p};
+  s.bounds = s.edgeBounds = {-80, -20, 40, 120};
+  FilterList fl(1);
+  fl[0].kind = Filter::Kind::DropShadow;
+  fl[0].color = {0, 0, 0, 255};
+  fl[0].blurX = fl[0].blurY = 0;
+  fl[0].angle = 0;  // to the right
+  fl[0].distance = 5;
+  fl[0].strength = 1;
+  std::vector<uint32_t> px(10 * 10, 0xFF808080u);
+  Canvas c({px.data(), 10, 10, 10}, Quality::High);
+  c.pushLayer(BlendMode::Normal, fl, 1);
+  c.drawShape(s, Matrix::scale(0.05f, 0.05f), {});
+  c.popLayer();
+  auto dark = [&](int x, int y) { return (px[(size_t)y * 10 + x] & 0xFFu) <= 2; };
+  EXPECT_EQ(px[4 * 10 + 0], 0xFF808080u);
+  EXPECT_TRUE(dark(1, 4));  // the shadow covers x 1..3
+  EXPECT_TRUE(dark(3, 4));
+  EXPECT_EQ(px[4 * 10 + 4], 0xFF808080u);
+  EXPECT_EQ(px[8 * 10 + 2], 0xFF808080u);
 }
 
 TEST(FilterMargins, GrowWithBlurPassesAndDistance) {
