@@ -165,13 +165,13 @@ TEST(DeviceText, LaysOutWithHostMetricsAndKerning) {
     EXPECT_FLOAT_EQ(g.y, 40 + 312.5f);  // ascent 3200 of 4096 at 400 twips
     xs.push_back(g.x);
   }
-  // 'A' advances 600 * 400 / 1024 = 234.375; kerned 'AV' is 100 units (39.0625) closer;
+  // 'A' advances 600 * 400 / 1024 = 234.375, kept as 234 whole twips; kerned 'AV' is 100 units (39.0625) closer;
   // the unkerned pair (after </font>) keeps its full advance. The no-break space is missing
   // in the face and takes a quarter of the height.
   ASSERT_EQ(xs.size(), 4u);
-  EXPECT_FLOAT_EQ(xs[1], 40 + 234.375f - 39.0625f);
-  EXPECT_FLOAT_EQ(xs[2], xs[1] + 234.375f);
-  EXPECT_FLOAT_EQ(xs[3], xs[2] + 234.375f + 100);
+  EXPECT_FLOAT_EQ(xs[1], 40 + 234 - 39.0625f);
+  EXPECT_FLOAT_EQ(xs[2], xs[1] + 234);
+  EXPECT_FLOAT_EQ(xs[3], xs[2] + 234 + 100);
 }
 
 TEST(DeviceText, FieldDrawsOnlyWithAHost) {

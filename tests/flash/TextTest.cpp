@@ -1,4 +1,6 @@
 // Fonts and text: glyph outlines, DefineText glyph positioning, edit-text layout.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "SwfWriter.h"
@@ -176,21 +178,22 @@ TEST_P(EditTextLayout, PlacesGlyphs) {
   EXPECT_EQ(got, c.expected);
 }
 
-// Height 400 twips on a 1024 em: scale 0.390625; 'A' advances 273.4375, 'B' 156.25;
+// Height 400 twips on a 1024 em: scale 0.390625; 'A' advances 273 and 'B' 156 (273.4375 and
+// 156.25, kept in whole twips);
 // ascent 312.5, descent 78.125, leading 40: lines 430.625 apart; 40 twips gutter.
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditTextLayout,
     testing::Values(
-        LayoutCase{"left", "AB", false, 0, {{40, 352.5f}, {313.4375f, 352.5f}}},
-        LayoutCase{"right", "A", false, 1, {{3960 - 273.4375f, 352.5f}}},
-        LayoutCase{"center", "A", false, 2, {{40 + (3920 - 273.4375f) / 2, 352.5f}}},
+        LayoutCase{"left", "AB", false, 0, {{40, 352.5f}, {313, 352.5f}}},
+        LayoutCase{"right", "A", false, 1, {{3960 - 273, 352.5f}}},
+        LayoutCase{"center", "A", false, 2, {{40 + (3920 - 273) / 2.0f, 352.5f}}},
         LayoutCase{"newline", "A\rB", false, 0, {{40, 352.5f}, {40, 783.125f}}},
         LayoutCase{"html_tags_and_entities",
                    "<p><b>A</b></p><p>&#66;</p>",
                    true,
                    0,
                    {{40, 352.5f}, {40, 783.125f}}},
-        LayoutCase{"missing_glyphs_skipped", "AxB", false, 0, {{40, 352.5f}, {313.4375f, 352.5f}}},
+        LayoutCase{"missing_glyphs_skipped", "AxB", false, 0, {{40, 352.5f}, {313, 352.5f}}},
         // Indent of 10 px on each paragraph's first line (<br> starts a paragraph, as the
         // player's own text does); it ends with the format.
         LayoutCase{"textformat_indent",
@@ -209,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "<textformat rightmargin=\"10\"><p align=\"right\">A</p></textformat>",
                    true,
                    0,
-                   {{3760 - 273.4375f, 352.5f}}},
+                   {{3760 - 273, 352.5f}}},
         // Leading 10 px instead of the field's 2: lines 312.5 + 78.125 + 200 apart.
         LayoutCase{"textformat_leading",
                    "<textformat leading=\"10\"><p>A</p><p>B</p></textformat>",
@@ -220,14 +223,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "<p align=\"right\">A<br>B</p>",
                    true,
                    0,
-                   {{3960 - 273.4375f, 352.5f}, {3960 - 156.25f, 783.125f}}},
+                   {{3960 - 273, 352.5f}, {3960 - 156, 783.125f}}},
         // 40 px text: ascent 625 twips.
         LayoutCase{"font_size", "<font size=\"40\">A</font>", true, 0, {{40, 665}}},
         LayoutCase{"letter_spacing",
                    "<font letterSpacing=\"2\">AB</font>",
                    true,
                    0,
-                   {{40, 352.5f}, {353.4375f, 352.5f}}}),
+                   {{40, 352.5f}, {353, 352.5f}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditText, ContentDecodesUtf8AndStripsHtml) {
@@ -272,8 +275,8 @@ TEST(EditText, HtmlStylesPickEmbeddedFontsByNameAndStyle) {
   EXPECT_EQ(runs[1].fontId, 3);
   EXPECT_EQ(runs[0].color, (RGBA{255, 0, 0, 255}));
   EXPECT_FLOAT_EQ(runs[0].height, 200);
-  // 'A' in font 2 at 200 twips advances 700 * 200 / 1024.
-  EXPECT_FLOAT_EQ(runs[1].glyphs[0].x, 40 + 700 * 200.0f / 1024);
+  // 'A' in font 2 at 200 twips advances 700 * 200 / 1024, in whole twips.
+  EXPECT_FLOAT_EQ(runs[1].glyphs[0].x, 40 + std::floor(700 * 200.0f / 1024));
 }
 
 TEST(EditText, UnderlineSpansTheUnderlinedCharacters) {
@@ -289,8 +292,8 @@ TEST(EditText, UnderlineSpansTheUnderlinedCharacters) {
   std::vector<RectTw> bars;
   for (auto& r : runs) bars.insert(bars.end(), r.underlines.begin(), r.underlines.end());
   ASSERT_EQ(bars.size(), 1u);
-  EXPECT_EQ(bars[0].xmin, 313);  // 40 + 273.4375, rounded
-  EXPECT_EQ(bars[0].xmax, 743);  // + 273.4375 + 156.25
+  EXPECT_EQ(bars[0].xmin, 313);  // 40 + 273
+  EXPECT_EQ(bars[0].xmax, 742);  // + 273 + 156
   EXPECT_GT(bars[0].ymin, 352);  // below the baseline
   EXPECT_GE(bars[0].ymax - bars[0].ymin, 20);
 }
