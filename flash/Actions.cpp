@@ -22,6 +22,10 @@ struct ActionRunner::Adapter : avm1::ScriptHost {
   void warn(const std::string& message) override { r.host_.warn(message); }
   double timerMs() override { return r.clockMs_; }
   void setPlaying(Clip& clip, bool on) override { r.host_.setPlaying(clip, on); }
+  uint64_t startLoad(const std::string& url, LoadRequest request) override {
+    return r.host_.startLoad(url, std::move(request));
+  }
+  void clipEvent(Clip& clip, uint32_t events) override { r.runClipEvent(clip, events); }
 };
 
 ActionRunner::ActionRunner(ActionHost& host, const Movie& movie, TimelineEngine& engine, Clip& root)
@@ -253,6 +257,26 @@ void ActionRunner::tabKey() {
   runInitActions();
   runEarly();
   avm1::tabStep(*vm_, vm_->input.down[16]);
+  drainQueue();
+}
+
+void ActionRunner::runClipEvent(Clip& clip, uint32_t events) {
+  auto h = handlers_.find(&clip);
+  if (h == handlers_.end() || h->second.alive.expired()) return;
+  std::vector<std::span<const uint8_t>> codes;
+  for (const auto& handler : h->second.list)
+    if (handler.events & events) codes.push_back(handler.code);
+  std::weak_ptr<const bool> alive = clip.alive;
+  for (auto code : codes) {
+    if (alive.expired()) break;
+    vm_->runActions(code, clip);
+  }
+}
+
+void ActionRunner::loadFinished(uint64_t id, const LoadResponse& response) {
+  runInitActions();
+  runEarly();
+  vm_->loadFinished(id, response);
   drainQueue();
 }
 

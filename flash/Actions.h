@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flash/Limits.h"
+#include "flash/LoadHost.h"
 #include "flash/avm1/ClipEvents.h"
 
 namespace flash {
@@ -33,6 +34,8 @@ class ActionHost {
   virtual void stopSounds() = 0;
   virtual void warn(const std::string& message) = 0;
   virtual void trace(const std::string& line) = 0;
+  // Starts a load; the answer goes to ActionRunner::loadFinished with the same id, later.
+  virtual uint64_t startLoad(const std::string& url, LoadRequest request) = 0;
 };
 
 class ActionRunner {
@@ -53,6 +56,8 @@ class ActionRunner {
   void enterFrame();
   // End of a tick: the clock moves one frame, due timers run (and the frames they reach).
   void endTick();
+  // A load's answer, between frames: the scripts waiting for it run, then what they queued.
+  void loadFinished(uint64_t id, const LoadResponse& response);
 
   // Input as scripts see it: the state Key and Mouse report, Key and Mouse listeners, clip
   // events (newest clip first) and the focused object's handlers. Buttons' own conditions
@@ -82,6 +87,7 @@ class ActionRunner {
   void drainQueue();
   std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> newestFirst();
   void clipEvents(uint32_t event, const char* method, int key = 0);
+  void runClipEvent(Clip& clip, uint32_t events);
 
   ActionHost& host_;
   const Movie& movie_;

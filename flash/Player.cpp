@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <string_view>
 
 #include "flash/Actions.h"
 #include "flash/Buttons.h"
 #include "flash/DeviceFonts.h"
 #include "flash/DisplayList.h"
+#include "flash/LoadHost.h"
 #include "flash/Loader.h"
 #include "flash/Movie.h"
 #include "flash/audio/SoundEngine.h"
@@ -72,6 +74,16 @@ struct Player::Impl : ActionHost {
   int shownStride = 0;
   ShapeBoundsCache shapeBounds;
 
+  // Answers to loads, filled by the load host from any thread, handed to the scripts
+  // between frames. A new movie gets a new inbox: answers for the old one go nowhere.
+  struct Inbox {
+    std::mutex lock;
+    std::vector<std::pair<uint64_t, LoadResponse>> done;
+  };
+  std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
+  uint64_t nextLoadId = 0;
+  size_t loadsOutstanding = 0;
+
   int total() const { return movie ? (int)movie->root.frames.size() : 0; }
 
   void reset() {
@@ -79,6 +91,8 @@ struct Player::Impl : ActionHost {
     shown = pending = Recorded{};
     shapeBounds = ShapeBoundsCache{};
     sound.reset();  // first: the device thread stops reading the movie's sound data
+    inbox = std::make_shared<Inbox>();
+    loadsOutstanding = 0;
     buttons.reset();
     actions.reset();
     root.reset();
@@ -275,7 +289,51 @@ struct Player::Impl : ActionHost {
     return changedAreas(shown.ops, now.ops, whole);
   }
 
+  // Loads answered before this call, in the order the answers came; loads the scripts
+  // start meanwhile are answered at the next frame's end at the earliest.
+  void deliverLoads() {
+    if (!actions) return;
+    std::vector<std::pair<uint64_t, LoadResponse>> done;
+    {
+      std::lock_guard<std::mutex> hold(inbox->lock);
+      done.swap(inbox->done);
+    }
+    if (done.empty()) return;
+    for (auto& [id, response] : done) {
+      if (loadsOutstanding) --loadsOutstanding;
+      changed = true;
+      actions->loadFinished(id, response);
+    }
+    runPending();
+  }
+
   // ---- ActionHost
+  uint64_t startLoad(const std::string& url, LoadRequest request) override {
+    constexpr size_t kMaxOutstanding = 256;
+    const uint64_t id = ++nextLoadId;
+    ++loadsOutstanding;
+    auto box = inbox;
+    auto answer = [box, id, cap = request.maxBytes](LoadResponse r) {
+      if (cap && r.data.size() > cap) r = LoadResponse{};
+      std::lock_guard<std::mutex> hold(box->lock);
+      box->done.emplace_back(id, std::move(r));
+    };
+    LoadTarget t = classifyLoadUrl(url);
+    if (t.kind == LoadTarget::Kind::Rejected || !hosts.loads || loadsOutstanding > kMaxOutstanding) {
+      if (t.kind == LoadTarget::Kind::Rejected)
+        addWarning("load refused: \"" + url.substr(0, 200) + "\": " + t.why);
+      else if (loadsOutstanding > kMaxOutstanding)
+        addWarning("too many loads at once: \"" + url.substr(0, 200) + "\" failed");
+      answer(LoadResponse{});
+      return id;
+    }
+    request.kind = t.kind == LoadTarget::Kind::Http      ? LoadRequest::Kind::Http
+                   : t.kind == LoadTarget::Kind::FileUrl ? LoadRequest::Kind::FileUrl
+                                                         : LoadRequest::Kind::File;
+    request.location = std::move(t.location);
+    hosts.loads->fetch(request, answer);
+    return id;
+  }
   void setPlaying(Clip& clip, bool on) override {
     if (&clip == root.get())
       playing = on;
@@ -344,6 +402,7 @@ bool Player::load(std::span<const uint8_t> bytes, std::string* error) {
   impl->actions->resetBudget();
   impl->engine->start(*impl->root);
   impl->runPending();
+  impl->deliverLoads();
   return true;
 }
 
@@ -395,6 +454,7 @@ void Player::Tick() {
     impl_->engine->tick(*impl_->root, impl_->playing);
     impl_->runPending();
     impl_->actions->endTick();
+    impl_->deliverLoads();
   }
   if (steps > 0) impl_->refreshMouse();
 }

@@ -50,11 +50,11 @@ class QualitySink {
 };
 
 class AudioOutput;  // flash/audio/AudioHost.h
+class LoadHost;     // flash/LoadHost.h
 class FontHost;     // flash/FontHost.h
 class Mp3Codec;
 
-// Later seams (URL loading) are added here as the host side grows. A null seam drops what
-// would go through it.
+// A null seam drops what would go through it.
 // trace() output of the movie's scripts, one call per line, formatted as the player does.
 class TraceSink {
  public:
@@ -72,6 +72,9 @@ struct Hosts {
   AudioOutput* audio = nullptr;
   Mp3Codec* mp3 = nullptr;  // null: MP3 sound plays as silence of its length
   FontHost* fonts = nullptr;  // null: text in device fonts is not drawn
+  // What scripts load (variables, XML, movies): null, every load fails as a missing file
+  // does. URLs are checked before they reach it (flash/LoadHost.h).
+  LoadHost* loads = nullptr;
 };
 
 // The pointer the host shows over the movie.

@@ -63,7 +63,7 @@ bool Vm::opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
     case 0x83: {  // GetURL
       std::string url = r.str();
       std::string target = r.str();
-      host_.getURL(url, target, 0);
+      if (!getUrlLoads(*this, f, url, Value(target), 0)) host_.getURL(url, target, 0);
       return true;
     }
     case 0x8A: {  // WaitForFrame
@@ -141,17 +141,7 @@ bool Vm::opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       Value target = pop();
       std::string url = toString(pop());
       int method = flags & 3;
-      if (flags & 0x80) {
-        warnOnce("loadVariables is not available");
-        return true;
-      }
-      if (flags & 0x40) {
-        if (url.rfind("FSCommand:", 0) == 0 || url.rfind("fscommand:", 0) == 0)
-          host_.getURL(url, toString(target), method);
-        else
-          warnOnce("loadMovie is not available");
-        return true;
-      }
+      if (getUrlLoads(*this, f, url, target, flags)) return true;
       host_.getURL(url, toString(target), method);
       return true;
     }

@@ -149,6 +149,10 @@ void Vm::collect() {
     for (const Value& v : i.args) markValue(v, work);
   }
   for (auto& [k, v] : registeredClasses) markValue(Value(v), work);
+  for (auto& [id, l] : loads) {
+    markValue(l.target, work);
+    markValue(l.owner, work);
+  }
   for (auto& [k, v] : natives_) markValue(Value(v), work);
   while (!work.empty()) {
     Object* o = work.back();

@@ -13,6 +13,7 @@
 
 #include "flash/Limits.h"
 #include "flash/Types.h"
+#include "flash/LoadHost.h"
 #include "flash/avm1/Object.h"
 
 namespace flash {
@@ -35,6 +36,26 @@ class ScriptHost {
   virtual void warn(const std::string& message) = 0;
   virtual double timerMs() = 0;  // since the movie started
   virtual void setPlaying(Clip& clip, bool on);
+  // Starts a load of `url` (checked by the host's rules). The answer comes back through
+  // Vm::loadFinished between frames; 0 when nothing can load (no answer follows).
+  virtual uint64_t startLoad(const std::string& url, LoadRequest request) {
+    (void)url;
+    (void)request;
+    return 0;
+  }
+  // Runs `clip`'s clip-event handlers for `events` (kEventData...) now.
+  virtual void clipEvent(Clip& clip, uint32_t events) {
+    (void)clip;
+    (void)events;
+  }
+};
+
+// A load waiting for its answer: what receives it (LoadObject.cpp).
+struct PendingLoad {
+  enum Kind : uint8_t { Data, Variables, Movie } kind = Data;
+  Value target;  // Data: the object whose onData gets the text; else the clip's object
+  Value owner;   // Movie: the MovieClipLoader, if any
+  std::string url;
 };
 
 // A script-level exception on its way to a catch block.
@@ -226,6 +247,9 @@ class Vm {
   };
   SoundTransform movieSound;
   std::unordered_map<Clip*, ClipSound> clipSounds;
+  std::map<uint64_t, PendingLoad> loads;
+  // A load's answer, between frames (LoadObject.cpp).
+  void loadFinished(uint64_t id, const LoadResponse& response);
 
   // The interpreter (Interpreter.cpp and Ops*.cpp).
   Value execute(Frame& f);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "flash/FolderLoadHost.h"
 #include "flash/Player.h"
 #include "tests/fidelity/CaseFonts.h"
 #include "tests/fidelity/InputScript.h"
@@ -149,6 +150,9 @@ std::string runMovie(const Case& c) {
     if (!fonts) return "fonts: " + err + "\n";
     hosts.fonts = fonts.get();
   }
+  // Files next to the movie load as the original player loads them; there is no network.
+  flash::FolderLoadHost files(fs::path(c.movie).parent_path());
+  hosts.loads = &files;
   flash::Player p(hosts);
   // A shorter script budget than the player's keeps runaway movies from eating the run.
   flash::Limits limits;

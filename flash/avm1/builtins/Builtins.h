@@ -36,6 +36,7 @@ Object* packageObject(Vm& vm, const std::string& name);
 void installInput(Vm& vm);
 void broadcastInput(Vm& vm, Object* source, const char* event);
 void installSelection(Vm& vm);  // Selection.cpp
+void installLoading(Vm& vm);  // LoadVars, MovieClipLoader, the clips' load methods
 void installNativeTable(Vm& vm);  // last: numbers and flags for what the others defined
 
 // Clip properties that are not stored (_x, _name, children...). True when `name` is one.
@@ -62,6 +63,12 @@ bool isTextField(Clip& clip);
 bool textFieldGet(Vm& vm, Clip& clip, const std::string& name, Value& out);
 bool textFieldSet(Vm& vm, Clip& clip, const std::string& name, const Value& v);
 Value createTextField(Vm& vm, Clip& parent, std::vector<Value>& args);
+
+// Loading (LoadObject.cpp). installLoadMethods puts the shared load/send/sendAndLoad
+// routine on a prototype (LoadVars, XML). getUrlLoads handles GetURL2's load modes and
+// targets "_levelN"; false when the call is a plain getURL for the host.
+void installLoadMethods(Vm& vm, Object* proto);
+bool getUrlLoads(Vm& vm, Frame& f, const std::string& url, const Value& target, int flags);
 
 // Argument helper: args[i] or undefined.
 inline Value arg(const std::vector<Value>& a, size_t i) { return i < a.size() ? a[i] : Value(); }

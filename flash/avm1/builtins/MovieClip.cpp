@@ -744,9 +744,7 @@ void installMovieClip(Vm& vm) {
       {"beginFill", mcBeginFill, 0, 6},
       {"beginGradientFill", mcBeginGradientFill, 0, 6},
       {"endFill", mcEndFill, 0, 6},
-      {"loadMovie", mcNothing, 0, 0},
       {"unloadMovie", mcNothing, 0, 0},
-      {"loadVariables", mcNothing, 0, 0},
       {"getURL", mcNothing, 0, 0},
       {"createTextField", mcCreateTextField, 0, 6},
   };

@@ -226,7 +226,8 @@ void installNativeTable(Vm& vm) {
   // The built-in prototypes' and classes' members: not enumerable, not deletable; the
   // constants of Object, Math, Number and Date also read-only.
   for (const char* name : {"Object.prototype", "Function.prototype", "Boolean.prototype", "Number.prototype",
-                           "String.prototype", "Date.prototype", "Array.prototype", "String"})
+                           "String.prototype", "Date.prototype", "Array.prototype", "String",
+                           "LoadVars.prototype", "MovieClipLoader.prototype"})
     if (Object* o = holderObject(vm, name))
       for (Property& p : o->props.all()) p.flags |= kDontEnum | kDontDelete;
   for (const char* name : {"Object", "Math", "Number", "Date"})

@@ -1,0 +1,422 @@
+// Loading from scripts: the load/send/sendAndLoad routine LoadVars and XML share, LoadVars
+// itself, loadVariables into clips, GetURL's load modes, MovieClipLoader, and what happens
+// when an answer comes back between frames.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "flash/DisplayList.h"
+#include "flash/avm1/ClipEvents.h"
+#include "flash/avm1/builtins/Builtins.h"
+
+namespace flash::avm1 {
+
+namespace {
+
+constexpr size_t kMaxTextBytes = 16u << 20;    // variables, XML
+constexpr size_t kMaxMovieBytes = 64u << 20;   // movies and images
+
+std::string escapeUrl(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c)) {
+      out += (char)c;
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+// The loaded bytes as script text: a byte-order mark picks UTF-16 or drops itself; bytes
+// that are no UTF-8 stand for the characters of their values.
+std::string textOf(const std::vector<uint8_t>& d) {
+  if (d.size() >= 2 && ((d[0] == 0xFF && d[1] == 0xFE) || (d[0] == 0xFE && d[1] == 0xFF))) {
+    const bool le = d[0] == 0xFF;
+    std::u16string u;
+    for (size_t i = 2; i + 1 < d.size(); i += 2)
+      u += (char16_t)(le ? d[i] | d[i + 1] << 8 : d[i] << 8 | d[i + 1]);
+    return fromUtf16(u);
+  }
+  size_t start = d.size() >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF ? 3 : 0;
+  std::string s(d.begin() + (ptrdiff_t)start, d.end());
+  s = s.substr(0, s.find('\0'));
+  return fromUtf16(toUtf16(s));
+}
+
+bool isGet(Vm& vm, const Value& method) {
+  std::string m = method.isUndefined() ? "" : vm.toString(method);
+  for (char& c : m) c = (char)std::toupper((unsigned char)c);
+  return m == "GET";
+}
+
+// An object's enumerable variables as "name=value&...", each part escaped.
+std::string encodeVariables(Vm& vm, Object* o) {
+  std::string out;
+  for (const std::string& name : vm.enumerate(o)) {
+    Value v = vm.get(o, name);
+    if (v.obj() && v.o->isFunction()) continue;
+    if (!out.empty()) out += '&';
+    out += escapeUrl(name) + "=" + escapeUrl(vm.toString(v));
+  }
+  return out;
+}
+
+uint64_t start(Vm& vm, const std::string& url, bool post, const std::string& body, Object* headersOf,
+               const std::string& contentType, size_t maxBytes, PendingLoad pending) {
+  LoadRequest r;
+  r.post = post;
+  r.body = body;
+  r.contentType = contentType;
+  r.maxBytes = maxBytes;
+  if (headersOf) {
+    if (Object* list = vm.get(headersOf, "_customHeaders").obj()) {
+      uint32_t n = std::min<uint32_t>(vm.lengthOf(list), 256);
+      for (uint32_t i = 0; i + 1 < n; i += 2)
+        r.headers.emplace_back(vm.toString(vm.arrayGet(list, i)), vm.toString(vm.arrayGet(list, i + 1)));
+    }
+  }
+  uint64_t id = vm.host().startLoad(url, std::move(r));
+  if (id) {
+    pending.url = url;
+    vm.loads[id] = std::move(pending);
+  }
+  return id;
+}
+
+// Text into `target`, which hears of it through onData.
+void startDataLoad(Vm& vm, Object* target, const std::string& url, bool post, const std::string& body,
+                   Object* from) {
+  vm.set(target, "_bytesLoaded", Value(0.0));
+  vm.set(target, "loaded", Value(false));
+  std::string type = vm.toString(vm.get(from, "contentType"));
+  PendingLoad p;
+  p.kind = PendingLoad::Data;
+  p.target = Value(target);
+  start(vm, url, post, body, from, type, kMaxTextBytes, p);
+}
+
+// The shared routine (ASnative 301): 0 load(url), 1 send(url, window, method),
+// 2 sendAndLoad(url, target, method).
+Value loadObject(Vm& vm, const Value& self, std::vector<Value>& a, Object* callee) {
+  Object* o = self.obj();
+  if (!o || a.empty()) return Value(false);
+  std::string url = vm.toString(a[0]);
+  if (callee->nativeTag == 0) {
+    startDataLoad(vm, o, url, false, "", o);
+    return Value(true);
+  }
+  std::string body = vm.toString(vm.callMethod(self, "toString", {}));
+  bool get = isGet(vm, arg(a, 2));
+  std::string sep = url.find('?') == std::string::npos ? "?" : "&";
+  if (callee->nativeTag == 1) {
+    std::string window = a.size() > 1 ? vm.toString(a[1]) : "";
+    if (get) {
+      vm.host().getURL(url + (body.empty() ? "" : sep + body), window, 1);
+    } else {
+      vm.warnOnce("send: POST data goes only to loads, not to pages the host opens");
+      vm.host().getURL(url, window, 2);
+    }
+    return Value(true);
+  }
+  Object* target = arg(a, 1).obj();
+  if (!target) return Value(false);
+  if (get)
+    startDataLoad(vm, target, url + (body.empty() ? "" : sep + body), false, "", o);
+  else
+    startDataLoad(vm, target, url, true, body, o);
+  return Value(true);
+}
+
+Value lvCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
+
+Value lvDecode(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
+  Object* o = self.obj();
+  if (!o || a.empty()) return {};
+  for (auto& [name, value] : decodeUrlVariables(vm.toString(a[0]))) vm.set(o, name, Value(value));
+  return {};
+}
+
+Value lvToString(Vm& vm, const Value& self, std::vector<Value>&, Object*) {
+  Object* o = self.obj();
+  return o ? Value(encodeVariables(vm, o)) : Value();
+}
+
+Value lvBytes(Vm& vm, const Value& self, std::vector<Value>&, Object* callee) {
+  Object* o = self.obj();
+  return o ? vm.get(o, callee->nativeTag ? "_bytesTotal" : "_bytesLoaded") : Value();
+}
+
+Value lvAddRequestHeader(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
+  Object* o = self.obj();
+  if (!o) return {};
+  Object* list = vm.get(o, "_customHeaders").obj();
+  if (!list) {
+    list = vm.newArray();
+    vm.define(o, "_customHeaders", Value(list), kDontEnum);
+  }
+  auto add = [&](const Value& n, const Value& v) {
+    if (!n.isString() || !v.isString()) return;
+    vm.arrayPush(list, n);
+    vm.arrayPush(list, v);
+  };
+  if (Object* pairs = arg(a, 0).obj(); pairs && pairs->kind == Kind::Array) {
+    uint32_t n = vm.lengthOf(pairs);
+    for (uint32_t i = 0; i + 1 < n; i += 2) add(vm.arrayGet(pairs, i), vm.arrayGet(pairs, i + 1));
+  } else if (a.size() >= 2) {
+    add(a[0], a[1]);
+  }
+  return {};
+}
+
+// The default onData: decoded into the object, then onLoad(success).
+Value lvOnData(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
+  Object* o = self.obj();
+  if (!o) return {};
+  if (arg(a, 0).isUndefined()) {
+    vm.callMethod(self, "onLoad", {Value(false)});
+    return {};
+  }
+  vm.callMethod(self, "decode", {a[0]});
+  vm.set(o, "loaded", Value(true));
+  vm.callMethod(self, "onLoad", {Value(true)});
+  return {};
+}
+
+Value lvNothing(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
+
+// ---- Clips
+
+// The clip a load into `target` means: a clip, a path, or a level number.
+Clip* loadTarget(Vm& vm, Frame* f, const Value& target) {
+  if (Clip* c = vm.toClip(target)) return c;
+  if (target.isNumber()) {
+    double n = target.n;
+    return n == 0 ? &vm.root() : nullptr;  // only _level0 exists
+  }
+  std::string path = vm.toString(target);
+  if (path.empty()) return nullptr;
+  Clip* base = f && f->base ? f->base->liveClip() : nullptr;
+  return vm.resolvePath(base ? base : &vm.root(), path, f);
+}
+
+// A level number from "_levelN", or -1.
+int levelOf(const std::string& target) {
+  if (target.size() <= 6) return -1;
+  std::string head = target.substr(0, 6);
+  for (char& c : head) c = (char)std::tolower((unsigned char)c);
+  if (head != "_level") return -1;
+  int n = 0;
+  for (size_t i = 6; i < target.size(); ++i) {
+    if (!std::isdigit((unsigned char)target[i]) || n > 100000) return -1;
+    n = n * 10 + (target[i] - '0');
+  }
+  return n;
+}
+
+void startVariablesLoad(Vm& vm, Clip& clip, const std::string& url, int method, Clip* from) {
+  std::string body = method && from ? encodeVariables(vm, vm.clipObject(*from)) : "";
+  std::string full = url;
+  if (method == 1 && !body.empty()) full += (url.find('?') == std::string::npos ? "?" : "&") + body;
+  PendingLoad p;
+  p.kind = PendingLoad::Variables;
+  p.target = Value(vm.clipObject(clip));
+  start(vm, full, method == 2, method == 2 ? body : "", nullptr, "application/x-www-form-urlencoded",
+        kMaxTextBytes, p);
+}
+
+void startMovieLoad(Vm& vm, const Value& target, const std::string& url, Object* loader) {
+  PendingLoad p;
+  p.kind = PendingLoad::Movie;
+  p.target = target;
+  if (loader) p.owner = Value(loader);
+  start(vm, url, false, "", nullptr, "", kMaxMovieBytes, p);
+}
+
+Value mcLoadVariables(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
+  Clip* c = vm.toClip(self);
+  if (!c || a.empty()) return {};
+  Value m = arg(a, 1);
+  int method = m.isUndefined() ? 0 : isGet(vm, m) ? 1 : vm.toString(m).size() == 4 ? 2 : 0;
+  if (method == 2) {
+    std::string s = vm.toString(m);
+    for (char& ch : s) ch = (char)std::toupper((unsigned char)ch);
+    if (s != "POST") method = 0;
+  }
+  startVariablesLoad(vm, *c, vm.toString(a[0]), method, c);
+  return {};
+}
+
+Value mcLoadMovie(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
+  Clip* c = vm.toClip(self);
+  if (!c || a.empty()) return {};
+  startMovieLoad(vm, self, vm.toString(a[0]), nullptr);
+  return {};
+}
+
+// ---- MovieClipLoader
+
+Value mclCtor(Vm& vm, const Value& self, std::vector<Value>&, Object*) {
+  Object* o = self.obj();
+  if (!o) return {};
+  Object* list = vm.newArray();
+  vm.arrayPush(list, self);
+  vm.define(o, "_listeners", Value(list), kDontEnum);
+  return {};
+}
+
+Value mclLoadClip(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
+  Object* o = self.obj();
+  if (!o || a.size() < 2) return Value(false);
+  Value target = a[1];
+  if (!vm.toClip(target) && !target.isNumber()) {
+    Clip* c = loadTarget(vm, vm.currentFrame(), target);
+    if (!c && levelOf(vm.toString(target)) < 0) return Value(false);
+    if (c) target = Value(vm.clipObject(*c));
+  }
+  startMovieLoad(vm, target, vm.toString(a[0]), o);
+  return Value(true);
+}
+
+Value mclUnloadClip(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  return Value(a.size() >= 1 && loadTarget(vm, vm.currentFrame(), a[0]) != nullptr);
+}
+
+Value mclGetProgress(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  Clip* c = vm.toClip(arg(a, 0));
+  if (!c) return {};
+  Object* r = vm.newObject();
+  Value clipObj(vm.clipObject(*c));
+  vm.set(r, "bytesLoaded", vm.callMethod(clipObj, "getBytesLoaded", {}));
+  vm.set(r, "bytesTotal", vm.callMethod(clipObj, "getBytesTotal", {}));
+  return Value(r);
+}
+
+void broadcast(Vm& vm, const Value& loader, std::vector<Value> args) {
+  try {
+    vm.callMethod(loader, "broadcastMessage", std::move(args));
+  } catch (const ScriptThrow& t) {
+    vm.warnOnce("uncaught script exception: " + vm.toString(t.value));
+  } catch (const ScriptHalt&) {
+  }
+}
+
+}  // namespace
+
+void installLoadMethods(Vm& vm, Object* proto) {
+  static const char* const kNames[] = {"load", "send", "sendAndLoad"};
+  for (int i = 0; i < 3; ++i) {
+    Object* fn = vm.nativeById(301, i);
+    if (!fn) {
+      fn = vm.newNative(loadObject, i);
+      vm.registerNative(301, i, fn);
+    }
+    vm.define(proto, kNames[i], Value(fn), kDontEnum);
+  }
+}
+
+void installLoading(Vm& vm) {
+  Object* proto = vm.newObject();
+  Object* ctor = vm.newNative(lvCtor);
+  vm.define(ctor, "prototype", Value(proto), kDontEnum | kDontDelete);
+  vm.define(proto, "constructor", Value(ctor), kDontEnum);
+  vm.define(proto, "contentType", Value("application/x-www-form-urlencoded"), kDontEnum);
+  installLoadMethods(vm, proto);
+  vm.defineNative(proto, "decode", lvDecode);
+  vm.defineNative(proto, "toString", lvToString);
+  vm.defineNative(proto, "getBytesLoaded", lvBytes, 0);
+  vm.defineNative(proto, "getBytesTotal", lvBytes, 1);
+  vm.defineNative(proto, "addRequestHeader", lvAddRequestHeader);
+  vm.defineNative(proto, "onData", lvOnData);
+  vm.defineNative(proto, "onLoad", lvNothing);
+  vm.define(vm.global, "LoadVars", Value(ctor), kDontEnum | kOnlySwf6Up);
+
+  vm.defineNative(vm.clipProto, "loadVariables", mcLoadVariables);
+  vm.defineNative(vm.clipProto, "loadMovie", mcLoadMovie);
+
+  Object* mproto = vm.newObject();
+  Object* mctor = vm.newNative(mclCtor);
+  vm.define(mctor, "prototype", Value(mproto), kDontEnum | kDontDelete);
+  vm.define(mproto, "constructor", Value(mctor), kDontEnum);
+  Object* bc = vm.get(vm.global, "AsBroadcaster").obj();
+  for (const char* m : {"addListener", "removeListener", "broadcastMessage"})
+    if (bc) vm.define(mproto, m, vm.get(bc, m), kDontEnum);
+  vm.define(mproto, "_listeners", Value(vm.newArray()), kDontEnum);
+  vm.defineNative(mproto, "loadClip", mclLoadClip);
+  vm.defineNative(mproto, "unloadClip", mclUnloadClip);
+  vm.defineNative(mproto, "getProgress", mclGetProgress);
+  vm.define(vm.global, "MovieClipLoader", Value(mctor), kDontEnum | kOnlySwf7Up);
+}
+
+bool getUrlLoads(Vm& vm, Frame& f, const std::string& url, const Value& target, int flags) {
+  if (url.size() >= 10 && sameName(url.substr(0, 10), "fscommand:", false)) return false;
+  const int method = flags & 3;
+  Clip* from = f.target ? f.target->liveClip() : nullptr;
+  if (flags & 0x80) {  // loadVariables / loadVariablesNum
+    Clip* c = (flags & 0x40) ? loadTarget(vm, &f, target)
+                             : (levelOf(vm.toString(target)) == 0 ? &vm.root() : nullptr);
+    if (c) startVariablesLoad(vm, *c, url, method, from);
+    return true;
+  }
+  std::string t = target.isString() ? target.s : vm.toString(target);
+  if (!(flags & 0x40) && levelOf(t) < 0) return false;  // a page for the host
+  if (url.empty()) {
+    vm.warnOnce("unloadMovie is not available");
+    return true;
+  }
+  Clip* c = loadTarget(vm, &f, target);
+  if (!c && levelOf(t) < 0) return true;
+  startMovieLoad(vm, c ? Value(vm.clipObject(*c)) : Value(t), url, nullptr);
+  return true;
+}
+
+void Vm::loadFinished(uint64_t id, const LoadResponse& response) {
+  auto it = loads.find(id);
+  if (it == loads.end()) return;
+  // The entry stays (and keeps its objects alive) until the scripts below have run.
+  const PendingLoad& p = it->second;
+  try {
+    switch (p.kind) {
+      case PendingLoad::Data: {
+        Object* o = p.target.obj();
+        if (!o) break;
+        Value text;
+        if (response.ok()) {
+          double n = (double)response.data.size();
+          set(o, "_bytesLoaded", Value(n));
+          set(o, "_bytesTotal", Value(n));
+          text = Value(textOf(response.data));
+        }
+        callMethod(p.target, "onData", {text});
+        break;
+      }
+      case PendingLoad::Variables: {
+        Object* o = p.target.obj();
+        Clip* c = o ? o->liveClip() : nullptr;
+        if (!c || !response.ok()) break;
+        for (auto& [name, value] : decodeUrlVariables(textOf(response.data))) set(o, name, Value(value));
+        host().clipEvent(*c, kEventData);
+        if (o->liveClip()) callMethodIfAny(o, "onData");
+        break;
+      }
+      case PendingLoad::Movie: {
+        const char* error = response.status == LoadResponse::Status::Illegal ? "IllegalRequest" : "URLNotFound";
+        if (response.ok()) {
+          warnOnce("loading movies and images into clips is not available: " + p.url);
+          error = "URLNotFound";
+        }
+        if (!p.owner.isUndefined())
+          broadcast(*this, p.owner, {Value("onLoadError"), p.target, Value(error), Value((double)response.httpStatus)});
+        break;
+      }
+    }
+  } catch (const ScriptThrow& t) {
+    warnOnce("uncaught script exception: " + toString(t.value));
+  } catch (const ScriptHalt&) {
+  }
+  loads.erase(id);
+}
+
+}  // namespace flash::avm1

@@ -1,0 +1,215 @@
+// Loading from scripts: the URL rules every load passes, the URL-encoded variable format,
+// the folder host's containment, and loads answered between frames in a generated movie.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstdio>
+#include <fstream>
+
+#include "Assembler.h"
+#include "flash/FolderLoadHost.h"
+#include "flash/LoadHost.h"
+#include "flash/Player.h"
+
+using namespace avm1test;
+namespace fs = std::filesystem;
+using K = flash::LoadTarget::Kind;
+
+TEST(LoadUrls, OnlyRelativePathsAndHttpPass) {
+  struct {
+    const char* url;
+    K kind;
+    const char* location;  // File, FileUrl, Http: what the host gets
+  } cases[] = {
+      {"vars.txt", K::File, "vars.txt"},
+      {"sub/dir/movie.swf", K::File, "sub/dir/movie.swf"},
+      {"./sub//a.txt", K::File, "sub/a.txt"},
+      {"sub/../a.txt", K::File, "a.txt"},
+      {"sub\\a.txt", K::File, "sub/a.txt"},
+      {"a%20b.txt?x=1&y=2", K::File, "a b.txt"},
+      {"page.xml#top", K::File, "page.xml"},
+      {"http://example.com/a?b=c", K::Http, "http://example.com/a?b=c"},
+      {"HTTPS://example.com/", K::Http, "HTTPS://example.com/"},
+      {"file:///C:/movies/a.txt", K::FileUrl, "C:/movies/a.txt"},
+      {"file:///home/u/m/a%20b.txt", K::FileUrl, "/home/u/m/a b.txt"},
+      {"file://localhost/srv/a.txt", K::FileUrl, "/srv/a.txt"},
+      // Rejected: outside the folder, other machines, other schemes, odd names.
+      {"", K::Rejected, ""},
+      {"../secret.txt", K::Rejected, ""},
+      {"sub/../../secret.txt", K::Rejected, ""},
+      {"%2e%2e/secret.txt", K::Rejected, ""},
+      {"..\\secret.txt", K::Rejected, ""},
+      {"sub/.../x", K::Rejected, ""},
+      {"/etc/passwd", K::Rejected, ""},
+      {"\\Windows\\win.ini", K::Rejected, ""},
+      {"C:\\Windows\\win.ini", K::Rejected, ""},
+      {"c:/boot.ini", K::Rejected, ""},
+      {"\\\\server\\share\\a.txt", K::Rejected, ""},
+      {"//server/share/a.txt", K::Rejected, ""},
+      {"file://server/share/a.txt", K::Rejected, ""},
+      {"file:////server/share/a.txt", K::Rejected, ""},
+      {"file:a.txt", K::Rejected, ""},
+      {"ftp://example.com/a", K::Rejected, ""},
+      {"javascript:alert(1)", K::Rejected, ""},
+      {"data.txt:stream", K::Rejected, ""},
+      {"con", K::Rejected, ""},
+      {"sub/NUL.txt", K::Rejected, ""},
+      {"com1", K::Rejected, ""},
+      {"a%00.txt", K::Rejected, ""},
+      {"a%zz.txt", K::Rejected, ""},
+      {"http://exa mple.com/", K::Rejected, ""},
+  };
+  for (auto& c : cases) {
+    flash::LoadTarget t = flash::classifyLoadUrl(c.url);
+    EXPECT_EQ(t.kind, c.kind) << c.url << ": " << t.why;
+    if (c.kind != K::Rejected) {
+      EXPECT_EQ(t.location, c.location) << c.url;
+    }
+  }
+}
+
+TEST(LoadUrls, UrlEncodedVariables) {
+  using Vars = std::vector<std::pair<std::string, std::string>>;
+  struct {
+    const char* text;
+    Vars vars;
+  } cases[] = {
+      {"a=1&b=two%20words", {{"a", "1"}, {"b", "two words"}}},
+      {"a+b=c+d", {{"a b", "c d"}}},
+      {"flag&=v&&x=", {{"flag", ""}, {"", "v"}, {"x", ""}}},
+      {"many=equal=signs", {{"many", "equal=signs"}}},
+      {"u=%C3%A9", {{"u", "\xC3\xA9"}}},
+      {"cut=ab%00cd&next=1", {{"cut", "ab"}, {"next", "1"}}},
+      {"bad=%zq1&end=%4", {{"bad", "q1"}, {"end", ""}}},
+      {"line=a\nb", {{"line", "a\nb"}}},
+      {"", {}},
+  };
+  for (auto& c : cases) EXPECT_EQ(flash::decodeUrlVariables(c.text), c.vars) << c.text;
+}
+
+namespace {
+
+struct TempFolder {
+  fs::path root = fs::temp_directory_path() / ("veldrin-load-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                               "-" + std::to_string((uintptr_t)this));
+  TempFolder() { fs::create_directories(root / "movie" / "sub"); }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  void write(const fs::path& rel, const std::string& text) const {
+    std::ofstream(root / rel, std::ios::binary) << text;
+  }
+};
+
+flash::LoadResponse fetchNow(flash::LoadHost& host, flash::LoadRequest::Kind kind, const std::string& location,
+                             size_t maxBytes = 0) {
+  flash::LoadRequest r;
+  r.kind = kind;
+  r.location = location;
+  r.maxBytes = maxBytes;
+  flash::LoadResponse out;
+  out.status = flash::LoadResponse::Status::Illegal;
+  host.fetch(r, [&](flash::LoadResponse a) { out = std::move(a); });
+  return out;
+}
+
+}  // namespace
+
+TEST(LoadUrls, FolderHostReadsOnlyInsideItsFolder) {
+  using RK = flash::LoadRequest::Kind;
+  using S = flash::LoadResponse::Status;
+  TempFolder t;
+  t.write("movie/a.txt", "a=1");
+  t.write("movie/sub/b.txt", "b=2");
+  t.write("secret.txt", "no");
+  std::error_code ec;
+  fs::create_symlink(t.root / "secret.txt", t.root / "movie" / "link.txt", ec);
+  const bool links = !ec;
+  flash::FolderLoadHost host(t.root / "movie");
+  const std::string movieDir = fs::canonical(t.root / "movie").generic_string();
+  struct {
+    RK kind;
+    std::string location;
+    S status;
+  } cases[] = {
+      {RK::File, "a.txt", S::Ok},
+      {RK::File, "sub/b.txt", S::Ok},
+      {RK::File, "missing.txt", S::NotFound},
+      {RK::File, "sub", S::NotFound},  // a folder
+      {RK::FileUrl, movieDir + "/sub/b.txt", S::Ok},
+      {RK::FileUrl, movieDir + "/../secret.txt", S::NotFound},
+      {RK::FileUrl, fs::canonical(t.root / "secret.txt").generic_string(), S::NotFound},
+      {RK::FileUrl, movieDir, S::NotFound},
+      {RK::Http, "http://example.com/", S::Illegal},  // no network loader
+  };
+  for (auto& c : cases) EXPECT_EQ(fetchNow(host, c.kind, c.location).status, c.status) << c.location;
+  EXPECT_EQ(fetchNow(host, RK::File, "a.txt").data, (std::vector<uint8_t>{'a', '=', '1'}));
+  EXPECT_EQ(fetchNow(host, RK::File, "a.txt", 2).status, S::NotFound) << "over the size cap";
+  if (links) {
+    EXPECT_EQ(fetchNow(host, RK::File, "link.txt").status, S::NotFound) << "a link out of the folder";
+  } else {
+    std::printf("skipped: symbolic links are not available here, the link case did not run\n");
+  }
+}
+
+namespace {
+
+// Answers only when told to, as a network host does some frames later.
+struct HeldHost : flash::LoadHost {
+  std::vector<flash::LoadRequest> seen;
+  std::vector<flash::LoadDone> waiting;
+  void fetch(const flash::LoadRequest& r, flash::LoadDone done) override {
+    seen.push_back(r);
+    waiting.push_back(std::move(done));
+  }
+  void answerAll(const std::string& text) {
+    for (auto& d : waiting) {
+      flash::LoadResponse r;
+      r.status = flash::LoadResponse::Status::Ok;
+      r.data.assign(text.begin(), text.end());
+      d(std::move(r));
+    }
+    waiting.clear();
+  }
+};
+
+// lv = new LoadVars(); lv.onLoad = function(ok) { trace(ok); trace(this.a); }; lv.load(url)
+Asm loadVars(const std::string& var, const std::string& url) {
+  Asm onLoad;
+  onLoad.traceVar("ok").push({"this"}).op(0x1C).push({"a"}).op(0x4E).trace();
+  Asm a;
+  a.push({var, 0, "LoadVars"}).op(0x40).op(0x1D);
+  a.getVar(var).push({"onLoad"}).function("", {"ok"}, onLoad).op(0x4F);
+  a.push({url, 1}).getVar(var).push({"load"}).op(0x52).trace();
+  return a;
+}
+
+}  // namespace
+
+TEST(ScriptLoads, AnswersArriveBetweenFramesAndRefusedUrlsFail) {
+  Asm code = loadVars("good", "dir/vars.txt");
+  code.append(loadVars("bad", "../outside.txt"));
+  code.traceValue("script done");
+  swftest::MovieW m;
+  m.version = 8;
+  m.add(swftest::tag(12, code.bytes()));
+  m.frame();
+  m.frame();
+  Lines sink;
+  HeldHost held;
+  flash::Hosts hosts;
+  hosts.trace = &sink;
+  hosts.loads = &held;
+  flash::Player p(hosts);
+  ASSERT_TRUE(p.load(m.build()));
+  // The refused URL never reached the host and failed at the frame's end; the other waits.
+  ASSERT_EQ(held.seen.size(), 1u);
+  EXPECT_EQ(held.seen[0].kind, flash::LoadRequest::Kind::File);
+  EXPECT_EQ(held.seen[0].location, "dir/vars.txt");
+  EXPECT_EQ(sink.lines, (Lines_{"true", "true", "script done", "false", "undefined"}));
+  held.answerAll("a=loaded%21&b=2");
+  EXPECT_EQ(sink.lines.size(), 5u) << "answers wait for the frame's end";
+  p.Tick();
+  EXPECT_EQ(sink.lines, (Lines_{"true", "true", "script done", "false", "undefined", "true", "loaded!"}));
+}
