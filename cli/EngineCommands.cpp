@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "flash/FolderLoadHost.h"
 #include "flash/Player.h"
 #include "native/JpegDecoderLibjpeg.h"
 #include "native/PngIO.h"
@@ -126,6 +127,9 @@ int cmdRender(const Args& args) {
   std::unique_ptr<flash::FontHost> fonts = vdnative::makeSystemFontHost();
   flash::Hosts hosts{&jpeg};
   hosts.fonts = fonts.get();
+  // What the movie loads comes from its own folder; there is no network here.
+  flash::FolderLoadHost files(std::filesystem::absolute(movie).parent_path());
+  hosts.loads = &files;
   flash::Player player(hosts);
   if (!LoadMovie("render", movie, player)) return 1;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "flash/FolderLoadHost.h"
 #include "flash/Player.h"
 
 namespace vdswf {
@@ -72,6 +73,9 @@ int cmdTrace(const Args& args) {
   flash::Hosts hosts;
   hosts.trace = &sinks;
   hosts.fscommands = &sinks;
+  // What the movie loads comes from its own folder; there is no network here.
+  flash::FolderLoadHost files(std::filesystem::absolute(path).parent_path());
+  hosts.loads = &files;
   flash::Player player(hosts);
   std::string error;
   if (!player.load(bytes, &error)) {

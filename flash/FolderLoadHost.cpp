@@ -8,8 +8,9 @@ namespace flash {
 namespace fs = std::filesystem;
 
 FolderLoadHost::FolderLoadHost(const fs::path& folder, LoadHost* network) : network_(network) {
+  if (folder.empty()) return;  // no folder: no file loads
   std::error_code ec;
-  folder_ = fs::canonical(folder.empty() ? fs::path(".") : folder, ec);
+  folder_ = fs::canonical(folder, ec);
   if (ec || !fs::is_directory(folder_, ec)) folder_.clear();
 }
 

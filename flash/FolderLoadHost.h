@@ -11,7 +11,7 @@ namespace flash {
 
 class FolderLoadHost : public LoadHost {
  public:
-  // `network`: the loader for http(s) requests, or null.
+  // `folder` empty: no file loads at all. `network`: the loader for http(s) requests, or null.
   explicit FolderLoadHost(const std::filesystem::path& folder, LoadHost* network = nullptr);
   void fetch(const LoadRequest& request, LoadDone done) override;
 

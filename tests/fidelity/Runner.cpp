@@ -16,6 +16,7 @@
 #include <sstream>
 #include <iterator>
 
+#include "flash/FolderLoadHost.h"
 #include "flash/Player.h"
 #include "native/JpegDecoderLibjpeg.h"
 #include "native/PngIO.h"
@@ -56,6 +57,9 @@ std::string evaluate(const Case& c, const RunOptions& opt) {
     if (!caseFonts) return "SETUP\t" + oneLine(why) + "\n";
     hosts.fonts = caseFonts.get();
   }
+  // Files the movie loads come from its folder, as they did for the original player.
+  flash::FolderLoadHost files(std::filesystem::absolute(c.moviePath).parent_path());
+  hosts.loads = &files;
   flash::Player player(hosts);
   std::string err;
   if (!player.load(bytes, &err)) return "LOAD\t" + oneLine(err) + "\n";

@@ -151,7 +151,7 @@ std::string runMovie(const Case& c) {
     hosts.fonts = fonts.get();
   }
   // Files next to the movie load as the original player loads them; there is no network.
-  flash::FolderLoadHost files(fs::path(c.movie).parent_path());
+  flash::FolderLoadHost files(fs::absolute(c.movie).parent_path());
   hosts.loads = &files;
   flash::Player p(hosts);
   // A shorter script budget than the player's keeps runaway movies from eating the run.
