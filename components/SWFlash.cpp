@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cwctype>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "UrlLoader.h"
 #include "FirstPaintStamp.h"
 #include "GdiFontHost.h"
+#include "MovieLoads.h"
 #include "WicImageDecoder.h"
 #include "platform/Error.h"
 #include "ui/Application.h"
@@ -27,6 +29,7 @@ namespace {
 constexpr UINT_PTR kClockTimer = 1;
 constexpr UINT kDownloadDone = WM_USER + 1;  // wParam: download id
 constexpr UINT kEngineFault = WM_USER + 2;   // wParam: the generation of the failed movie
+constexpr UINT kLoadDone = WM_USER + 3;      // wParam: a movie's load (MovieLoads)
 // SWF 8 is the newest format the engine plays; reported as the ActiveX control did, major
 // version in the high word.
 constexpr int kEngineVersion = 0x080000;
@@ -164,6 +167,7 @@ TSWFlash::~TSWFlash() {
   StopClock();
   FDownload.reset();
   FPlayer.reset();
+  FLoads.reset();
   if (FBufferDC) {
     SelectObject(FBufferDC, FOldBitmap);
     DeleteDC(FBufferDC);
@@ -261,10 +265,12 @@ flash::Hosts TSWFlash::EngineHosts() {
   hosts.audio = FSound.get();
   hosts.mp3 = FMp3.get();
   hosts.fonts = FFonts.get();
+  hosts.loads = FLoads.get();
   return hosts;
 }
 
 bool TSWFlash::LoadBytes(const std::vector<uint8_t>& bytes) {
+  if (!FPlayer) FLoads = std::make_unique<MovieLoads>(FMovieFolder, Handle(), kLoadDone);
   const flash::Hosts hosts = EngineHosts();
   FHostCalls->Take();  // calls of a movie no longer shown
   // Frame 0's actions run inside load(): the version must be known before.
@@ -292,6 +298,8 @@ bool TSWFlash::LoadBytes(const std::vector<uint8_t>& bytes) {
 void TSWFlash::LoadLocal(const std::wstring& path, unsigned generation) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes)) return;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  FMovieFolder = folder.empty() ? L"." : folder.wstring();
   if (!LoadBytes(bytes) || generation != FGeneration) return;
   SetReadyState(rsComplete);
 }
@@ -306,6 +314,7 @@ void TSWFlash::DownloadDone(WPARAM id) {
   if (!FDownload || FDownload->Id() != id || id != FGeneration) return;
   std::unique_ptr<UrlLoader> done = std::move(FDownload);
   if (!done->Succeeded()) return;
+  FMovieFolder.clear();  // a movie from the network reads no local files
   if (LoadBytes(done->TakeBytes())) SetReadyState(rsComplete);
 }
 
@@ -660,6 +669,9 @@ LRESULT TSWFlash::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kEngineFault:
       ReportFault(wParam);
+      return 0;
+    case kLoadDone:
+      if (FLoads) FLoads->DownloadDone(wParam);
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;

@@ -15,6 +15,7 @@
 #include "ui/Control.h"
 
 class UrlLoader;
+class MovieLoads;
 class WicImageDecoder;
 class WaveOutDevice;
 class AcmMp3Codec;
@@ -157,6 +158,8 @@ class TSWFlash : public ui::TControl {
   std::unique_ptr<WaveOutDevice> FSound;         // likewise; opened by the first movie with sound
   std::unique_ptr<AcmMp3Codec> FMp3;
   std::unique_ptr<GdiFontHost> FFonts;  // device fonts; outlives FPlayer too
+  std::unique_ptr<MovieLoads> FLoads;   // what the movie loads; outlives FPlayer too
+  std::wstring FMovieFolder{};          // a local movie's folder: its loads come from there
   std::unique_ptr<flash::Player> FPlayer;  // null while no movie is loaded
   std::unique_ptr<UrlLoader> FDownload;
   std::wstring FMovie{};

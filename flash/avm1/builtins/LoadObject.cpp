@@ -348,6 +348,11 @@ void installLoading(Vm& vm) {
   vm.defineNative(mproto, "unloadClip", mclUnloadClip);
   vm.defineNative(mproto, "getProgress", mclGetProgress);
   vm.define(vm.global, "MovieClipLoader", Value(mctor), kDontEnum | kOnlySwf7Up);
+
+  // XML documents load through the same routine.
+  if (Object* xml = vm.get(vm.global, "XML").obj())
+    if (Object* xproto = vm.get(xml, "prototype").obj(); xproto && !vm.findOwn(xproto, "load"))
+      installLoadMethods(vm, xproto);
 }
 
 bool getUrlLoads(Vm& vm, Frame& f, const std::string& url, const Value& target, int flags) {
