@@ -41,6 +41,25 @@ float ShapeRaster::strokeWidth(const LineStyle& style, const Matrix& m) {
   return std::isfinite(w) ? std::max(w, 1.0f) : 1.0f;
 }
 
+// A pen of normal scaling is round in the shape's space, so a transform that stretches
+// one way more than the other makes lines across that way thicker. The outline is built
+// with the round pen in a space the same size on average (scaled by sqrt|det|) and mapped
+// to the device. Hairlines (thinner than a pixel somewhere) keep their one-pixel pen.
+float ShapeRaster::warpPen(const LineStyle& style, const Matrix& m, StrokeStyle& st) {
+  if (style.noHScale || style.noVScale) return 1;
+  const float e = (m.a + m.d) / 2, f = (m.a - m.d) / 2, g = (m.b + m.c) / 2,
+              h = (m.b - m.c) / 2;
+  const float q = std::hypot(e, h), r = std::hypot(f, g);
+  const float big = q + r, small = std::fabs(q - r);
+  if (!std::isfinite(big) || !(small > 0) || big - small <= 1e-3f * big) return 1;
+  if (style.width * small < 1) return 1;
+  const float s = std::sqrt(big * small);  // sqrt|det|
+  st.warped = true;
+  st.wa = m.a / s, st.wb = m.b / s, st.wc = m.c / s, st.wd = m.d / s;
+  st.halfWidth = style.width * s * 0.5f;
+  return big / s;  // how much wider the line gets across its most stretched direction
+}
+
 IRect ShapeRaster::cover(const RectF& b, float margin, const IRect& clip) {
   // NaN bounds give the whole clip rather than garbage; infinite or huge ones stop at its
   // far side before they are converted.
@@ -98,7 +117,10 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
   // Widest stroke of the shape decides how far outside the clip a curve can still matter.
   float margin = 2;
   for (const StyleGroup& g : shape.groups)
-    for (const LineStyle& l : g.lines) margin = std::max(margin, strokeWidth(l, m));
+    for (const LineStyle& l : g.lines) {
+      StrokeStyle probe;
+      margin = std::max(margin, strokeWidth(l, m) * warpPen(l, m, probe));
+    }
   const RectF cull{clip.x0 - margin, clip.y0 - margin, clip.x1 + margin, clip.y1 + margin};
 
   for (uint32_t g = 0; g < shape.groups.size(); ++g) {
@@ -138,6 +160,7 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
       const LineStyle& ls = group.lines[l - 1];
       StrokeStyle st;
       st.halfWidth = strokeWidth(ls, m) * 0.5f;
+      const float stretch = warpPen(ls, m, st);
       st.startCap = ls.startCap;
       st.endCap = ls.endCap;
       st.join = ls.join;
@@ -148,7 +171,7 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
         box = {std::min(box.xmin, c.box.xmin), std::min(box.ymin, c.box.ymin),
                std::max(box.xmax, c.box.xmax), std::max(box.ymax, c.box.ymax)};
       }
-      const float reach = st.halfWidth * (ls.join == JoinStyle::Miter && ls.miterLimit > 1
+      const float reach = st.halfWidth * stretch * (ls.join == JoinStyle::Miter && ls.miterLimit > 1
                                               ? std::min(ls.miterLimit, 1000.f) : 1.5f);
       const IRect area = cover(box, reach + 1, clip);
       if (area.intersect(window).empty()) continue;

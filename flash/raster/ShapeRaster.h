@@ -31,6 +31,9 @@ class ShapeRaster {
 
   // Device width of a stroke under `toDevice`, at least one pixel.
   static float strokeWidth(const LineStyle& style, const Matrix& toDevice);
+  // Sets up a pen that follows a stretching transform; returns how much wider than
+  // halfWidth the outline can reach on the device (1 for a round pen).
+  static float warpPen(const LineStyle& style, const Matrix& toDevice, StrokeStyle& st);
 
  private:
   struct Contour {

@@ -99,6 +99,11 @@ void flattenQuadEven(PointF p0, PointF p1, PointF p2, float tolerance, const Rec
   out.push_back(p2);
 }
 
+void Stroker::unwarp(std::vector<PointF>& pts) const {
+  if (!warped_) return;
+  for (PointF& q : pts) q = {wa_ * q.x + wc_ * q.y, wb_ * q.x + wd_ * q.y};
+}
+
 void Stroker::polygon(const PointF* p, int n, Cells& cells) {
   if (n < 2) return;  // no edge, or one point's edge to itself
   float area = 0;
@@ -119,10 +124,12 @@ void Stroker::circle(PointF c, float r, Cells& cells) {
     float a = 2 * kPi * (float)i / (float)n;
     ring_[i] = {c.x + r * std::cos(a), c.y + r * std::sin(a)};
   }
+  unwarp(ring_);
   polygon(ring_.data(), n, cells);
 }
 
 void Stroker::emitRing(Cells& cells) {
+  unwarp(ring_);
   const size_t n = ring_.size();
   if (n) {
     cells.polyline(ring_.data(), (int)n, false);
@@ -206,10 +213,20 @@ void Stroker::capPoints(PointF p, PointF v0, CapStyle cap, float hw) {
 
 void Stroker::stroke(const PointF* in, int n, bool closed, const StrokeStyle& s, Cells& cells) {
   pts_.clear();
+  warped_ = false;
+  float ia = 1, ib = 0, ic = 0, id = 1;
+  if (s.warped) {
+    const float det = s.wa * s.wd - s.wb * s.wc;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12f) return;
+    warped_ = true;
+    wa_ = s.wa, wb_ = s.wb, wc_ = s.wc, wd_ = s.wd;
+    ia = s.wd / det, ib = -s.wb / det, ic = -s.wc / det, id = s.wa / det;
+  }
   for (int i = 0; i < n; ++i) {
     if (!std::isfinite(in[i].x) || !std::isfinite(in[i].y)) return;
-    if (pts_.empty() || in[i].x != pts_.back().x || in[i].y != pts_.back().y)
-      pts_.push_back(in[i]);
+    const PointF q = warped_ ? PointF{ia * in[i].x + ic * in[i].y, ib * in[i].x + id * in[i].y}
+                             : in[i];
+    if (pts_.empty() || q.x != pts_.back().x || q.y != pts_.back().y) pts_.push_back(q);
   }
   if (closed && pts_.size() > 1 && pts_.front().x == pts_.back().x &&
       pts_.front().y == pts_.back().y)
@@ -223,9 +240,11 @@ void Stroker::stroke(const PointF* in, int n, bool closed, const StrokeStyle& s,
     if (s.startCap == CapStyle::Round) {
       circle(c, hw, cells);
     } else if (s.startCap == CapStyle::Square) {
-      PointF q[4] = {{c.x - hw, c.y - hw}, {c.x + hw, c.y - hw}, {c.x + hw, c.y + hw},
-                     {c.x - hw, c.y + hw}};
-      polygon(q, 4, cells);
+      ring_ = {{c.x - hw, c.y - hw}, {c.x + hw, c.y - hw}, {c.x + hw, c.y + hw},
+               {c.x - hw, c.y + hw}};
+      unwarp(ring_);
+      polygon(ring_.data(), 4, cells);
+      ring_.clear();
     }
     return;
   }

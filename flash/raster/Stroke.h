@@ -27,6 +27,11 @@ struct StrokeStyle {
   CapStyle startCap = CapStyle::Round, endCap = CapStyle::Round;
   JoinStyle join = JoinStyle::Round;
   float miterLimit = 3;
+  // Pens scale with the drawing: under a transform that stretches one way more than the
+  // other, the outline is built where the pen is round (halfWidth there) and then mapped
+  // to the device by this 2x2 matrix (x' = a x + c y, y' = b x + d y).
+  bool warped = false;
+  float wa = 1, wb = 0, wc = 0, wd = 1;
 };
 
 class Stroker {
@@ -44,6 +49,10 @@ class Stroker {
   void capPoints(PointF p, PointF v0, CapStyle cap, float hw);
   void arc(PointF c, PointF v0, float angle, float hw);
   void emitRing(Cells& cells);
+  void unwarp(std::vector<PointF>& pts) const;  // the pen's space to the device
+
+  bool warped_ = false;
+  float wa_ = 1, wb_ = 0, wc_ = 0, wd_ = 1;
 
   float arcRadius_ = -1, arcStep_ = 1;  // angle per arc piece for the last radius used
   std::vector<PointF> pts_, rev_;
