@@ -55,6 +55,40 @@ TEST(Canvas, QualityLevelsControlAntiAliasing) {
   }
 }
 
+// A pen of normal scaling is round in the shape's space: stretching the drawing one way
+// thickens the lines that cross that direction. Pens that do not scale one way, and
+// transforms that scale evenly, keep a round pen on the device.
+TEST(Canvas, StrokesFollowAStretchingTransform) {
+  struct Case {
+    float sx, sy;
+    bool noHScale;
+    int across, down;  // covered pixels through the left side (a row) and the top (a column)
+  } cases[] = {
+      {1, 1, false, 4, 4}, {2, 1, false, 8, 4}, {1, 2, false, 4, 8},
+      {3, 0.5f, false, 12, 2}, {2, 2, false, 8, 8}, {2, 1, true, 4, 4},
+  };
+  for (const Case& c : cases) {
+    Image img(96, 96);
+    Canvas cv(img.surface(), Quality::Low);
+    LineStyle ls;
+    ls.width = 80;  // 4 px in the shape's space
+    ls.noHScale = c.noHScale;
+    ShapeDef sq = shapeOf({}, {closedPx({{10, 10}, {30, 10}, {30, 30}, {10, 30}}, 0, 0, 1)}, {ls});
+    cv.drawShape(sq, Matrix::scale(0.05f * c.sx, 0.05f * c.sy), {});
+    int across = 0, down = 0;
+    const int row = (int)(20 * c.sy), col = (int)(20 * c.sx);
+    for (int x = 0; x < col; ++x) across += img.at(x, row) >> 24 ? 1 : 0;
+    for (int y = 0; y < row; ++y) down += img.at(col, y) >> 24 ? 1 : 0;
+    if (c.noHScale) {
+      // Scaled by the vertical factor only, the same either way.
+      EXPECT_EQ(across, down) << c.sx << "x" << c.sy;
+    } else {
+      EXPECT_EQ(across, c.across) << c.sx << "x" << c.sy;
+      EXPECT_EQ(down, c.down) << c.sx << "x" << c.sy;
+    }
+  }
+}
+
 TEST(Masks, NestedMasksIntersect) {
   Image img(8, 8);
   Canvas cv(img.surface(), Quality::High);
