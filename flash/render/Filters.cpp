@@ -71,6 +71,17 @@ inline uint32_t scaled(uint32_t p, int v) {
   return out;
 }
 
+// `src` on `dst` where `dst` is: the result keeps dst's alpha.
+inline uint32_t atop(uint32_t src, uint32_t dst) {
+  const int da = (int)(dst >> 24), inv = 255 - (int)(src >> 24);
+  uint32_t out = dst & 0xFF000000u;
+  for (int s = 0; s < 24; s += 8) {
+    const int v = mul255((int)(src >> s & 255), da) + mul255((int)(dst >> s & 255), inv);
+    out |= (uint32_t)std::min(v, da) << s;
+  }
+  return out;
+}
+
 void premultiplied(RGBA c, uint32_t out[4]) {
   out[0] = (uint32_t)mul255(c.b, c.a);
   out[1] = (uint32_t)mul255(c.g, c.a);
@@ -135,23 +146,34 @@ void gradientTable(const Filter& f, uint32_t table[256]) {
   }
 }
 
-// Puts an effect picture (shadow, glow, bevel) together with the source as the filter's
-// flags say: `inside` effects lie over the source, outside ones beneath it.
-void compose(const Filter& f, FilterImage img, const std::vector<uint32_t>& effect,
-             bool effectOnTop) {
+enum class Side { Inner, Outer, Both };
+
+// Puts an effect picture (shadow, glow, bevel) together with the source. The effect is
+// drawn everywhere; where it shows is the side's business: inner effects lie on the source
+// and keep its alpha (source-atop), outer ones lie beneath it, full ones over it.
+// Knockout keeps only the effect, cut to its side.
+void compose(const Filter& f, FilterImage img, const std::vector<uint32_t>& effect, Side side) {
   const size_t n = (size_t)img.width * img.height;
   for (size_t i = 0; i < n; ++i) {
     const uint32_t src = img.pixels[i];
     const uint32_t fx = effect[i];
+    const int a = (int)unpackA(src);
     uint32_t out;
-    if (f.knockout) {
-      // Only the effect, cut to where the source is (inner) or is not (outer).
-      const int a = (int)unpackA(src);
-      out = f.inner ? scaled(fx, a) : scaled(fx, 255 - a);
-    } else if (!f.compositeSource) {
-      out = fx;
-    } else {
-      out = effectOnTop ? over(src, fx) : over(fx, src);
+    switch (side) {
+      case Side::Inner:
+        if (f.knockout || !f.compositeSource) out = scaled(fx, a);
+        else out = atop(fx, src);
+        break;
+      case Side::Outer:
+        if (f.knockout) out = scaled(fx, 255 - a);
+        else if (!f.compositeSource) out = fx;
+        else out = over(fx, src);
+        break;
+      case Side::Both:
+      default:
+        if (f.knockout || !f.compositeSource) out = fx;
+        else out = over(src, fx);
+        break;
     }
     img.pixels[i] = out;
   }
@@ -171,12 +193,8 @@ void shadowFilter(const Filter& f, float scale, FilterImage img) {
   for (int v = 0; v < 256; ++v) tinted[v] = tint(pre, v);
   const size_t n = (size_t)img.width * img.height;
   std::vector<uint32_t> effect(n);
-  for (size_t i = 0; i < n; ++i) {
-    int v = strong[plane[i]];
-    if (f.inner) v = mul255(v, (int)unpackA(img.pixels[i]));
-    effect[i] = tinted[v];
-  }
-  compose(f, img, effect, f.inner);
+  for (size_t i = 0; i < n; ++i) effect[i] = tinted[strong[plane[i]]];
+  compose(f, img, effect, f.inner ? Side::Inner : Side::Outer);
 }
 
 void gradientGlowFilter(const Filter& f, float scale, FilterImage img) {
@@ -189,12 +207,8 @@ void gradientGlowFilter(const Filter& f, float scale, FilterImage img) {
   gradientTable(f, table);
   const size_t n = (size_t)img.width * img.height;
   std::vector<uint32_t> effect(n);
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = table[strengthen(plane[i], f.strength)];
-    if (f.inner) c = scaled(c, (int)unpackA(img.pixels[i]));
-    effect[i] = c;
-  }
-  compose(f, img, effect, f.inner);
+  for (size_t i = 0; i < n; ++i) effect[i] = table[strengthen(plane[i], f.strength)];
+  compose(f, img, effect, f.onTop ? Side::Both : f.inner ? Side::Inner : Side::Outer);
 }
 
 // Bevels compare the blurred coverage on either side of each pixel along the light's
@@ -221,7 +235,6 @@ void bevelFilter(const Filter& f, float scale, FilterImage img) {
       const size_t i = (size_t)y * w + x;
       // Positive where the pixel's far side (away from the light) is covered more.
       const int d = at(x + dx, y + dy) - at(x - dx, y - dy);
-      const int a = (int)unpackA(img.pixels[i]);
       uint32_t c;
       if (gradient) {
         const float s = 128 - d * f.strength / 2;
@@ -231,18 +244,10 @@ void bevelFilter(const Filter& f, float scale, FilterImage img) {
       } else {
         c = tint(lo, strengthen(-d, f.strength));
       }
-      if (!full) c = scaled(c, f.inner ? a : 255 - a);
       effect[i] = c;
     }
   }
-  Filter g = f;
-  if (full) g.inner = false;  // a full bevel shows on both sides of the edge
-  if (full && f.knockout) {
-    // Knocked out on both sides: the bevel alone.
-    std::copy(effect.begin(), effect.end(), img.pixels);
-    return;
-  }
-  compose(g, img, effect, f.inner || full);
+  compose(f, img, effect, full ? Side::Both : f.inner ? Side::Inner : Side::Outer);
 }
 
 void colorMatrixFilter(const Filter& f, FilterImage img) {

@@ -154,6 +154,58 @@ TEST(FilterBevel, LitAndShadedSides) {
   EXPECT_EQ(p.at(2, 8), 0u);           // an inner bevel draws nothing outside
 }
 
+// Effects on a half-transparent source (50% white): inner effects lie on the source and
+// keep its alpha, outer ones lie beneath it, and knockout cuts the effect to its side once.
+TEST(FilterCompose, TranslucentSourceKeepsItsAlphaUnderInnerEffects) {
+  struct Case {
+    const char* name;
+    Filter::Kind kind;
+    bool inner, knockout;
+    int x, y;
+    uint32_t expected;
+  };
+  const uint32_t half = 0x80808080u;  // premultiplied white at alpha 128
+  const Case cases[] = {
+      // Saturated red glow: red everywhere near the square, on both sides.
+      {"outer glow beneath the source", Filter::Kind::Glow, false, false, 6, 6, 0xFFFF8080u},
+      {"outer glow outside", Filter::Kind::Glow, false, false, 3, 6, 0xFFFF0000u},
+      {"inner glow atop the source", Filter::Kind::Glow, true, false, 6, 6, 0x80800000u},
+      {"inner glow knocked out", Filter::Kind::Glow, true, true, 6, 6, 0x80800000u},
+      {"outer glow knocked out", Filter::Kind::Glow, false, true, 6, 6, 0x7F7F0000u},
+      // Bevel along x, no blur: left edge lit (white 128), right edge shaded (black 128).
+      {"inner bevel shade atop", Filter::Kind::Bevel, true, false, 11, 6, 0x80404040u},
+      {"inner bevel knocked out", Filter::Kind::Bevel, true, true, 11, 6, 0x40000000u},
+      {"outer bevel beneath", Filter::Kind::Bevel, false, false, 4, 6, 0xC0C0C0C0u},
+      {"outer bevel outside", Filter::Kind::Bevel, false, false, 3, 6, half},
+  };
+  for (const Case& c : cases) {
+    Picture p(16, 12);
+    p.fillRect(4, 2, 12, 10, half);
+    FilterList fl(1);
+    Filter& f = fl[0];
+    f.kind = c.kind;
+    f.inner = c.inner;
+    f.knockout = c.knockout;
+    if (c.kind == Filter::Kind::Glow) {
+      f.color = {255, 0, 0, 255};
+      f.blurX = f.blurY = 3;
+      f.strength = 255;  // saturated
+    } else {
+      f.highlight = {255, 255, 255, 255};
+      f.color = {0, 0, 0, 255};
+      f.blurX = f.blurY = 0;
+      f.distance = 1;
+      f.angle = 0;
+      f.strength = 1;
+    }
+    applyFilters(fl, 1, p.image());
+    const uint32_t got = p.at(c.x, c.y);
+    for (int s = 0; s < 32; s += 8)
+      EXPECT_NEAR((int)(got >> s & 255), (int)(c.expected >> s & 255), 1)
+          << c.name << std::hex << " got " << got;
+  }
+}
+
 TEST(FilterColorMatrix, KnownPixels) {
   struct Case {
     const char* name;
