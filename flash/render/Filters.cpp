@@ -16,13 +16,17 @@ constexpr int kMaxPasses = 15;
 
 int clampPasses(int p) { return std::clamp(p, 0, kMaxPasses); }
 
-// Device width of a blur; sizes of 1 or less leave the picture as it is.
+// Device width of a blur's box; sizes of 1 or less leave the picture as it is. The box
+// reaches (size - 1) / 2 stage pixels either side of its centre pixel, and that reach is
+// what grows with the stage's scale.
 float deviceBlur(float v, float scale) {
-  float d = std::clamp(v, 0.0f, kMaxBlur) * scale;
+  const float s = std::clamp(v, 0.0f, kMaxBlur);
+  if (!(s > 1)) return 0;
+  const float d = (s - 1) * scale + 1;
   return std::isfinite(d) ? std::min(d, 2048.0f) : 0.0f;
 }
 
-int reach(float boxWidth) { return boxWidth <= 1 ? 0 : (int)((boxWidth - 1) / 2); }
+int reach(float boxWidth) { return boxWidth <= 1 ? 0 : (int)std::ceil((boxWidth - 1) / 2); }
 
 void offsetOf(const Filter& f, float scale, int& dx, int& dy) {
   float d = std::clamp(f.distance, -4096.0f, 4096.0f) * scale;
@@ -397,13 +401,52 @@ void boxPass(uint8_t* data, int width, int height, int channels, int r, bool ver
   else boxRows<3>(data, width, height, r, div);
 }
 
+// A box whose ends are partly in: the r pixels either side of the centre count whole (256)
+// and the next one on each side counts `end` 256ths. Sums are taken along one line at a
+// time, `stride` bytes apart, `count` samples long; the average rounds down.
+void fractionalLine(uint8_t* line, size_t stride, int count, int r, uint32_t end,
+                    std::vector<uint8_t>& v) {
+  v.resize((size_t)count);
+  for (int i = 0; i < count; ++i) v[(size_t)i] = line[(size_t)i * stride];
+  const uint32_t total = 256 * (2 * (uint32_t)r + 1) + 2 * end;
+  auto at = [&](int i) -> uint32_t { return i < 0 || i >= count ? 0 : v[(size_t)i]; };
+  uint32_t sum = 0;  // whole part of the box around i
+  for (int k = 0; k <= r && k < count; ++k) sum += v[(size_t)k];
+  for (int i = 0; i < count; ++i) {
+    const uint32_t acc = 256 * sum + end * (at(i - r - 1) + at(i + r + 1));
+    line[(size_t)i * stride] = (uint8_t)(acc / total);
+    sum += at(i + r + 1);
+    sum -= at(i - r);
+  }
+}
+
+void fractionalPass(uint8_t* data, int width, int height, int channels, int r, uint32_t end,
+                    bool vertical) {
+  std::vector<uint8_t> v;
+  const size_t rowBytes = (size_t)width * channels;
+  if (vertical) {
+    for (size_t c = 0; c < rowBytes; ++c) fractionalLine(data + c, rowBytes, height, r, end, v);
+  } else {
+    for (int y = 0; y < height; ++y)
+      for (int c = 0; c < channels; ++c)
+        fractionalLine(data + (size_t)y * rowBytes + c, (size_t)channels, width, r, end, v);
+  }
+}
+
 }  // namespace
 
 void boxBlur(uint8_t* data, int width, int height, int channels, float boxWidth, bool vertical) {
   if (!(boxWidth > 1) || width <= 0 || height <= 0 || channels <= 0 || channels > 4) return;
-  // Boxes are an odd number of pixels wide: the size's odd part below it (4 blurs three
-  // pixels, 5 five, 2 none); the average rounds down.
-  const int r = (int)std::min((boxWidth - 1) / 2, 2047.0f);
+  // A box of w pixels reaches (w - 1) / 2 either side of its centre: whole pixels, then a
+  // part of the next one on each side when that is not whole (2 blurs 1/4, 1/2, 1/4).
+  const float half = std::min((boxWidth - 1) / 2, 2047.0f);
+  int r = (int)half;
+  uint32_t end = (uint32_t)std::lround((half - (float)r) * 256);
+  if (end >= 256) ++r, end = 0;
+  if (end > 0) {
+    fractionalPass(data, width, height, channels, r, end, vertical);
+    return;
+  }
   if (r <= 0) return;
   const uint32_t d = 2 * (uint32_t)r + 1;
   if (d < 256) boxPass(data, width, height, channels, r, vertical, Divider<uint32_t, 24>(d));

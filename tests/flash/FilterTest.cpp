@@ -35,8 +35,9 @@ std::vector<int> alphaRow(Picture& p, int y, int x0, int x1) {
 }
 
 TEST(FilterBlur, BoxProfilesOfAnEdge) {
-  // A half-plane of opaque pixels from x = 8 blurred across: a box of b (odd) pixels turns
-  // the step into a ramp of b + 1 levels, each k/b of full, rounded down.
+  // A half-plane of opaque pixels from x = 8 blurred across: a box of b pixels reaches
+  // (b - 1) / 2 either side, whole pixels and then a part of the next one, so the step
+  // becomes a ramp of levels k/b of full, rounded down.
   struct Case {
     float blurX;
     int passes;
@@ -44,9 +45,10 @@ TEST(FilterBlur, BoxProfilesOfAnEdge) {
   };
   const Case cases[] = {
       {1, 1, {0, 0, 0, 0, 255, 255, 255, 255}},        // 1 or less: unchanged
-      {2, 1, {0, 0, 0, 0, 255, 255, 255, 255}},        // even sizes blur the odd part below
+      {2, 1, {0, 0, 0, 63, 191, 255, 255, 255}},       // 1/4, 1/2, 1/4
       {3, 1, {0, 0, 0, 85, 170, 255, 255, 255}},       // box of three
-      {4, 1, {0, 0, 0, 85, 170, 255, 255, 255}},       // same box as three
+      {4, 1, {0, 0, 31, 95, 159, 223, 255, 255}},      // 1/8, 1/4, 1/4, 1/4, 1/8
+      {4.5f, 1, {0, 0, 42, 99, 155, 212, 255, 255}},   // ends count 3/4 of a pixel
       {5, 1, {0, 0, 51, 102, 153, 204, 255, 255}},     // box of five
       {3, 2, {0, 0, 28, 85, 170, 226, 255, 255}},      // two passes of three
   };
