@@ -402,35 +402,64 @@ void boxPass(uint8_t* data, int width, int height, int channels, int r, bool ver
 }
 
 // A box whose ends are partly in: the r pixels either side of the centre count whole (256)
-// and the next one on each side counts `end` 256ths. Sums are taken along one line at a
-// time, `stride` bytes apart, `count` samples long; the average rounds down.
-void fractionalLine(uint8_t* line, size_t stride, int count, int r, uint32_t end,
-                    std::vector<uint8_t>& v) {
-  v.resize((size_t)count);
-  for (int i = 0; i < count; ++i) v[(size_t)i] = line[(size_t)i * stride];
+// and the next one on each side counts `end` 256ths; the average rounds down. Rows walk
+// interleaved channels in place, columns go row by row so memory is read in order.
+template <int Channels>
+void fractionalRows(uint8_t* data, int width, int height, int r, uint32_t end) {
+  const size_t rowBytes = (size_t)width * Channels;
   const uint32_t total = 256 * (2 * (uint32_t)r + 1) + 2 * end;
-  auto at = [&](int i) -> uint32_t { return i < 0 || i >= count ? 0 : v[(size_t)i]; };
-  uint32_t sum = 0;  // whole part of the box around i
-  for (int k = 0; k <= r && k < count; ++k) sum += v[(size_t)k];
-  for (int i = 0; i < count; ++i) {
-    const uint32_t acc = 256 * sum + end * (at(i - r - 1) + at(i + r + 1));
-    line[(size_t)i * stride] = (uint8_t)(acc / total);
-    sum += at(i + r + 1);
-    sum -= at(i - r);
+  std::vector<uint8_t> row(rowBytes);
+  auto at = [&](int x, int c) -> uint32_t {
+    return x < 0 || x >= width ? 0 : row[(size_t)x * Channels + c];
+  };
+  for (int y = 0; y < height; ++y) {
+    uint8_t* out = data + (size_t)y * rowBytes;
+    std::memcpy(row.data(), out, rowBytes);
+    uint32_t sum[Channels] = {};
+    for (int k = 0; k <= r && k < width; ++k)
+      for (int c = 0; c < Channels; ++c) sum[c] += row[(size_t)k * Channels + c];
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < Channels; ++c) {
+        const uint32_t acc = 256 * sum[c] + end * (at(x - r - 1, c) + at(x + r + 1, c));
+        out[(size_t)x * Channels + c] = (uint8_t)(acc / total);
+        sum[c] += at(x + r + 1, c);
+        sum[c] -= at(x - r, c);
+      }
+    }
+  }
+}
+
+void fractionalColumns(uint8_t* data, size_t rowBytes, int height, int r, uint32_t end) {
+  const uint32_t total = 256 * (2 * (uint32_t)r + 1) + 2 * end;
+  std::vector<uint8_t> src(data, data + rowBytes * (size_t)height);
+  std::vector<uint32_t> sum(rowBytes, 0);
+  auto rowAt = [&](int y) -> const uint8_t* {
+    return y < 0 || y >= height ? nullptr : src.data() + (size_t)y * rowBytes;
+  };
+  for (int k = 0; k <= r && k < height; ++k) {
+    const uint8_t* in = rowAt(k);
+    for (size_t i = 0; i < rowBytes; ++i) sum[i] += in[i];
+  }
+  for (int y = 0; y < height; ++y) {
+    uint8_t* out = data + (size_t)y * rowBytes;
+    const uint8_t* above = rowAt(y - r - 1);
+    const uint8_t* below = rowAt(y + r + 1);
+    for (size_t i = 0; i < rowBytes; ++i) {
+      const uint32_t ends = (above ? above[i] : 0u) + (below ? below[i] : 0u);
+      out[i] = (uint8_t)((256 * sum[i] + end * ends) / total);
+    }
+    const uint8_t* old = rowAt(y - r);
+    for (size_t i = 0; i < rowBytes; ++i) sum[i] += (below ? below[i] : 0u) - (old ? old[i] : 0u);
   }
 }
 
 void fractionalPass(uint8_t* data, int width, int height, int channels, int r, uint32_t end,
                     bool vertical) {
-  std::vector<uint8_t> v;
-  const size_t rowBytes = (size_t)width * channels;
-  if (vertical) {
-    for (size_t c = 0; c < rowBytes; ++c) fractionalLine(data + c, rowBytes, height, r, end, v);
-  } else {
-    for (int y = 0; y < height; ++y)
-      for (int c = 0; c < channels; ++c)
-        fractionalLine(data + (size_t)y * rowBytes + c, (size_t)channels, width, r, end, v);
-  }
+  if (vertical) fractionalColumns(data, (size_t)width * channels, height, r, end);
+  else if (channels == 4) fractionalRows<4>(data, width, height, r, end);
+  else if (channels == 1) fractionalRows<1>(data, width, height, r, end);
+  else if (channels == 2) fractionalRows<2>(data, width, height, r, end);
+  else fractionalRows<3>(data, width, height, r, end);
 }
 
 }  // namespace
