@@ -253,8 +253,8 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       return true;
     }
     case 0x18: {  // ToInteger
-      double d = toNumber(pop());
-      push(Value(std::isnan(d) ? 0.0 : std::trunc(d)));
+      // The player's int() wraps to 32 bits like the bit operators.
+      push(Value((double)toInt32(toNumber(pop()))));
       return true;
     }
     case 0x32:

@@ -12,20 +12,6 @@ namespace {
 
 constexpr int kMaxProtoDepth = 256;
 
-// Array index: a canonical non-negative integer below 2^32-1.
-bool arrayIndex(const std::string& s, uint32_t& out) {
-  if (s.empty() || s.size() > 10) return false;
-  if (s.size() > 1 && s[0] == '0') return false;
-  uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v >= 4294967295ull) return false;
-  out = (uint32_t)v;
-  return true;
-}
-
 // Recursion of accessors and watchers on one property stops quietly, as the player's does.
 thread_local int accessorDepth = 0;
 struct DepthGuard {
@@ -81,7 +67,6 @@ bool Vm::hasProperty(Object* o, const std::string& name) {
 
 Value Vm::get(Object* o, const std::string& name) {
   if (!o) return {};
-  if (o->kind == Kind::Array && sameName(name, "length", caseSensitive())) return Value((double)o->length);
   if (o->kind == Kind::Super) {
     // Methods come from the super prototype; they run on the original `this`.
     return o->superProto ? get(o->superProto, name) : Value();
@@ -164,23 +149,8 @@ void Vm::set(Object* o, const std::string& name, const Value& value) {
       break;
     }
   }
-  if (o->kind == Kind::Array) {
-    uint32_t idx;
-    if (sameName(name, "length", cs)) {
-      double d = toNumber(v);
-      uint32_t n = std::isfinite(d) && d > 0 ? (uint32_t)std::min(d, 4294967295.0) : 0;
-      if (n < o->length) {
-        auto& all = o->props.all();
-        std::vector<std::string> drop;
-        for (auto& p : all)
-          if (arrayIndex(p.name, idx) && idx >= n) drop.push_back(p.name);
-        for (auto& d2 : drop) o->props.erase(d2, cs);
-      }
-      o->length = n;
-      return;
-    }
-    if (arrayIndex(name, idx) && idx >= o->length) o->length = idx + 1;
-  }
+  // Arrays keep `length` an ordinary property; storing an index or a length has side effects.
+  if (o->kind == Kind::Array) arrayWillStore(*this, o, name, v);
   if (Property* p = o->props.find(name, cs)) {
     if (!visible(*p)) {
       p->flags &= ~kVersionFlags;
@@ -289,7 +259,7 @@ bool Vm::instanceOf(Object* o, Object* ctor) {
 void Vm::arrayPush(Object* a, const Value& v) {
   Property& p = a->props.insert(std::to_string(a->length), caseSensitive());
   p.value = v;
-  a->length++;
+  arraySetLength(a, a->length + 1);
 }
 
 uint32_t Vm::lengthOf(Object* o) {

@@ -9,10 +9,66 @@ namespace flash::avm1 {
 Object* Vm::newArray(const std::vector<Value>& items) {
   Object* a = newObject(arrayProto);
   a->kind = Kind::Array;
-  // The length is computed; this entry gives it its place and flags among the own ones.
-  define(a, "length", Value(), kDontEnum | kDontDelete);
+  define(a, "length", Value(0.0), kDontEnum | kDontDelete);
   for (const Value& v : items) arrayPush(a, v);
   return a;
+}
+
+namespace {
+
+// The player reads an array index as a 32-bit integer that wraps: an optional minus sign and
+// decimal digits, nothing else.
+bool wrappedIndex(const std::string& s, int32_t& out) {
+  size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
+  if (i >= s.size()) return false;
+  uint32_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10u + (uint32_t)(s[i] - '0');
+  }
+  out = s[0] == '-' ? (int32_t)(0u - v) : (int32_t)v;
+  return true;
+}
+
+// The length as the player keeps it: a signed 32-bit number (indices past 2^31 wrap it).
+int32_t signedLength(Object* a) {
+  if (Property* p = a->props.find("length", true); p && p->value.isNumber()) return toInt32(p->value.n);
+  return (int32_t)std::min<uint32_t>(a->length, 0x7fffffffu);
+}
+
+}  // namespace
+
+namespace {
+
+// A shorter length drops the elements between it and the old one.
+void applyLength(Object* a, int32_t len) {
+  const int32_t old = signedLength(a);
+  if (len < old) {
+    std::vector<std::string> drop;
+    int32_t idx;
+    for (auto& p : a->props.all())
+      if (wrappedIndex(p.name, idx) && idx >= std::max(len, 0) && idx < old) drop.push_back(p.name);
+    for (auto& d : drop) a->props.erase(d, true);
+  }
+  a->length = len > 0 ? (uint32_t)len : 0;
+}
+
+}  // namespace
+
+void arraySetLength(Object* a, int64_t n) {
+  const int32_t len = (int32_t)(uint32_t)(uint64_t)n;
+  applyLength(a, len);
+  if (Property* p = a->props.find("length", true)) p->value = Value((double)len);
+}
+
+void arrayWillStore(Vm& vm, Object* a, const std::string& name, const Value& v) {
+  if (sameName(name, "length", vm.caseSensitive())) {
+    // The store that follows keeps the value as given; the elements follow its number.
+    applyLength(a, toInt32(vm.toNumber(v)));
+    return;
+  }
+  int32_t idx;
+  if (wrappedIndex(name, idx) && idx >= signedLength(a)) arraySetLength(a, (int64_t)idx + 1);
 }
 
 namespace {
@@ -33,7 +89,7 @@ void setElements(Vm& vm, Object* a, const std::vector<Value>& items) {
     if (!p.name.empty() && p.name[0] >= '0' && p.name[0] <= '9') drop.push_back(p.name);
   }
   for (auto& d : drop) a->props.erase(d, true);
-  a->length = 0;
+  arraySetLength(a, 0);
   for (auto& v : items) vm.arrayPush(a, v);
 }
 
@@ -41,7 +97,7 @@ Value arrCtor(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   Object* arr = vm.newArray();
   if (a.size() == 1 && a[0].isNumber()) {
     double n = a[0].n;
-    arr->length = n > 0 && n < 4294967295.0 ? (uint32_t)n : 0;
+    arraySetLength(arr, n > 0 && n < 2147483648.0 ? (int64_t)n : 0);
   } else {
     for (auto& v : a) vm.arrayPush(arr, v);
   }
@@ -51,10 +107,11 @@ Value arrCtor(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
 Value arrConstruct(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* arr = s.obj();
   arr->kind = Kind::Array;
-  vm.define(arr, "length", Value(), kDontEnum | kDontDelete);
+  vm.define(arr, "length", Value(0.0), kDontEnum | kDontDelete);
+  arr->length = 0;
   if (a.size() == 1 && a[0].isNumber()) {
     double n = a[0].n;
-    arr->length = n > 0 && n < 4294967295.0 ? (uint32_t)n : 0;
+    arraySetLength(arr, n > 0 && n < 2147483648.0 ? (int64_t)n : 0);
   } else {
     for (auto& v : a) vm.arrayPush(arr, v);
   }
@@ -79,7 +136,7 @@ Value arrJoin(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* arr = thisArray(s);
   if (!arr || joinDepth > 32) return Value("");
   ++joinDepth;
-  std::string sep = a.empty() || a[0].isUndefined() ? "," : vm.toString(a[0]);
+  std::string sep = a.empty() ? "," : vm.toString(a[0]);
   std::string r = joinWith(vm, arr, sep);
   --joinDepth;
   return Value(r);
@@ -188,13 +245,12 @@ Value arrConcat(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
 enum SortFlag { kCaseInsensitive = 1, kDescending = 2, kUnique = 4, kReturnIndexed = 8, kNumeric = 16 };
 
 int compareValues(Vm& vm, const Value& x, const Value& y, int flags) {
-  if (flags & kNumeric) {
-    double a = vm.toNumber(x), b = vm.toNumber(y);
-    if (x.isNumber() || y.isNumber() || (!std::isnan(a) && !std::isnan(b))) {
-      if (a < b) return -1;
-      if (a > b) return 1;
-      return 0;
-    }
+  // NUMERIC compares two numbers as numbers; any other pair still compares as text, which
+  // puts numbers before letters.
+  if ((flags & kNumeric) && x.isNumber() && y.isNumber()) {
+    if (x.n < y.n) return -1;
+    if (x.n > y.n) return 1;
+    return 0;
   }
   std::string a = vm.toString(x), b = vm.toString(y);
   if (flags & kCaseInsensitive) {

@@ -70,6 +70,12 @@ Value createTextField(Vm& vm, Clip& parent, std::vector<Value>& args);
 void installLoadMethods(Vm& vm, Object* proto);
 bool getUrlLoads(Vm& vm, Frame& f, const std::string& url, const Value& target, int flags);
 
+// Arrays (Array.cpp): the side effects of storing `name` on array `a` before the store (an
+// index past the end grows the length, a new length drops the elements past it), and setting
+// the length from native code.
+void arrayWillStore(Vm& vm, Object* a, const std::string& name, const Value& v);
+void arraySetLength(Object* a, int64_t n);
+
 // Argument helper: args[i] or undefined.
 inline Value arg(const std::vector<Value>& a, size_t i) { return i < a.size() ? a[i] : Value(); }
 

@@ -51,37 +51,54 @@ Value gGetTimer(Vm& vm, const Value&, std::vector<Value>&, Object*) {
   return Value(std::floor(vm.host().timerMs()));
 }
 
-Value gParseInt(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
-  std::string s = vm.toString(arg(a, 0));
+bool isParseSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+int digitValue(char c) {
+  return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10 : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : 99;
+}
+
+// The player's parseInt, quirks included: a "0x" prefix counts only at the very start (before
+// any space or sign) and is dropped whatever the radix; a signed "0x" is no number unless the
+// radix makes "x" a digit; an unsigned-or-signed leading 0 made only of octal digits is octal
+// when no radix is given, but not after spaces.
+double parseIntText(const std::string& s, bool hasRadix, int radix) {
+  if (hasRadix && (radix < 2 || radix > 36)) return NAN;
   size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-  int radix = a.size() > 1 ? toInt32(vm.toNumber(a[1])) : 0;
-  if (radix == 0) {
-    if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-      radix = 16;
-      i += 2;
-    } else if (i + 1 < s.size() && s[i] == '0') {
-      radix = 8;
-    } else {
-      radix = 10;
-    }
-  } else if (radix == 16 && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    i += 2;
+  bool ignoreSign = false;
+  const bool signedHex = s.size() >= 3 && (s[0] == '+' || s[0] == '-') && s[1] == '0' && (s[2] == 'x' || s[2] == 'X');
+  if (signedHex) {
+    if (!hasRadix || radix <= 33) return NAN;
+    ignoreSign = true;
+  } else if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    i = 2;
+    if (!hasRadix) radix = 16;
+  } else if (!hasRadix) {
+    size_t j = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+    bool octal = j < s.size() && s[j] == '0';
+    for (size_t k = j; octal && k < s.size(); ++k) octal = s[k] >= '0' && s[k] <= '7';
+    radix = octal ? 8 : 10;
   }
-  if (radix < 2 || radix > 36) return Value(NAN);
+  while (i < s.size() && isParseSpace(s[i])) ++i;
+  double sign = 1;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) sign = s[i++] == '-' ? -1 : 1;
   double v = 0;
   bool any = false;
   for (; i < s.size(); ++i) {
-    char c = s[i];
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10 : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : 99;
+    const int d = digitValue(s[i]);
     if (d >= radix) break;
     v = v * radix + d;
     any = true;
   }
-  if (!any) return Value(NAN);
-  return Value(neg ? -v : v);
+  if (!any) return NAN;
+  return ignoreSign ? v : sign * v;
+}
+
+Value gParseInt(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  if (a.empty()) return {};
+  const std::string s = vm.toString(arg(a, 0));
+  const bool hasRadix = a.size() > 1;
+  const int radix = hasRadix ? toInt32(vm.toNumber(a[1])) : 0;
+  return Value(parseIntText(s, hasRadix, radix));
 }
 
 Value gParseFloat(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
