@@ -236,17 +236,35 @@ Value bcBroadcast(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   return any ? Value(true) : Value();
 }
 
+// The player's AsBroadcaster is script: initialize copies the class's current add/remove
+// methods, gives each broadcaster its own broadcastMessage and a fresh listener array, and
+// marks all four hidden, permanent and absent before SWF 6.
 Value bcInitialize(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   Object* o = arg(a, 0).obj();
   if (!o) return {};
-  Object* bc = vm.get(vm.global, "AsBroadcaster").obj();
-  if (!bc) return {};
-  for (const char* m : {"addListener", "removeListener", "broadcastMessage"})
-    vm.define(o, m, vm.get(bc, m), kDontEnum);
-  vm.define(o, "_listeners", Value(vm.newArray()), kDontEnum);
+  Property* cls = vm.global->props.find("AsBroadcaster", vm.caseSensitive());
+  Object* bc = cls ? cls->value.obj() : nullptr;
+  vm.set(o, "broadcastMessage", Value(vm.newNative(bcBroadcast)));
+  vm.set(o, "addListener", bc ? vm.get(bc, "addListener") : Value());
+  vm.set(o, "removeListener", bc ? vm.get(bc, "removeListener") : Value());
+  Object* list = vm.newArray();
+  vm.define(list, "constructor", Value(vm.arrayCtor), kDontEnum | kDontDelete);
+  vm.set(o, "_listeners", Value(list));
+  for (const char* n : {"broadcastMessage", "addListener", "removeListener", "_listeners"})
+    if (Property* p = o->props.find(n, vm.caseSensitive())) p->flags |= kDontEnum | kDontDelete | kOnlySwf6Up;
   return {};
 }
 
+// Functions the player defines in script carry a prototype object.
+Object* scriptLikeNative(Vm& vm, NativeFn fn) {
+  Object* f = vm.newNative(fn);
+  Object* proto = vm.newObject();
+  vm.define(proto, "constructor", Value(f), kDontEnum | kDontDelete);
+  vm.define(f, "prototype", Value(proto), kDontEnum | kDontDelete);
+  return f;
+}
+
+Value bcConstruct(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 
 Value stageSize(Vm& vm, const Value&, std::vector<Value>&, Object* callee) {
   const RectTw& r = vm.movie().stage;
@@ -295,11 +313,12 @@ void installMisc(Vm& vm) {
   }
   vm.define(g, "Error", Value(ector));
 
-  Object* bc = vm.newObject();
-  vm.defineNative(bc, "initialize", bcInitialize);
-  vm.defineNative(bc, "addListener", bcAddListener);
-  vm.defineNative(bc, "removeListener", bcRemoveListener);
-  vm.defineNative(bc, "broadcastMessage", bcBroadcast);
+  Object* bc = scriptLikeNative(vm, bcConstruct);
+  constexpr uint32_t kHiddenPermanent = kDontEnum | kDontDelete;
+  vm.define(bc, "initialize", Value(scriptLikeNative(vm, bcInitialize)), kHiddenPermanent);
+  vm.define(bc, "addListener", Value(scriptLikeNative(vm, bcAddListener)), kHiddenPermanent);
+  vm.define(bc, "removeListener", Value(scriptLikeNative(vm, bcRemoveListener)), kHiddenPermanent);
+  vm.defineNative(bc, "broadcastMessage", bcBroadcast, 0, kHiddenPermanent);
   vm.define(g, "AsBroadcaster", Value(bc));
 
   Object* stage = broadcaster(vm);
@@ -339,6 +358,8 @@ void installGlobals(Vm& vm) {
   installInput(vm);
   installLoading(vm);
   installNativeTable(vm);
+  // Built-ins use AsBroadcaster in every version; scripts see it from SWF 6.
+  if (Property* p = vm.global->props.find("AsBroadcaster", vm.caseSensitive())) p->flags |= kOnlySwf6Up;
 }
 
 }  // namespace flash::avm1

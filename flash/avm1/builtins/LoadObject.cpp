@@ -340,10 +340,7 @@ void installLoading(Vm& vm) {
   Object* mctor = vm.newNative(mclCtor);
   vm.define(mctor, "prototype", Value(mproto), kDontEnum | kDontDelete);
   vm.define(mproto, "constructor", Value(mctor), kDontEnum);
-  Object* bc = vm.get(vm.global, "AsBroadcaster").obj();
-  for (const char* m : {"addListener", "removeListener", "broadcastMessage"})
-    if (bc) vm.define(mproto, m, vm.get(bc, m), kDontEnum);
-  vm.define(mproto, "_listeners", Value(vm.newArray()), kDontEnum);
+  vm.callMethodIfAny(vm.get(vm.global, "AsBroadcaster").obj(), "initialize", {Value(mproto)});
   vm.defineNative(mproto, "loadClip", mclLoadClip);
   vm.defineNative(mproto, "unloadClip", mclUnloadClip);
   vm.defineNative(mproto, "getProgress", mclGetProgress);
