@@ -64,7 +64,8 @@ double nowMs() {
 
 double makeTime(Vm& vm, std::vector<Value>& a) {
   double f[7] = {0, 0, 1, 0, 0, 0, 0};
-  for (size_t i = 0; i < 7 && i < a.size(); ++i) f[i] = vm.toNumber(a[i]);
+  // Each field counts in whole units, cut towards zero.
+  for (size_t i = 0; i < 7 && i < a.size(); ++i) f[i] = std::trunc(vm.toNumber(a[i]));
   for (double& x : f)
     if (!std::isfinite(x) || std::fabs(x) > 1e9) return NAN;
   if (f[0] < 100) f[0] += 1900;
@@ -85,7 +86,6 @@ Value dateConstruct(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   return s;
 }
 
-Value dateCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return Value(""); }
 
 double thisTime(const Value& s) {
   Object* o = s.obj();
@@ -170,6 +170,15 @@ Value dateToString(Vm&, const Value& s, std::vector<Value>&, Object*) {
                 months[(int)c.month], (int)c.day, (int)c.hours, (int)c.minutes, (int)c.seconds,
                 (int)c.year);
   return Value(buf);
+}
+
+// Date called as a function gives the current time as text.
+Value dateCtor(Vm& vm, const Value&, std::vector<Value>&, Object*) {
+  Object* now = vm.newObject(vm.dateProto);
+  now->kind = Kind::Date;
+  now->primitive = Value(nowMs());
+  std::vector<Value> none;
+  return dateToString(vm, Value(now), none, nullptr);
 }
 
 Value dateUTC(Vm& vm, const Value&, std::vector<Value>& a, Object*) {

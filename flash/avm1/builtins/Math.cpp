@@ -45,7 +45,10 @@ Value mathBinary(Vm& vm, const Value&, std::vector<Value>& a, Object* callee) {
   convertRest(vm, a, 2);
   switch (callee->nativeTag) {
     case 0: return Value(std::atan2(x, y));
-    case 1: return Value(std::pow(x, y));
+    case 1:
+      // The player has no real power of an infinity: only whole exponents give one.
+      if (std::isinf(x) && std::isfinite(y) && y != std::trunc(y)) return Value(NAN);
+      return Value(std::pow(x, y));
     // A missing second operand makes the result NaN.
     case 2:
       if (a.empty()) return Value(-INFINITY);
