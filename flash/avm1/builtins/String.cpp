@@ -54,13 +54,16 @@ Value strIndexOf(Vm& vm, const Value& s, std::vector<Value>& a, Object* callee) 
   return Value(r == std::u16string::npos ? -1.0 : (double)r);
 }
 
+// The player reads positions and counts as 32-bit integers: infinities count as 0.
+double int32Arg(Vm& vm, const Value& v) { return (double)toInt32(vm.toNumber(v)); }
+
 Value strSlice(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (a.empty()) return {};
   std::u16string t = thisText(vm, s);
   double len = (double)t.size();
   auto rel = [&](const Value& v, double d) {
     if (v.isUndefined()) return d;
-    double x = toInteger(vm.toNumber(v));
+    double x = int32Arg(vm, (v));
     if (x < 0) x += len;
     return std::clamp(x, 0.0, len);
   };
@@ -72,8 +75,8 @@ Value strSlice(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
 Value strSubstring(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   std::u16string t = thisText(vm, s);
   double len = (double)t.size();
-  double from = std::clamp(toInteger(vm.toNumber(arg(a, 0))), 0.0, len);
-  double to = arg(a, 1).isUndefined() ? len : std::clamp(toInteger(vm.toNumber(arg(a, 1))), 0.0, len);
+  double from = std::clamp(int32Arg(vm, (arg(a, 0))), 0.0, len);
+  double to = arg(a, 1).isUndefined() ? len : std::clamp(int32Arg(vm, (arg(a, 1))), 0.0, len);
   if (from >= len) return Value("");  // the player checks the start before ordering the ends
   if (to < from) std::swap(from, to);
   return Value(fromUtf16(t.substr((size_t)from, (size_t)(to - from))));
@@ -82,10 +85,10 @@ Value strSubstring(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
 Value strSubstr(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   std::u16string t = thisText(vm, s);
   double len = (double)t.size();
-  double from = toInteger(vm.toNumber(arg(a, 0)));
+  double from = int32Arg(vm, (arg(a, 0)));
   if (from < 0) from = std::max(0.0, from + len);
   from = std::min(from, len);
-  double count = arg(a, 1).isUndefined() ? len - from : toInteger(vm.toNumber(arg(a, 1)));
+  double count = arg(a, 1).isUndefined() ? len - from : int32Arg(vm, (arg(a, 1)));
   if (count < 0) {
     // A negative count counts from the end; one reaching the end gives nothing.
     count = std::max(0.0, count + len);
