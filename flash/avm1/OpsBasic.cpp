@@ -244,8 +244,8 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
     case 0x35: {  // StringExtract, MBStringExtract: 1-based index
       double count = toNumber(pop()), index = toNumber(pop());
       std::u16string s = toUtf16(toString(pop()));
-      int64_t i = toClampedInt(index) - 1;
-      int64_t n = toClampedInt(count);
+      int64_t i = (int64_t)toInt32(index) - 1;
+      int64_t n = toInt32(count);  // the player reads the count as a 32-bit integer
       if (i < 0) i = 0;
       if (i > (int64_t)s.size()) i = (int64_t)s.size();
       if (n < 0 || i + n > (int64_t)s.size()) n = (int64_t)s.size() - i;
