@@ -119,6 +119,9 @@ Value strConcat(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   return Value(r);
 }
 
+// A limit, when given, is a 32-bit integer and one below 1 gives no pieces (for empty text
+// only before SWF 6). Movies before
+// SWF 6 split only at a one-character separator: any other leaves the text whole.
 Value strSplit(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   std::u16string t = thisText(vm, s);
   Object* out = vm.newArray();
@@ -127,10 +130,23 @@ Value strSplit(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
     return Value(out);
   }
   std::u16string sep = toUtf16(vm.toString(a[0]));
-  double limit = a.size() > 1 && !a[1].isUndefined() ? vm.toNumber(a[1]) : 4294967295.0;
-  uint32_t max = std::isnan(limit) || limit < 0 ? 0xFFFFFFFFu : (uint32_t)std::min(limit, 4294967295.0);
+  // From SWF 6 empty text gives one empty piece (none for an empty separator), limit or not.
+  if (t.empty() && vm.version() >= 6) {
+    if (!sep.empty()) vm.arrayPush(out, Value(""));
+    return Value(out);
+  }
+  uint32_t max = 0xFFFFFFFFu;
+  if (a.size() > 1 && !a[1].isUndefined()) {
+    const int32_t limit = toInt32(vm.toNumber(a[1]));
+    if (limit < 1) return Value(out);
+    max = (uint32_t)limit;
+  }
+  if (vm.version() < 6 && sep.size() != 1) {
+    vm.arrayPush(out, Value(fromUtf16(t)));
+    return Value(out);
+  }
   if (t.empty()) {
-    if (!sep.empty() || vm.version() < 6) vm.arrayPush(out, Value(""));
+    if (!sep.empty()) vm.arrayPush(out, Value(""));
     return Value(out);
   }
   if (sep.empty()) {
