@@ -131,8 +131,28 @@ Value gIsNaN(Vm& vm, const Value&, std::vector<Value>& a, Object* callee) {
   return Value(callee->nativeTag ? std::isfinite(d) : std::isnan(d));
 }
 
+// Movies before SWF 6 escape and unescape code-page bytes (Latin-1 here); later ones the
+// bytes of UTF-8.
+std::string latin1Bytes(const std::string& utf8) {
+  std::string out;
+  for (char16_t c : toUtf16(utf8)) {
+    if (c <= 0xFF)
+      out += (char)c;
+    else
+      out += fromUtf16(std::u16string(1, c));
+  }
+  return out;
+}
+
+std::string fromLatin1(const std::string& bytes) {
+  std::u16string t;
+  for (unsigned char c : bytes) t += (char16_t)c;
+  return fromUtf16(t);
+}
+
 Value gEscape(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   std::string s = vm.toString(arg(a, 0)), out;
+  if (vm.version() < 6) s = latin1Bytes(s);
   for (unsigned char c : s) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
       out += (char)c;
@@ -145,34 +165,100 @@ Value gEscape(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   return Value(out);
 }
 
-Value gUnescape(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
-  std::string s = vm.toString(arg(a, 0)), out;
-  auto hex = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-  };
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%') {
-      // A broken escape loses the percent sign and the characters read up to the fault.
-      if (i + 1 >= s.size()) break;
-      if (hex(s[i + 1]) < 0) {
-        ++i;
-        continue;
+int hexDigit(char c) {
+  return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// Builds UTF-8 from unescaped bytes the way the player does: a stray continuation byte is the
+// Latin-1 character of its value, a sequence cut short by another byte becomes U+FFFD (that
+// byte is lost), a byte above 0xF7 ends the text, and a sequence open at the end is dropped.
+struct Utf8Builder {
+  std::string out;
+  size_t open = 0;     // where the unfinished sequence starts
+  int left = 0;        // continuation bytes it still needs
+  bool ended = false;
+  void add(unsigned char c) {
+    if (ended) return;
+    if (left) {
+      if ((c & 0xC0) == 0x80) {
+        out += (char)c;
+        --left;
+      } else {
+        out.resize(open);
+        out += "\xEF\xBF\xBD";
+        left = 0;
       }
-      if (i + 2 >= s.size()) break;
-      if (hex(s[i + 2]) >= 0) {
-        const char c = (char)(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-        if (c == 0) break;  // an escaped NUL ends the text
-        out += c;
-      }
-      i += 2;
-    } else if (s[i] == '+') {
-      out += ' ';
+      return;
+    }
+    if (c < 0x80) {
+      out += (char)c;
+    } else if (c < 0xC0) {
+      out += (char)0xC2;
+      out += (char)c;
+    } else if (c > 0xF7) {
+      ended = true;
     } else {
-      out += s[i];
+      open = out.size();
+      out += (char)c;
+      left = c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
     }
   }
-  // Escaped bytes that are no UTF-8 sequence stand for the characters of their values.
-  return Value(fromUtf16(toUtf16(out)));
+  std::string finish() {
+    if (left) out.resize(open);
+    return out;
+  }
+};
+
+// unescape: "%XY" is a byte; a broken escape drops the percent sign and what was read of it
+// (from SWF 6 a non-ASCII character that broke it stays); '+' is a space; a NUL byte ends the
+// text. Before SWF 6 a result made of no bytes at all is undefined.
+Value gUnescape(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  const bool old = vm.version() < 6;
+  std::string s = vm.toString(arg(a, 0));
+  if (old) s = latin1Bytes(s);
+  std::string bytes;
+  Utf8Builder utf8;
+  bool stop = false, any = false;
+  auto emit = [&](unsigned char c) {
+    any = true;
+    if (c == 0) stop = true;
+    if (stop) return;
+    if (old)
+      bytes += (char)c;
+    else
+      utf8.add(c);
+  };
+  int decoding = 0, cur = 0;
+  for (size_t i = 0; i < s.size() && !stop && !utf8.ended; ++i) {
+    const char c = s[i];
+    if (decoding) {
+      ++decoding;
+      const int d = hexDigit(c);
+      if (d >= 0) {
+        cur = cur * 16 + d;
+      } else {
+        cur = 0;
+        decoding = 0;
+        if (!old && (unsigned char)c > 0x7F) emit((unsigned char)c);
+      }
+      if (decoding == 3) {
+        emit((unsigned char)cur);
+        cur = 0;
+        decoding = 0;
+      }
+    } else if (c == '%') {
+      decoding = 1;
+    } else if (c == '+') {
+      emit(' ');
+    } else {
+      emit((unsigned char)c);
+    }
+  }
+  if (old) {
+    if (!any) return {};
+    return Value(fromLatin1(bytes));
+  }
+  return Value(utf8.finish());
 }
 
 Value errCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
