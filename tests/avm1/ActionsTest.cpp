@@ -22,8 +22,9 @@ TEST(Actions, StackArithmeticAndStrings) {
       {"modulo and bit operations", Asm().push({7, 3}).op(0x3F).push({6}).op(0x60).trace(), {"0"}},
       {"duplicate and swap", Asm().push({"a", "b"}).op(0x4D).trace().trace(), {"a", "b"}},
       {"string extract is 1-based", Asm().push({"hello", 2, 3}).op(0x15).trace(), {"ell"}},
+      // Index and count are 32-bit integers to the player: an infinity reads as 0.
       {"string extract with infinite bounds",
-       Asm().push({"hello", -kInf, kInf}).op(0x15).trace().push({"hello", kInf, 1}).op(0x15).trace(), {"hello", ""}},
+       Asm().push({"hello", -kInf, kInf}).op(0x15).trace().push({"hello", kInf, 1}).op(0x15).trace(), {"", "h"}},
       {"multibyte length counts characters", Asm().push({"\xc3\xa4\xc3\xb6"}).op(0x31).trace(), {"2"}},
       {"char codes both ways", Asm().push({"A"}).op(0x32).push({1}).op(0x47).op(0x33).trace(), {"B"}},
       {"empty stack pops undefined", Asm().trace(), {"undefined"}},

@@ -188,7 +188,9 @@ TEST(ObjectModel, UnescapeDropsBrokenEscapes) {
          {"percent before a non-digit", unescape("%/}"), {"}"}},
          {"one digit then a non-digit", unescape("x%0!y"), {"xy"}},
          {"escaped NUL ends the text", unescape("ab%00cd"), {"ab"}},
-         {"bytes past ASCII", unescape("%E4"), {"\xc3\xa4"}}});
+         // A lone UTF-8 lead byte is dropped from SWF 6; older movies read bytes as Latin-1.
+         {"bytes past ASCII", unescape("%E4"), {""}},
+         {"bytes past ASCII, SWF 5", unescape("%E4"), {"\xc3\xa4"}, 5}});
 }
 
 TEST(ObjectModel, MathConvertsTwoArgumentsAndMinNeedsTwo) {

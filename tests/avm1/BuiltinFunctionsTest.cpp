@@ -1,0 +1,150 @@
+// Global functions and core classes as the player computes them: parseInt's prefixes, the
+// 32-bit readings of int() and of string positions, arrays' stored length, String.split's
+// limits and separators, escape/unescape by version, and AsBroadcaster.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "CaseTable.h"
+
+using namespace avm1test;
+
+namespace {
+
+// trace(fn(args...)) for a global function; `args` in call order.
+Asm traceCall(const std::string& fn, const std::vector<PV>& args) {
+  Asm a;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) a.push({*it});
+  a.push({(int)args.size(), fn}).op(0x3D).trace();
+  return a;
+}
+
+// trace(text.method(args...)) on a string value.
+Asm traceStringMethod(const std::string& text, const std::string& method, const std::vector<PV>& args) {
+  Asm a;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) a.push({*it});
+  a.push({(int)args.size(), text, method}).op(0x52).trace();
+  return a;
+}
+
+const double kInf = std::numeric_limits<double>::infinity();
+
+TEST(BuiltinFunctions, ParseIntFollowsThePlayersPrefixRules) {
+  struct Row {
+    std::vector<PV> args;
+    const char* out;
+  };
+  const Row rows[] = {
+      {{"0x123"}, "291"},       {{"0x123", 5}, "38"},   // the prefix goes whatever the radix
+      {{"  0x123"}, "0"},       {{"+0x123"}, "NaN"},    // only at the very start, unsigned
+      {{"0x-123"}, "-291"},     {{"0123"}, "83"},       // a sign may follow it; octal
+      {{"-0123"}, "-83"},       {{" 0123"}, "123"},     // not octal after spaces
+      {{"-0100z"}, "-100"},     {{"100", 37}, "NaN"},   // octal only when all digits are
+      {{"100", Undef{}}, "NaN"}, {{"12abc"}, "12"},
+      {{}, "undefined"},
+  };
+  std::vector<Case> cases;
+  for (const Row& r : rows) {
+    Asm a = traceCall("parseInt", r.args);
+    cases.push_back({"parseInt", a, {r.out}, 7});
+  }
+  check(cases);
+}
+
+TEST(BuiltinFunctions, IntegerReadingsWrapToThirtyTwoBits) {
+  // int(x) is the ToInteger action.
+  auto toInt = [](double v) {
+    Asm a;
+    a.push({v}).op(0x18).trace();
+    return a;
+  };
+  check({{"int of 2^32", toInt(4294967296.0), {"0"}},
+         {"int of 2^31", toInt(2147483648.0), {"-2147483648"}},
+         {"int of infinity", toInt(kInf), {"0"}},
+         {"int of -1.5", toInt(-1.5), {"-1"}},
+         {"substr with an infinite count", traceStringMethod("hello", "substr", {1, kInf}), {""}},
+         {"substring to infinity", traceStringMethod("hello", "substring", {2, kInf}), {"he"}},
+         {"slice from -2", traceStringMethod("hello", "slice", {-2}), {"lo"}}});
+}
+
+TEST(BuiltinFunctions, ArrayLengthIsAStoredWrappingCount) {
+  // a = [1, 2]; a.length = "x"; trace(a.length); trace(a[0])
+  Asm text;
+  text.push({"a", 2, 1, 2}).op(0x42).op(0x1D);
+  text.getVar("a").push({"length", "x"}).op(0x4F);
+  text.getVar("a").push({"length"}).op(0x4E).trace();
+  text.getVar("a").push({"0"}).op(0x4E).trace();
+  // a = [1, 2, 3, 4]; a[2147483647] = 1: the count wraps and drops the elements below it.
+  Asm wrap;
+  wrap.push({"a", 4, 3, 2, 1, 4}).op(0x42).op(0x1D);
+  wrap.getVar("a").push({"2147483647", 1}).op(0x4F);
+  wrap.getVar("a").push({"length"}).op(0x4E).trace();
+  wrap.getVar("a").push({"1"}).op(0x4E).trace();
+  // a = [1, 2]; trace(a.join(undefined))
+  Asm join;
+  join.push({"a", 2, 1, 2}).op(0x42).op(0x1D);
+  join.push({Undef{}, 1}).getVar("a").push({"join"}).op(0x52).trace();
+  Asm growth;
+  growth.push({"a", 0}).op(0x42).op(0x1D);
+  growth.getVar("a").push({"4", "x"}).op(0x4F);
+  growth.getVar("a").push({"length"}).op(0x4E).trace();
+  check({{"a non-number length", text, {"x", "undefined"}},
+         {"a wrapped length", wrap, {"-2147483648", "undefined"}},
+         {"join with undefined, SWF 7", join, {"1undefined2"}, 7},
+         {"join with undefined, SWF 6", join, {"12"}, 6},
+         {"an index past the end", growth, {"5"}}});
+}
+
+TEST(BuiltinFunctions, SplitLimitsAndSeparatorsByVersion) {
+  auto split = [](const std::string& text, const std::vector<PV>& args) {
+    Asm a;
+    for (auto it = args.rbegin(); it != args.rend(); ++it) a.push({*it});
+    a.push({(int)args.size(), text, "split"}).op(0x52).store(0).op(0x17);
+    a.push({Reg{0}, "length"}).op(0x4E).trace();
+    a.push({0}).push({Reg{0}, "join"}).op(0x52).trace();
+    return a;
+  };
+  check({{"two-character separator", split("12345", {"23"}), {"2", "1,45"}, 6},
+         {"two-character separator, SWF 5", split("12345", {"23"}), {"1", "12345"}, 5},
+         {"limit 1", split("a,b,c", {",", 1}), {"1", "a"}, 6},
+         {"negative limit", split("a,b,c", {",", -2}), {"0", ""}, 6},
+         {"infinite limit", split("a,b,c", {",", kInf}), {"0", ""}, 6},
+         {"empty text, negative limit", split("", {"x", -1}), {"1", ""}, 6},
+         {"empty text, negative limit, SWF 5", split("", {"x", -1}), {"0", ""}, 5},
+         {"empty separator", split("abc", {""}), {"3", "a,b,c"}, 6},
+         {"no separator", split("abc", {}), {"1", "abc"}, 6}});
+}
+
+TEST(BuiltinFunctions, EscapeAndUnescapeBytesByVersion) {
+  check({{"escape Latin-1, SWF 5", traceCall("escape", {"a\xE4 "}), {"a%E4%20"}, 5},
+         {"escape UTF-8, SWF 6", traceCall("escape", {"a\xC3\xA4 "}), {"a%C3%A4%20"}, 6},
+         {"unescape Latin-1, SWF 5", traceCall("unescape", {"%E4+x"}), {"\xC3\xA4 x"}, 5},
+         {"unescape nothing, SWF 5", traceCall("unescape", {"%"}), {"undefined"}, 5},
+         {"unescape NUL, SWF 5", traceCall("unescape", {"%00abc"}), {""}, 5},
+         {"unescape nothing, SWF 6", traceCall("unescape", {"%"}), {""}, 6},
+         {"broken escape", traceCall("unescape", {"a%4zb"}), {"ab"}, 6},
+         {"UTF-8 pair", traceCall("unescape", {"%C3%A4"}), {"\xC3\xA4"}, 6},
+         {"stray continuation byte", traceCall("unescape", {"%A4"}), {"\xC2\xA4"}, 6},
+         {"cut sequence", traceCall("unescape", {"%C3xy"}), {"\xEF\xBF\xBDy"}, 6},
+         {"sequence open at the end", traceCall("unescape", {"ab%C3"}), {"ab"}, 6},
+         {"byte above F7 ends the text", traceCall("unescape", {"ab%F8cd"}), {"ab"}, 6}});
+}
+
+TEST(BuiltinFunctions, AsBroadcasterFromSwf6WithOwnBroadcastMethods) {
+  // trace(typeof AsBroadcaster)
+  Asm type;
+  type.getVar("AsBroadcaster").op(0x44).trace();
+  // o = {}; AsBroadcaster.initialize(o); trace(o.broadcastMessage == AsBroadcaster.broadcastMessage);
+  // trace(o.addListener == AsBroadcaster.addListener); trace(o._listeners.length)
+  Asm init;
+  init.push({"o", 0}).op(0x43).op(0x1D);
+  init.getVar("o").push({1}).getVar("AsBroadcaster").push({"initialize"}).op(0x52).op(0x17);
+  init.getVar("o").push({"broadcastMessage"}).op(0x4E).getVar("AsBroadcaster").push({"broadcastMessage"}).op(0x4E).op(0x49).trace();
+  init.getVar("o").push({"addListener"}).op(0x4E).getVar("AsBroadcaster").push({"addListener"}).op(0x4E).op(0x49).trace();
+  init.getVar("o").push({"_listeners"}).op(0x4E).push({"length"}).op(0x4E).trace();
+  check({{"SWF 5", type, {"undefined"}, 5},
+         {"SWF 6", type, {"function"}, 6},
+         {"initialize", init, {"false", "true", "0"}, 6}});
+}
+
+}  // namespace
