@@ -130,6 +130,18 @@ TEST(BuiltinFunctions, EscapeAndUnescapeBytesByVersion) {
          {"byte above F7 ends the text", traceCall("unescape", {"ab%F8cd"}), {"ab"}, 6}});
 }
 
+TEST(BuiltinFunctions, NumberedCaseFunctionsChangeAsciiOnly) {
+  // s = new String("Hi \xc3\xa4\xc3\x84"); s.f = ASnative(102, n); trace(s.f())
+  auto oldCase = [](int index) {
+    Asm a;
+    a.push({"s", "Hi \xc3\xa4\xc3\x84", 1, "String"}).op(0x40).op(0x1D);
+    a.getVar("s").push({"f", index, 102, 2, "ASnative"}).op(0x3D).op(0x4F);
+    a.push({0}).getVar("s").push({"f"}).op(0x52).trace();
+    return a;
+  };
+  check({{"upper", oldCase(0), {"HI \xc3\xa4\xc3\x84"}, 6}, {"lower", oldCase(1), {"hi \xc3\xa4\xc3\x84"}, 6}});
+}
+
 TEST(BuiltinFunctions, AsBroadcasterFromSwf6WithOwnBroadcastMethods) {
   // trace(typeof AsBroadcaster)
   Asm type;

@@ -110,6 +110,16 @@ Value strCase(Vm& vm, const Value& s, std::vector<Value>&, Object* callee) {
   return Value(fromUtf16(t));
 }
 
+// The first string functions, reachable only by number: they change ASCII letters only.
+Value strOldCase(Vm& vm, const Value& s, std::vector<Value>&, Object* callee) {
+  std::string t = vm.toString(s);
+  for (char& c : t) {
+    if (callee->nativeTag == 0 && c >= 'a' && c <= 'z') c = (char)(c - 32);
+    if (callee->nativeTag == 1 && c >= 'A' && c <= 'Z') c = (char)(c + 32);
+  }
+  return Value(t);
+}
+
 Value strConcat(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   std::string r = fromUtf16(thisText(vm, s));
   for (auto& v : a) {
@@ -205,6 +215,8 @@ void installString(Vm& vm) {
                  {"split", strSplit, 0}};
   for (auto& m : methods) vm.defineNative(proto, m.name, m.fn, m.tag);
   vm.defineNative(ctor, "fromCharCode", strFromCharCode);
+  vm.registerNative(102, 0, vm.newNative(strOldCase, 0));
+  vm.registerNative(102, 1, vm.newNative(strOldCase, 1));
   vm.define(vm.global, "String", Value(ctor));
 }
 
