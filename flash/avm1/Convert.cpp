@@ -137,9 +137,13 @@ double stringToNumber(const std::string& str, int version) {
   while (isSpace(*p)) ++p;
   if (!*p) return NAN;
   const char* end = str.c_str() + str.size();
-  if (version >= 6) {
+  // From SWF 6 a "0x" prefix (a sign may follow it) or a leading 0 of octal digits only
+  // count at the very start: after spaces the text is decimal.
+  if (version >= 6 && p == str.c_str()) {
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
       const char* h = p + 2;
+      bool neg = false;
+      if (h < end && (*h == '+' || *h == '-')) neg = *h++ == '-';
       if (h == end) return NAN;
       uint32_t v = 0;
       for (; h < end; ++h) {
@@ -150,7 +154,7 @@ double stringToNumber(const std::string& str, int version) {
         if (d < 0) return NAN;
         v = v * 16 + d;
       }
-      return (int32_t)v;
+      return neg ? -(double)(int32_t)v : (double)(int32_t)v;
     }
     const char* o = p;
     bool neg = false;
@@ -168,11 +172,8 @@ double stringToNumber(const std::string& str, int version) {
   }
   double v = 0;
   size_t used = parseDecimal(p, v);
-  if (!used) {
-    if (std::strcmp(p, "Infinity") == 0) return INFINITY;
-    if (std::strcmp(p, "-Infinity") == 0) return -INFINITY;
-    return NAN;
-  }
+  // The player reads no names of numbers: "Infinity" is not one.
+  if (!used) return NAN;
   if (p + used != end) return NAN;
   return v;
 }

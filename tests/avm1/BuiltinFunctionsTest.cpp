@@ -51,6 +51,18 @@ TEST(BuiltinFunctions, ParseIntFollowsThePlayersPrefixRules) {
   check(cases);
 }
 
+TEST(BuiltinFunctions, NumberReadsPrefixesOnlyAtTheStart) {
+  auto number = [](const std::vector<PV>& args) { return traceCall("Number", args); };
+  check({{"signed octal", number({"+010"}), {"8"}, 7},
+         {"octal after a space is decimal", number({" 010"}), {"10"}, 7},
+         {"hex with a sign after the prefix", number({"0x-1F"}), {"-31"}, 7},
+         {"hex after spaces", number({"  0x10"}), {"NaN"}, 7},
+         {"no names of numbers", number({"Infinity"}), {"NaN"}, 7},
+         {"no names of numbers, SWF 5", number({"-Infinity"}), {"NaN"}, 5},
+         {"isNaN without an argument", traceCall("isNaN", {}), {"true"}, 5},
+         {"isFinite without an argument", traceCall("isFinite", {}), {"false"}, 5}});
+}
+
 TEST(BuiltinFunctions, IntegerReadingsWrapToThirtyTwoBits) {
   // int(x) is the ToInteger action.
   auto toInt = [](double v) {

@@ -48,7 +48,7 @@ TEST(Convert, StringToNumberByVersion) {
     double out;  // NaN compared as NaN
   } cases[] = {{"12abc", 4, 12},  {"abc", 4, 0},       {"12abc", 5, NAN}, {"", 5, NAN},
                {" 3.5", 6, 3.5},  {"0x10", 5, NAN},    {"0x10", 6, 16},   {"010", 6, 8},
-               {"019", 6, 19},    {"1e3", 7, 1000},    {"-0x10", 6, NAN}, {"Infinity", 7, INFINITY},
+               {"019", 6, 19},    {"1e3", 7, 1000},    {"-0x10", 6, NAN}, {"Infinity", 7, NAN},  // the player reads no names of numbers
                {"0xFFFFFFFF", 6, -1}};
   for (auto& c : cases) {
     double got = stringToNumber(c.in, c.version);

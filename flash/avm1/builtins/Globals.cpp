@@ -127,7 +127,8 @@ Value gParseFloat(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
 }
 
 Value gIsNaN(Vm& vm, const Value&, std::vector<Value>& a, Object* callee) {
-  double d = vm.toNumber(arg(a, 0));
+  // No argument at all is NaN, whatever undefined converts to in this version.
+  double d = a.empty() ? NAN : vm.toNumber(a[0]);
   return Value(callee->nativeTag ? std::isfinite(d) : std::isnan(d));
 }
 
