@@ -132,7 +132,12 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
     case 0x42: {  // InitArray
       std::vector<Value> items = popArgs(*this);
       Object* a = newArray(items);
-      if (arrayCtor) define(a, "constructor", Value(arrayCtor), kDontEnum | kDontDelete);
+      // A literal is made by whatever the global Array is now: a replaced one gives its
+      // prototype, a deleted one none.
+      const Value ctor = get(global, "Array");
+      Object* c = ctor.obj();
+      if (c != arrayCtor) setProto(a, c ? get(c, "prototype").obj() : nullptr);
+      if (c) define(a, "constructor", ctor, kDontEnum | kDontDelete);
       push(Value(a));
       return true;
     }
