@@ -1,4 +1,5 @@
 // Function objects, calls and construction, and the entry points the timeline uses.
+#include <algorithm>
 #include <cmath>
 
 #include "flash/DisplayList.h"
@@ -259,13 +260,23 @@ void Vm::runActions(std::span<const uint8_t> code, Clip& clip) {
 }
 
 void Vm::runTimers() {
-  double now = host_.timerMs();
-  // Timers added while these run wait for the next round.
-  size_t n = intervals.size();
-  for (size_t i = 0; i < n && i < intervals.size() && !halted_; ++i) {
-    Interval iv = intervals[i];
-    if (now < iv.next) continue;
-    intervals[i].next = now + std::max(iv.period, 10.0);
+  const double now = host_.timerMs();
+  // Due timers fire earliest first (ties in the order they were made); timers added while
+  // these run wait for the next round, and one cleared by an earlier one does not fire.
+  std::vector<std::pair<double, int>> due;
+  for (const Interval& iv : intervals)
+    if (now >= iv.next) due.push_back({iv.next, iv.id});
+  std::stable_sort(due.begin(), due.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (const auto& [when, id] : due) {
+    if (halted_) break;
+    auto it = std::find_if(intervals.begin(), intervals.end(), [id = id](const Interval& iv) { return iv.id == id; });
+    if (it == intervals.end()) continue;
+    const Interval iv = *it;
+    // A timeout fires once.
+    if (iv.once)
+      intervals.erase(it);
+    else
+      it->next = now + std::max(iv.period, 10.0);
     try {
       if (iv.method.empty())
         call(iv.fn, Value(), iv.args);

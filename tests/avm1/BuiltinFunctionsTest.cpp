@@ -154,6 +154,19 @@ TEST(BuiltinFunctions, NumberedCaseFunctionsChangeAsciiOnly) {
   check({{"upper", oldCase(0), {"HI \xc3\xa4\xc3\x84"}, 6}, {"lower", oldCase(1), {"hi \xc3\xa4\xc3\x84"}, 6}});
 }
 
+TEST(BuiltinFunctions, TimeoutsFireOnceInOrderOfTheirTime) {
+  // function f(x) { trace(x) }  setTimeout(f, 30, "late"); setTimeout(f, 1, "early");
+  Asm body;
+  body.getVar("x").trace();
+  Asm a;
+  a.function("f", {"x"}, body);
+  a.push({"late", 30, "f"}).op(0x1C).push({3, "setTimeout"}).op(0x3D).op(0x17);
+  a.push({"early", 1, "f"}).op(0x1C).push({3, "setTimeout"}).op(0x3D).op(0x17);
+  a.op(0x07);  // stop: the script runs once
+  // Ten frames later each has fired exactly once, the sooner one first.
+  EXPECT_EQ(run(a, 8, 10), (std::vector<std::string>{"early", "late"}));
+}
+
 TEST(BuiltinFunctions, AsBroadcasterFromSwf6WithOwnBroadcastMethods) {
   // trace(typeof AsBroadcaster)
   Asm type;
