@@ -192,6 +192,8 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
     case 0x0D: {  // Add, Subtract, Multiply, Divide (numeric)
       double b = toNumber(pop()), a = toNumber(pop());
       double r = op == 0x0A ? a + b : op == 0x0B ? a - b : op == 0x0C ? a * b : a / b;
+      // The player divides by either zero alike: the dividend's sign gives the infinity's.
+      if (op == 0x0D && b == 0 && !std::isnan(a) && a != 0) r = a > 0 ? INFINITY : -INFINITY;
       if (op == 0x0D && b == 0 && v4) {
         push(Value("#ERROR#"));
         return true;

@@ -74,6 +74,8 @@ TEST(BuiltinFunctions, IntegerReadingsWrapToThirtyTwoBits) {
          {"int of 2^31", toInt(2147483648.0), {"-2147483648"}},
          {"int of infinity", toInt(kInf), {"0"}},
          {"int of -1.5", toInt(-1.5), {"-1"}},
+         {"divided by negative zero", Asm().push({3, -0.0}).op(0x0D).trace(), {"Infinity"}},
+         {"negative divided by negative zero", Asm().push({-3, -0.0}).op(0x0D).trace(), {"-Infinity"}},
          {"substr with an infinite count", traceStringMethod("hello", "substr", {1, kInf}), {""}},
          {"substring to infinity", traceStringMethod("hello", "substring", {2, kInf}), {"he"}},
          {"slice from -2", traceStringMethod("hello", "slice", {-2}), {"lo"}}});
