@@ -223,13 +223,14 @@ void fitAutoSize(Vm& vm, EditTextChar& t) {
 
 }  // namespace
 
-// The field's own character, copied from the file's on the first change.
-EditTextChar* editableField(Clip& c) {
+namespace {
+// The instance's own copy of its field character. A file field keeps drawing as the file
+// made it until a script changes one of its properties (`scripted`).
+EditTextChar* ownField(Clip& c) {
   Instance* inst = clipInstance(c);
-  if (!textFieldChar(c)) return nullptr;
+  if (!inst || !textFieldChar(c)) return nullptr;
   if (!inst->owned) {
     auto copy = std::make_unique<EditTextChar>(*static_cast<const EditTextChar*>(inst->character));
-    copy->scripted = true;
     copy->background = copy->border;
     inst->owned = std::move(copy);
     inst->character = inst->owned.get();
@@ -238,16 +239,149 @@ EditTextChar* editableField(Clip& c) {
   t->layout.reset();
   return t;
 }
+}  // namespace
+
+// The field's own character, copied from the file's on the first change.
+EditTextChar* editableField(Clip& c) {
+  EditTextChar* t = ownField(c);
+  if (t) t->scripted = true;
+  return t;
+}
+
+namespace {
+
+// The object a bound field's variable lives on, found from the field's timeline ("name",
+// "path.name", "path:name"), and the variable's name; null when the path leads nowhere.
+Object* variableHolder(Vm& vm, Clip& c, std::string* var) {
+  const EditTextChar* t = textFieldChar(c);
+  if (!t || t->variableName.empty() || !c.parent) return nullptr;
+  const std::string& name = t->variableName;
+  Object* timeline = vm.clipObject(*c.parent);
+  size_t cut = name.rfind(':');
+  if (cut == std::string::npos) cut = name.rfind('.');
+  if (cut == std::string::npos) {
+    *var = name;
+    return timeline;
+  }
+  *var = name.substr(cut + 1);
+  if (var->empty()) return nullptr;
+  if (cut == 0) return name[0] == '.' ? nullptr : vm.clipObject(vm.root());
+  Frame f;
+  f.version = vm.version();
+  f.target = timeline;
+  f.thisVal = Value(timeline);
+  return vm.resolvePathValue(f, timeline, name.substr(0, cut)).obj();
+}
+
+std::string boundString(Vm& vm, const EditTextChar& t);
+bool showsString(Vm& vm, const EditTextChar& t, const std::string& s);
+void setBoundString(Vm& vm, Clip& c, const std::string& s);
+
+// The variable's value when it has one; false when it has none.
+bool variableValue(Vm& vm, Object* holder, const std::string& var, std::string* out) {
+  if (!vm.hasProperty(holder, var)) return false;
+  Value v = vm.get(holder, var);
+  if (v.isUndefined()) return false;
+  *out = vm.toString(v);
+  return true;
+}
+
+// A field given a variable shows the variable's value, or gives the variable its text
+// when the variable has none (an empty field gives nothing).
+void bindVariable(Vm& vm, Clip& c) {
+  EditTextChar* t = ownField(c);
+  if (!t) return;
+  t->variableBound = true;
+  std::string var, value;
+  Object* holder = variableHolder(vm, c, &var);
+  if (!holder) return;
+  if (variableValue(vm, holder, var, &value)) {
+    setBoundString(vm, c, value);
+    return;
+  }
+  std::string own = boundString(vm, *textFieldChar(c));
+  if (!own.empty()) vm.set(holder, var, Value(own));
+}
+
+// Timeline variables are watched: a field shows what its clip's variable holds now.
+// Variables on other objects are read only when the variable is set.
+void pullVariable(Vm& vm, Clip& c) {
+  const EditTextChar* t = textFieldChar(c);
+  if (!t || t->variableName.empty()) return;
+  if (!t->variableBound) {
+    bindVariable(vm, c);
+    return;
+  }
+  std::string var, value;
+  Object* holder = variableHolder(vm, c, &var);
+  if (!holder || holder->kind != Kind::Clip || !variableValue(vm, holder, var, &value)) return;
+  if (!showsString(vm, *t, value)) setBoundString(vm, c, value);
+}
+
+// Text set on a bound field goes to its variable too.
+void pushVariable(Vm& vm, Clip& c) {
+  std::string var;
+  Object* holder = variableHolder(vm, c, &var);
+  if (holder) vm.set(holder, var, Value(boundString(vm, *textFieldChar(c))));
+}
+
+void syncIn(Vm& vm, Clip& clip, int depth) {
+  if (depth > 256) return;
+  std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> fields, children;
+  for (auto& [d, inst] : clip.list) {
+    if (!inst->clip || inst->unloading) continue;
+    if (inst->character && inst->character->kind == CharKind::EditText) {
+      if (!static_cast<const EditTextChar*>(inst->character)->variableName.empty())
+        fields.push_back({inst->clip.get(), inst->clip->alive});
+    } else if (inst->clip->timeline) {
+      children.push_back({inst->clip.get(), inst->clip->alive});
+    }
+  }
+  for (auto& [c, alive] : fields)
+    if (!alive.expired() && !vm.overBudget()) pullVariable(vm, *c);
+  for (auto& [c, alive] : children)
+    if (!alive.expired()) syncIn(vm, *c, depth + 1);
+}
+
+}  // namespace
+
+void syncTextVariables(Vm& vm) { syncIn(vm, vm.root(), 0); }
 
 std::string textFieldText(Vm& vm, const EditTextChar& t) {
   return encodeText(richOf(vm, t).text, bytesMode(vm));
 }
+
+namespace {
+// A field gives its variable its text; HTML fields read the variable as HTML.
+std::string boundString(Vm& vm, const EditTextChar& t) { return textFieldText(vm, t); }
+
+bool showsString(Vm& vm, const EditTextChar& t, const std::string& s) {
+  if (s == textFieldText(vm, t)) return true;
+  return t.html && s == encodeText(formatHtmlText(richOf(vm, t), vm.version()), bytesMode(vm));
+}
+
+void setBoundString(Vm& vm, Clip& c, const std::string& s) {
+  // Text from a variable leaves the field drawn as the file made it.
+  EditTextChar* t = ownField(c);
+  const bool scripted = t->scripted;
+  if (t->html)
+    setHtmlText(vm, c, s);
+  else
+    setPlainText(vm, c, s);
+  t->scripted = scripted;
+  fitAutoSize(vm, *t);
+}
+}  // namespace
 
 bool textFieldGet(Vm& vm, Clip& c, const std::string& name, Value& out) {
   const EditTextChar* t = textFieldChar(c);
   if (!t) return false;
   const bool cs = vm.caseSensitive();
   auto is = [&](const char* n) { return sameName(name, n, cs); };
+  if (!t->variableName.empty() && (is("text") || is("htmlText"))) {
+    pullVariable(vm, c);
+    t = textFieldChar(c);
+  }
   if (is("text")) {
     out = Value(textFieldText(vm, *t));
   } else if (is("htmlText")) {
@@ -299,13 +433,15 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
   for (const char* k : known) any = any || is(k);
   if (!any) return false;
   EditTextChar* t = editableField(c);
-  if (is("text")) {
-    setPlainText(vm, c, vm.toString(v));
-  } else if (is("htmlText")) {
-    if (t->html)
+  if (is("text") || is("htmlText")) {
+    if (t->html && is("htmlText"))
       setHtmlText(vm, c, vm.toString(v));
     else
       setPlainText(vm, c, vm.toString(v));
+    if (!t->variableName.empty()) {
+      t->variableBound = true;
+      pushVariable(vm, c);
+    }
   } else if (is("html")) {
     t->html = vm.toBool(v);
   } else if (is("background")) {
@@ -340,6 +476,8 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
     if (s == "dynamic") t->readOnly = true;
   } else if (is("variable")) {
     t->variableName = v.isNullish() ? std::string() : vm.toString(v);
+    t->variableBound = false;
+    if (!t->variableName.empty()) bindVariable(vm, c);
   } else if (is("maxChars")) {
     double d = vm.toNumber(v);
     t->maxLength = std::isfinite(d) && d > 0 ? (uint16_t)std::min(d, 65535.0) : 0;
