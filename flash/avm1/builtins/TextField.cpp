@@ -795,6 +795,303 @@ Value tfGetDepth(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
 
 Value tfCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 
+// ---- TextField.StyleSheet: styles by selector, each an object of CSS properties.
+
+constexpr int kStyleSheetTag = 0x5353;
+
+// The object holding a style sheet's styles by selector, made on first use.
+Object* cssOf(Vm& vm, const Value& self) {
+  Object* o = self.obj();
+  if (!o) return nullptr;
+  if (o->classTag != kStyleSheetTag || o->slots.empty() || !o->slots[0].obj()) {
+    o->classTag = kStyleSheetTag;
+    o->slots.assign(1, Value(vm.newObject()));
+  }
+  return o->slots[0].obj();
+}
+
+bool cssSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A CSS property name as scripts see it: "font-size" is fontSize ("-" takes the next
+// character up in case; a trailing "-" stays).
+std::string cssName(const std::string& n) {
+  std::string out;
+  for (size_t i = 0; i < n.size(); ++i) {
+    if (n[i] == '-' && i + 1 < n.size()) {
+      out += (char)std::toupper((unsigned char)n[++i]);
+      continue;
+    }
+    out += n[i];
+  }
+  return out;
+}
+
+struct CssRule {
+  std::vector<std::string> selectors;
+  std::vector<std::pair<std::string, std::string>> decls;
+};
+
+// Parses a whole style sheet; false (and nothing taken) on the first error. Values keep
+// their trailing spaces; a sheet may end after a declaration's ';' without its '}'.
+bool parseCss(const std::string& src, std::vector<CssRule>& out) {
+  size_t i = 0, n = src.size();
+  auto skip = [&] {
+    while (i < n && cssSpace(src[i])) ++i;
+  };
+  while (true) {
+    CssRule rule;
+    // Selectors: names apart by commas; a name holds no space.
+    while (true) {
+      while (i < n && (cssSpace(src[i]) || src[i] == ',')) ++i;
+      if (i >= n) return rule.selectors.empty();
+      if (src[i] == '{') break;
+      size_t b = i;
+      while (i < n && !cssSpace(src[i]) && src[i] != ',' && src[i] != '{') ++i;
+      rule.selectors.push_back(src.substr(b, i - b));
+      skip();
+      if (i < n && src[i] != ',' && src[i] != '{') return false;
+    }
+    if (rule.selectors.empty()) return false;
+    ++i;  // '{'
+    bool open = true;
+    if (i < n && src[i] == '}') {
+      ++i;
+      open = false;
+    }
+    bool afterSemicolon = false;
+    while (open) {
+      skip();
+      if (i >= n) {
+        if (!afterSemicolon) return false;
+        break;
+      }
+      if (src[i] == '}' && afterSemicolon) {
+        ++i;
+        break;
+      }
+      size_t b = i;
+      while (i < n && src[i] != ':' && src[i] != ';' && src[i] != '}') ++i;
+      size_t e = i;
+      while (e > b && cssSpace(src[e - 1])) --e;
+      if (i >= n || src[i] != ':' || e == b) return false;
+      std::string name = src.substr(b, e - b);
+      ++i;
+      skip();
+      size_t vb = i;
+      while (i < n && src[i] != ';' && src[i] != '}') ++i;
+      if (i >= n) return false;
+      rule.decls.push_back({cssName(name), src.substr(vb, i - vb)});
+      if (src[i] == '}') {
+        ++i;
+        open = false;
+      } else {
+        ++i;
+        afterSemicolon = true;
+      }
+    }
+    out.push_back(std::move(rule));
+  }
+}
+
+// A shallow copy of an object's enumerable properties; null for anything else.
+Value copyStyle(Vm& vm, const Value& v) {
+  Object* src = v.obj();
+  if (!src || v.type != Type::Object) return Value::null();
+  Object* o = vm.newObject();
+  for (const std::string& k : vm.enumerate(src)) vm.set(o, k, vm.get(src, k));
+  return Value(o);
+}
+
+Value ssCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
+
+Value ssCopy(Vm& vm, const Value&, std::vector<Value>& a, Object*) { return copyStyle(vm, arg(a, 0)); }
+
+Value ssClear(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  if (Object* o = s.obj()) {
+    o->classTag = kStyleSheetTag;
+    o->slots.assign(1, Value(vm.newObject()));
+  }
+  return {};
+}
+
+Value ssGetStyle(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* css = cssOf(vm, s);
+  if (!css) return Value::null();
+  return copyStyle(vm, vm.get(css, vm.toString(arg(a, 0))));
+}
+
+Value ssSetStyle(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* css = cssOf(vm, s);
+  if (!css) return {};
+  std::string name = vm.toString(arg(a, 0));
+  Value style = copyStyle(vm, arg(a, 1));
+  if (style.isNullish())
+    vm.deleteProperty(css, name);
+  else
+    vm.set(css, name, style);
+  return {};
+}
+
+Value ssGetStyleNames(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  Object* css = cssOf(vm, s);
+  std::vector<Value> names;
+  if (css)
+    for (const std::string& k : vm.enumerate(css)) names.push_back(Value(k));
+  return Value(vm.newArray(names));
+}
+
+Value ssParseInternal(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  std::vector<CssRule> rules;
+  if (a.empty() || !parseCss(vm.toString(a[0]), rules)) return Value::null();
+  Object* out = vm.newObject();
+  for (const CssRule& r : rules) {
+    Object* style = vm.newObject();
+    for (const auto& [k, v] : r.decls) vm.set(style, k, Value(v));
+    for (const std::string& sel : r.selectors) vm.set(out, sel, Value(style));
+  }
+  return Value(out);
+}
+
+Value ssParse(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  std::vector<CssRule> rules;
+  if (!parseCss(vm.toString(arg(a, 0)), rules)) return Value(false);
+  Object* css = cssOf(vm, s);
+  if (!css) return Value(false);
+  for (const CssRule& r : rules)
+    for (const std::string& sel : r.selectors) {
+      Object* style = vm.newObject();
+      for (const auto& [k, v] : r.decls) vm.set(style, k, Value(v));
+      vm.set(css, sel, Value(style));
+    }
+  return Value(true);
+}
+
+// "#RRGGBB" and nothing else.
+Value ssParseColor(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  if (a.empty() || (a[0].type != Type::String && a[0].type != Type::Object)) return Value::null();
+  const std::string c = vm.toString(a[0]);
+  if (c.size() != 7 || c[0] != '#') return Value::null();
+  uint32_t rgb = 0;
+  for (size_t i = 1; i < 7; ++i) {
+    char ch = c[i];
+    int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+    if (d < 0) return Value::null();
+    rgb = rgb << 4 | (uint32_t)d;
+  }
+  return Value((double)rgb);
+}
+
+Value ssParseFontFamily(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  if (a.empty() || a[0].isNullish()) return Value::null();
+  return Value(vm.toString(a[0]));
+}
+
+// The default onData: the loaded text parsed, then onLoad(success).
+Value ssOnData(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  if (a.empty() || a[0].isUndefined()) {
+    vm.callMethod(s, "onLoad", {Value(false)});
+    return {};
+  }
+  Value ok = vm.callMethod(s, "parse", {a[0]});
+  vm.callMethod(s, "onLoad", {ok});
+  return {};
+}
+
+Value ssNothing(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
+
+Value ssTransform(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  if (arg(a, 0).isNullish()) return Value::null();
+  Object* style = arg(a, 0).obj();  // a primitive gives a format with nothing set
+  Object* ctor = formatCtorObject(vm);
+  Value out = ctor ? vm.construct(Value(ctor), {}) : Value(vm.newObject());
+  Object* tf = out.obj();
+  if (!tf) return Value::null();
+  vm.set(tf, "display", Value("block"));
+  vm.set(tf, "kerning", Value(false));
+  auto str = [&](const char* k, std::string* v) {
+    Value x = style ? vm.get(style, k) : Value();
+    if (x.isNullish()) return false;
+    *v = vm.toString(x);
+    return true;
+  };
+  std::string v;
+  if (str("color", &v)) {
+    std::vector<Value> ca{Value(v)};
+    Value c = ssParseColor(vm, Value(), ca, nullptr);
+    if (!c.isNullish()) vm.set(tf, "color", c);
+  }
+  if (Value f = style ? vm.get(style, "fontFamily") : Value(); !f.isNullish() && vm.toBool(f)) vm.set(tf, "font", Value(vm.toString(f)));
+  if (str("display", &v)) {
+    if (v == "inline" || v == "none" || v == "block") vm.set(tf, "display", Value(v));
+  }
+  if (str("fontWeight", &v)) {
+    if (v == "bold") vm.set(tf, "bold", Value(true));
+    else if (v == "normal") vm.set(tf, "bold", Value(false));
+  }
+  if (str("fontStyle", &v)) {
+    if (v == "italic") vm.set(tf, "italic", Value(true));
+    else if (v == "normal") vm.set(tf, "italic", Value(false));
+  }
+  if (str("textDecoration", &v)) {
+    if (v == "underline") vm.set(tf, "underline", Value(true));
+    else if (v == "none") vm.set(tf, "underline", Value(false));
+  }
+  if (str("textAlign", &v)) {
+    if (v == "left" || v == "right" || v == "center" || v == "justify") vm.set(tf, "align", Value(v));
+  }
+  auto number = [&](const char* k, const char* field) {
+    std::string t;
+    if (!str(k, &t)) return;
+    char* end = nullptr;
+    double d = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() && std::isfinite(d)) vm.set(tf, field, Value(d));
+  };
+  number("fontSize", "size");
+  number("marginLeft", "leftMargin");
+  number("marginRight", "rightMargin");
+  number("textIndent", "indent");
+  number("leading", "leading");
+  number("letterSpacing", "letterSpacing");
+  if (str("kerning", &v)) vm.set(tf, "kerning", Value(v == "true"));
+  return out;
+}
+
+// Methods Flash writes in script carry a prototype object as script functions do.
+void defineScriptLike(Vm& vm, Object* proto, const char* name, NativeFn fn) {
+  Object* f = vm.newNative(fn);
+  Object* fp = vm.newObject();
+  vm.define(fp, "constructor", Value(f), kDontEnum | kDontDelete);
+  vm.define(f, "prototype", Value(fp), kDontEnum | kDontDelete);
+  vm.define(proto, name, Value(f), kDontEnum | kDontDelete);
+}
+
+void installStyleSheet(Vm& vm, Object* textFieldCtor) {
+  Object* proto = vm.newObject();
+  Object* ctor = vm.newNative(ssCtor);
+  vm.define(ctor, "prototype", Value(proto), kDontEnum | kDontDelete);
+  vm.define(proto, "constructor", Value(ctor), kDontEnum | kDontDelete);
+  defineScriptLike(vm, proto, "_copy", ssCopy);
+  defineScriptLike(vm, proto, "clear", ssClear);
+  defineScriptLike(vm, proto, "doTransform", ssNothing);
+  defineScriptLike(vm, proto, "getStyle", ssGetStyle);
+  defineScriptLike(vm, proto, "getStyleNames", ssGetStyleNames);
+  defineScriptLike(vm, proto, "onData", ssOnData);
+  defineScriptLike(vm, proto, "onLoad", ssNothing);
+  defineScriptLike(vm, proto, "parse", ssParse);
+  vm.define(proto, "parseCSS", vm.get(proto, "parse"), kDontEnum | kDontDelete);
+  vm.define(proto, "parseCSSFontFamily", Value(vm.newNative(ssParseFontFamily)), kDontEnum | kDontDelete);
+  vm.define(proto, "parseCSSInternal", Value(vm.newNative(ssParseInternal)), kDontEnum | kDontDelete);
+  vm.define(proto, "parseColor", Value(vm.newNative(ssParseColor)), kDontEnum | kDontDelete);
+  defineScriptLike(vm, proto, "setStyle", ssSetStyle);
+  defineScriptLike(vm, proto, "transform", ssTransform);
+  vm.define(proto, "update", Value(vm.newNative(ssNothing)), kDontEnum | kDontDelete);
+  installLoadMethods(vm, proto);
+  vm.deleteProperty(proto, "send");
+  vm.deleteProperty(proto, "sendAndLoad");
+  if (Property* p = vm.findOwn(proto, "load")) p->flags = kDontEnum | kDontDelete;
+  vm.define(textFieldCtor, "StyleSheet", Value(ctor), kDontEnum | kDontDelete | kOnlySwf7Up);
+}
+
 }  // namespace
 
 Value createTextField(Vm& vm, Clip& parent, std::vector<Value>& a) {
@@ -826,6 +1123,7 @@ void installTextField(Vm& vm) {
   vm.define(ctor, "prototype", Value(proto), kDontEnum | kDontDelete);
   vm.define(proto, "constructor", Value(ctor), kDontEnum);
   vm.define(vm.global, "TextField", Value(ctor));
+  installStyleSheet(vm, ctor);
   vm.defineNative(proto, "getTextFormat", tfGetFormat);
   vm.defineNative(proto, "getNewTextFormat", tfGetNewFormat);
   vm.defineNative(proto, "setTextFormat", tfSetFormat);
