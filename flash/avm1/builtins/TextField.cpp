@@ -797,17 +797,16 @@ Value tfCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 
 // ---- TextField.StyleSheet: styles by selector, each an object of CSS properties.
 
-constexpr int kStyleSheetTag = 0x5353;
-
-// The object holding a style sheet's styles by selector, made on first use.
+// The object holding a style sheet's styles by selector (its _css), made on first use.
 Object* cssOf(Vm& vm, const Value& self) {
   Object* o = self.obj();
   if (!o) return nullptr;
-  if (o->classTag != kStyleSheetTag || o->slots.empty() || !o->slots[0].obj()) {
-    o->classTag = kStyleSheetTag;
-    o->slots.assign(1, Value(vm.newObject()));
+  Value css = vm.get(o, "_css");
+  if (!css.obj()) {
+    css = Value(vm.newObject());
+    vm.set(o, "_css", css);
   }
-  return o->slots[0].obj();
+  return css.obj();
 }
 
 bool cssSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -907,10 +906,7 @@ Value ssCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 Value ssCopy(Vm& vm, const Value&, std::vector<Value>& a, Object*) { return copyStyle(vm, arg(a, 0)); }
 
 Value ssClear(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
-  if (Object* o = s.obj()) {
-    o->classTag = kStyleSheetTag;
-    o->slots.assign(1, Value(vm.newObject()));
-  }
+  if (Object* o = s.obj()) vm.set(o, "_css", Value(vm.newObject()));
   return {};
 }
 
