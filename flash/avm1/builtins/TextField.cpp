@@ -509,21 +509,6 @@ namespace {
 
 // ---- TextFormat
 
-const char* const kFormatFields[] = {"font",  "size",       "color",       "bold",   "italic",
-                                     "underline", "url",    "target",      "align",  "leftMargin",
-                                     "rightMargin", "indent", "leading"};
-
-Value formatCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
-  Object* o = s.obj();
-  if (!o) return {};
-  for (size_t i = 0; i < std::size(kFormatFields); ++i)
-    vm.set(o, kFormatFields[i], i < a.size() && !a[i].isUndefined() ? a[i] : Value::null());
-  for (const char* extra : {"blockIndent", "bullet", "tabStops"}) vm.set(o, extra, Value::null());
-  if (vm.version() >= 8)
-    for (const char* extra : {"kerning", "letterSpacing"}) vm.set(o, extra, Value::null());
-  return {};
-}
-
 Object* formatCtorObject(Vm& vm) { return vm.get(vm.global, "TextFormat").obj(); }
 
 // The properties of a TextFormat, in the order Flash lists them, with a character
@@ -538,6 +523,123 @@ const char* const kFieldNames[kFieldCount] = {
     "target",      "align",  "leftMargin", "rightMargin", "indent", "leading", "blockIndent",
     "bullet",      "tabStops", "kerning", "letterSpacing"};
 const char* const kAligns[] = {"left", "right", "center", "justify"};
+constexpr int kDisplay = kFieldCount;  // the slot after the fields
+constexpr int kTextFormatTag = 0x5446;
+constexpr int kCtorArgs = kLeading + 1;  // font ... leading, in this order
+
+bool isTextFormat(const Object* o) {
+  return o && o->classTag == kTextFormatTag && o->slots.size() > (size_t)kDisplay;
+}
+
+// A TextFormat keeps each property converted as Flash converts it; null is "not set".
+Value convertFormatField(Vm& vm, int k, const Value& v, const Value& old) {
+  if (k == kDisplay) {
+    if (v.type != Type::String) return old;
+    return v.s == "inline" || v.s == "none" || v.s == "block" ? v : old;
+  }
+  if (v.isNullish()) return Value::null();
+  switch (k) {
+    case kFont:
+    case kUrl:
+    case kTarget: return Value(vm.toString(v));
+    case kSize: return Value((double)toInt32(vm.toNumber(v)));
+    case kColor: return Value((double)(uint32_t)toInt32(vm.toNumber(v)));
+    case kLeftMargin:
+    case kRightMargin:
+    case kIndent:
+    case kLeading:
+    case kBlockIndent: return Value((double)std::max(0, toInt32(vm.toNumber(v))));
+    case kBold:
+    case kItalic:
+    case kUnderline:
+    case kBullet:
+    case kKerning: return Value(vm.toBool(v));
+    case kLetterSpacing: {
+      double d = vm.toNumber(v);
+      return Value(std::isfinite(d) ? d : 0.0);
+    }
+    case kAlign: {
+      std::string a = vm.toString(v);
+      for (auto& ch : a) ch = (char)std::tolower((unsigned char)ch);
+      for (const char* name : kAligns)
+        if (a == name) return Value(name);
+      return old;
+    }
+    case kTabStops: {
+      std::vector<Value> stops;
+      if (v.type == Type::String) {
+        // A string's characters, read by index, are no numbers: each stop is 0.
+        stops.assign(std::min<size_t>(toUtf16(v.s).size(), 1000), Value(0.0));
+      } else if (Object* a = v.obj()) {
+        uint32_t n = std::min<uint32_t>(vm.lengthOf(a), 1000);
+        for (uint32_t i = 0; i < n; ++i)
+          stops.push_back(Value((double)toInt32(vm.toNumber(vm.arrayGet(a, i)))));
+      } else {
+        return Value::null();
+      }
+      return Value(vm.newArray(stops));
+    }
+    default: break;
+  }
+  return old;
+}
+
+Value formatFieldGet(Vm&, const Value& s, std::vector<Value>&, Object* callee) {
+  Object* o = s.obj();
+  return isTextFormat(o) ? o->slots[(size_t)callee->nativeTag] : Value();
+}
+
+Value formatFieldSet(Vm& vm, const Value& s, std::vector<Value>& a, Object* callee) {
+  Object* o = s.obj();
+  if (!isTextFormat(o)) return {};
+  size_t k = (size_t)callee->nativeTag;
+  Value v = arg(a, 0);
+  if (v.type == Type::Object && v.o) {
+    // An object is asked for its value twice and its string once, as Flash asks; the
+    // property then takes the kind of value it holds.
+    Value first = vm.callMethod(v, "valueOf", {});
+    vm.callMethod(v, "valueOf", {});
+    std::string str = vm.toString(v);
+    switch ((int)k) {
+      case kFont: case kUrl: case kTarget: case kAlign: v = Value(str); break;
+      case kDisplay: v = Value(vm.toString(v)); break;
+      case kSize: case kColor: case kLeftMargin: case kRightMargin: case kIndent: case kLeading:
+      case kBlockIndent: case kLetterSpacing:
+        v = first.type == Type::Object ? Value(std::nan("")) : first;
+        break;
+      default: break;
+    }
+  }
+  o->slots[k] = convertFormatField(vm, (int)k, v, o->slots[k]);
+  return {};
+}
+
+// Flash gives TextFormat.prototype its properties when the first format is made.
+void ensureFormatProperties(Vm& vm, Object* proto) {
+  if (!proto || vm.findOwn(proto, "size")) return;
+  const int last = vm.version() >= 8 ? kFieldCount : kKerning;
+  auto add = [&](const char* name, int k) {
+    Property& p = proto->props.insert(name, vm.caseSensitive());
+    p.accessor = true;
+    p.getter = vm.newNative(formatFieldGet, k);
+    p.setter = vm.newNative(formatFieldSet, k);
+    p.flags = 0;
+  };
+  for (int k = 0; k < last; ++k) add(kFieldNames[k], k);
+  add("display", kDisplay);
+}
+
+Value formatCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* o = s.obj();
+  if (!o) return {};
+  if (Object* ctor = formatCtorObject(vm)) ensureFormatProperties(vm, vm.get(ctor, "prototype").obj());
+  o->classTag = kTextFormatTag;
+  o->slots.assign(kDisplay + 1, Value::null());
+  o->slots[kDisplay] = Value("block");
+  for (size_t i = 0; i < a.size() && i < (size_t)kCtorArgs; ++i)
+    o->slots[i] = convertFormatField(vm, (int)i, a[i], o->slots[i]);
+  return {};
+}
 
 std::string tabKey(const std::vector<double>& v) {
   std::string s;
@@ -617,7 +719,6 @@ Value formatOfRange(Vm& vm, const RichText& r, size_t begin, size_t end) {
       if (same[k] && fieldKey(r.formats[i], k) != keys[k]) same[k] = false;
   const int last = vm.version() >= 8 ? kFieldCount : kKerning;
   for (int k = 0; k < last; ++k) vm.set(o, kFieldNames[k], same[k] ? fieldValue(vm, first, k) : Value::null());
-  vm.set(o, "display", Value("block"));
   return out;
 }
 
@@ -1132,7 +1233,7 @@ void installTextField(Vm& vm) {
   Object* fproto = vm.newObject();
   Object* fctor = vm.newNative(formatCtor);
   vm.define(fctor, "prototype", Value(fproto), kDontEnum | kDontDelete);
-  vm.define(fproto, "constructor", Value(fctor), kDontEnum);
+  vm.define(fproto, "constructor", Value(fctor), kDontEnum | kDontDelete);
   vm.define(vm.global, "TextFormat", Value(fctor));
 }
 
