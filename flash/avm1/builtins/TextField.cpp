@@ -933,7 +933,7 @@ struct CssRule {
 
 // Parses a whole style sheet; false (and nothing taken) on the first error. Values keep
 // their trailing spaces; a sheet may end after a declaration's ';' without its '}'.
-bool parseCss(const std::string& src, std::vector<CssRule>& out) {
+bool parseCss(const std::string& src, int swfVersion, std::vector<CssRule>& out) {
   size_t i = 0, n = src.size();
   auto skip = [&] {
     while (i < n && cssSpace(src[i])) ++i;
@@ -954,6 +954,7 @@ bool parseCss(const std::string& src, std::vector<CssRule>& out) {
     if (rule.selectors.empty()) return false;
     ++i;  // '{'
     bool open = true;
+    if (swfVersion >= 8) skip();  // from SWF 8 a block of spaces is an empty one
     if (i < n && src[i] == '}') {
       ++i;
       open = false;
@@ -1039,7 +1040,7 @@ Value ssGetStyleNames(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
 
 Value ssParseInternal(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   std::vector<CssRule> rules;
-  if (a.empty() || !parseCss(vm.toString(a[0]), rules)) return Value::null();
+  if (a.empty() || !parseCss(vm.toString(a[0]), vm.version(), rules)) return Value::null();
   Object* out = vm.newObject();
   for (const CssRule& r : rules) {
     Object* style = vm.newObject();
@@ -1051,7 +1052,7 @@ Value ssParseInternal(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
 
 Value ssParse(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   std::vector<CssRule> rules;
-  if (!parseCss(vm.toString(arg(a, 0)), rules)) return Value(false);
+  if (!parseCss(vm.toString(arg(a, 0)), vm.version(), rules)) return Value(false);
   Object* css = cssOf(vm, s);
   if (!css) return Value(false);
   for (const CssRule& r : rules)
