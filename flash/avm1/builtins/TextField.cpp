@@ -629,9 +629,18 @@ void ensureFormatProperties(Vm& vm, Object* proto) {
   add("display", kDisplay);
 }
 
+Value formatTextExtent(Vm& vm, const Value& s, std::vector<Value>& a, Object*);
+
 Value formatCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* o = s.obj();
   if (!o) return {};
+  // Each format carries the method itself, an enumerable property.
+  Object* extent = vm.nativeById(110, 1);
+  if (!extent) {
+    extent = vm.newNative(formatTextExtent);
+    vm.registerNative(110, 1, extent);
+  }
+  vm.set(o, "getTextExtent", Value(extent));
   if (Object* ctor = formatCtorObject(vm)) ensureFormatProperties(vm, vm.get(ctor, "prototype").obj());
   o->classTag = kTextFormatTag;
   o->slots.assign(kDisplay + 1, Value::null());
@@ -777,6 +786,64 @@ void applyFormat(Vm& vm, CharFormat& f, Object* o, bool chars, bool para) {
       }
     }
   }
+}
+
+// The size `text` takes in this format: one line, or wrapped at `width` pixels when given.
+Value formatTextExtent(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* self = s.obj();
+  if (!self) return {};
+  std::u32string text = decodeText(vm.toString(arg(a, 0)), bytesMode(vm));
+  double wrap = a.size() > 1 && !a[1].isUndefined() ? vm.toNumber(a[1]) : 0;
+  if (!std::isfinite(wrap) || wrap < 0) wrap = 0;
+  wrap = std::min(wrap, 100000.0);
+  EditTextChar t;
+  t.multiline = true;
+  t.wordWrap = wrap > 0;
+  t.bounds = {0, (int32_t)std::lround(wrap > 0 ? wrap * 20 : 2000000.0), 0, 2000000};
+  CharFormat f;
+  f.font = "Times New Roman";
+  applyFormat(vm, f, self, true, true);
+  // Embedded outlines measure the text when the movie has the face; device text otherwise.
+  for (auto& [id, ch] : vm.movie().dictionary) {
+    if (ch->kind != CharKind::Font) continue;
+    const auto* font = static_cast<const FontChar*>(ch.get());
+    std::string a1 = font->name, b1 = f.font;
+    for (auto& c : a1) c = (char)std::tolower((unsigned char)c);
+    for (auto& c : b1) c = (char)std::tolower((unsigned char)c);
+    if (a1 == b1 && !font->glyphs.empty()) {
+      t.useOutlines = true;
+      t.fontId = font->id;
+      t.hasFont = true;
+      break;
+    }
+  }
+  t.height = (uint16_t)std::clamp(f.size * 20, 0.0, 65535.0);
+  f.align = 0;
+  f.leftMargin = f.rightMargin = f.indent = f.blockIndent = 0;
+  auto rich = std::make_shared<RichText>();
+  rich->text = text;
+  rich->formats.assign(text.size(), f);
+  rich->newFormat = f;
+  t.rich = rich;
+  TextMetrics tm;
+  layoutEditText(t, vm.movie(), nullptr, &tm);
+  double ascent = 0, descent = 0;
+  if (!tm.lines.empty()) {
+    ascent = tm.lines[0].ascent / 20;
+    descent = tm.lines[0].descent / 20;
+  }
+  double w = text.empty() ? 0 : std::floor(tm.width / 20);
+  double h = text.empty() ? 0
+             : tm.lines.size() == 1 ? std::round(ascent) + std::round(descent)
+                                    : std::round(tm.height / 20);
+  Object* out = vm.newObject();
+  vm.set(out, "ascent", Value(std::round(ascent)));
+  vm.set(out, "descent", Value(std::round(descent)));
+  vm.set(out, "width", Value(w));
+  vm.set(out, "height", Value(h));
+  vm.set(out, "textFieldHeight", Value(h + 4));
+  vm.set(out, "textFieldWidth", Value(wrap > 0 ? std::round(wrap) : w + 4));
+  return Value(out);
 }
 
 Clip* fieldClip(Vm& vm, const Value& s) {
