@@ -487,6 +487,7 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
       kind = v.b ? 1 : 0;
     } else {
       std::string s = vm.toString(v);
+      for (auto& ch : s) ch = (char)std::tolower((unsigned char)ch);
       for (uint8_t i = 0; i < 4; ++i)
         if (s == kAutoSize[i]) kind = i;
     }
