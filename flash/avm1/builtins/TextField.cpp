@@ -533,14 +533,21 @@ bool isTextFormat(const Object* o) {
 }
 
 // A TextFormat keeps each property converted as Flash converts it; null is "not set".
-Value convertFormatField(Vm& vm, int k, const Value& v, const Value& old) {
+// Distances given to the constructor may be negative; the property setters stop them at 0.
+Value convertFormatField(Vm& vm, int k, const Value& v, const Value& old, bool fromCtor = false) {
   if (k == kDisplay) {
     if (v.type != Type::String) return old;
-    return v.s == "inline" || v.s == "none" || v.s == "block" ? v : old;
+    return v.s == "inline" || v.s == "none" || v.s == "block" ? v : Value("block");
   }
+  if (k == kAlign && v.isNullish()) return old;  // only a known align changes it
   if (v.isNullish()) return Value::null();
   switch (k) {
-    case kFont:
+    case kFont: {
+      // Face names are cut at 64 characters.
+      std::u32string name = decodeText(vm.toString(v), false);
+      if (name.size() > 64) name.resize(64);
+      return Value(encodeText(name, false));
+    }
     case kUrl:
     case kTarget: return Value(vm.toString(v));
     case kSize: return Value((double)toInt32(vm.toNumber(v)));
@@ -549,12 +556,16 @@ Value convertFormatField(Vm& vm, int k, const Value& v, const Value& old) {
     case kRightMargin:
     case kIndent:
     case kLeading:
-    case kBlockIndent: return Value((double)std::max(0, toInt32(vm.toNumber(v))));
+    case kBlockIndent: {
+      int32_t d = toInt32(vm.toNumber(v));
+      return Value((double)(fromCtor ? d : std::max(0, d)));
+    }
     case kBold:
     case kItalic:
     case kUnderline:
     case kBullet:
-    case kKerning: return Value(vm.toBool(v));
+    case kKerning:
+      return Value(vm.toBool(v));
     case kLetterSpacing: {
       double d = vm.toNumber(v);
       return Value(std::isfinite(d) ? d : 0.0);
@@ -568,15 +579,17 @@ Value convertFormatField(Vm& vm, int k, const Value& v, const Value& old) {
     }
     case kTabStops: {
       std::vector<Value> stops;
-      if (v.type == Type::String) {
+      if (v.type == Type::String && v.s.empty()) {
+        return Value::null();
+      } else if (v.type == Type::String) {
         // A string's characters, read by index, are no numbers: each stop is 0.
         stops.assign(std::min<size_t>(toUtf16(v.s).size(), 1000), Value(0.0));
       } else if (Object* a = v.obj()) {
         uint32_t n = std::min<uint32_t>(vm.lengthOf(a), 1000);
         for (uint32_t i = 0; i < n; ++i)
           stops.push_back(Value((double)toInt32(vm.toNumber(vm.arrayGet(a, i)))));
-      } else {
-        return Value::null();
+      } else if (old.isNullish()) {
+        return Value::null();  // numbers and booleans clear the stops, or leave none
       }
       return Value(vm.newArray(stops));
     }
@@ -606,7 +619,11 @@ Value formatFieldSet(Vm& vm, const Value& s, std::vector<Value>& a, Object* call
       case kDisplay: v = Value(vm.toString(v)); break;
       case kSize: case kColor: case kLeftMargin: case kRightMargin: case kIndent: case kLeading:
       case kBlockIndent: case kLetterSpacing:
-        v = first.type == Type::Object ? Value(std::nan("")) : first;
+        v = first.type == Type::Object || first.isNullish() ? Value(std::nan("")) : first;
+        break;
+      case kTabStops:
+        // An object standing for a number is taken as one: no stops.
+        if (first.type == Type::Number) v = first;
         break;
       default: break;
     }
@@ -647,7 +664,7 @@ Value formatCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   o->slots.assign(kDisplay + 1, Value::null());
   o->slots[kDisplay] = Value("block");
   for (size_t i = 0; i < a.size() && i < (size_t)kCtorArgs; ++i)
-    o->slots[i] = convertFormatField(vm, (int)i, a[i], o->slots[i]);
+    o->slots[i] = convertFormatField(vm, (int)i, a[i], o->slots[i], true);
   return {};
 }
 
