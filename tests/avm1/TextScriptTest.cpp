@@ -160,4 +160,21 @@ TEST(TextScript, StyleSheetParsesAllOrNothing) {
   check(cases);
 }
 
+TEST(TextScript, FocusedFieldSelectsItsText) {
+  Asm a;
+  a.append(call("_root", "createTextField", {"t", 1, 0, 0, 100, 20}));
+  a.append(setMember("t", "text", "hello"));
+  auto indices = [&] {
+    for (const char* m : {"getBeginIndex", "getEndIndex", "getCaretIndex"}) a.append(call("Selection", m, {}, true));
+  };
+  indices();  // nothing focused
+  a.push({"_level0.t", 1}).getVar("Selection").push({"setFocus"}).op(0x52).op(0x17);
+  indices();
+  a.append(call("Selection", "setSelection", {4, 1}));
+  indices();
+  a.append(call("Selection", "setSelection", {2, 99}));
+  indices();
+  check({{"selection", a, {"-1", "-1", "-1", "0", "5", "5", "1", "4", "4", "2", "5", "5"}, 7}});
+}
+
 }  // namespace
