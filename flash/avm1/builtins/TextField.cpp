@@ -1,5 +1,6 @@
 // Edit fields as script objects (TextField) and TextFormat: the properties scripts read and
-// set, createTextField, and formats applied to a whole field. The field's layout is the
+// set, createTextField, fields bound to variables, formats applied to a whole field, and
+// TextField.StyleSheet. The field's layout is the
 // engine's (flash/TextLayout); a field changed by a script gets its own copy of its
 // character so that other instances of it stay as the file made them.
 #include <algorithm>
