@@ -280,7 +280,10 @@ void ActionRunner::loadFinished(uint64_t id, const LoadResponse& response) {
   drainQueue();
 }
 
+void ActionRunner::syncFields() { avm1::syncTextVariables(*vm_); }
+
 void ActionRunner::drainQueue() {
+  avm1::syncTextVariables(*vm_);
   auto& queue = engine_.pendingActions();
   for (size_t i = 0; i < queue.size() && !vm_->overBudget(); ++i) {
     PendingAction a = queue[i];
@@ -302,6 +305,7 @@ void ActionRunner::endTick() {
     else
       ++it;
   }
+  avm1::syncTextVariables(*vm_);
   vm_->endOfFrame();
 }
 

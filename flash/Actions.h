@@ -56,6 +56,8 @@ class ActionRunner {
   void enterFrame();
   // End of a tick: the clock moves one frame, due timers run (and the frames they reach).
   void endTick();
+  // Edit fields bound to variables take their values (before queued actions run).
+  void syncFields();
   // A load's answer, between frames: the scripts waiting for it run, then what they queued.
   void loadFinished(uint64_t id, const LoadResponse& response);
 

@@ -196,6 +196,7 @@ struct EditTextChar : Character {
   bool background = false;
   RGBA backgroundColor{255, 255, 255, 255};
   RGBA borderColor{0, 0, 0, 255};
+  bool variableBound = false;  // a field with a variable has taken or given its first value
   // Formatted text once a script has set text or formats (shown instead of initialText).
   std::shared_ptr<RichText> rich;
 };

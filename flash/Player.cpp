@@ -131,6 +131,7 @@ struct Player::Impl : ActionHost {
   // Frame actions the timeline queued, in order; a goto inside them queues more.
   void runPending() {
     auto& queue = engine->pendingActions();
+    if (!queue.empty()) actions->syncFields();
     for (size_t i = 0; i < queue.size() && !actions->overBudget(); ++i) {
       PendingAction a = queue[i];
       if (a.alive.expired()) continue;  // its clip was removed before its turn

@@ -63,6 +63,9 @@ bool isTextField(Clip& clip);
 bool textFieldGet(Vm& vm, Clip& clip, const std::string& name, Value& out);
 bool textFieldSet(Vm& vm, Clip& clip, const std::string& name, const Value& v);
 Value createTextField(Vm& vm, Clip& parent, std::vector<Value>& args);
+// Fields with a variable: new ones take its value (or give it theirs), the others show
+// what a timeline variable holds now. Before scripts run and at the end of a tick.
+void syncTextVariables(Vm& vm);
 
 // Loading (LoadObject.cpp). installLoadMethods puts the shared load/send/sendAndLoad
 // routine on a prototype (LoadVars, XML). getUrlLoads handles GetURL2's load modes and

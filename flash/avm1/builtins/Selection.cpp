@@ -1,4 +1,7 @@
 // Selection: the keyboard focus as scripts see and move it.
+#include <algorithm>
+#include <cmath>
+
 #include "flash/DisplayList.h"
 #include "flash/avm1/Focus.h"
 #include "flash/avm1/builtins/Builtins.h"
@@ -23,24 +26,64 @@ Value selSetFocus(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   } else {
     c = vm.toClip(target);
   }
-  return Value(c && setFocus(vm, vm.clipObject(*c)));
+  Object* sel = vm.selectionObject;
+  bool ok = c && setFocus(vm, vm.clipObject(*c));
+  if (ok && sel) sel->slots.clear();  // a field given the focus starts with all selected
+  return Value(ok);
 }
 
-// No text field takes a selection yet: the indices report none.
-Value selNoIndex(Vm&, const Value&, std::vector<Value>&, Object*) { return Value(-1.0); }
-Value selNothing(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
+// The selection in the focused text field: a field that gets the focus has all its text
+// selected, the caret at the end, until a script sets another selection. The Selection
+// object keeps it (slots: field, begin, end, caret).
+struct FieldSelection {
+  Object* field = nullptr;
+  double length = 0;
+};
+FieldSelection focusedField(Vm& vm) {
+  Object* f = focusedObject(vm);
+  Clip* c = f ? f->liveClip() : nullptr;
+  if (!c || !isTextField(*c)) return {};
+  Value len;
+  textFieldGet(vm, *c, "length", len);
+  return {f, vm.toNumber(len)};
+}
+
+Value selIndex(Vm& vm, const Value& s, std::vector<Value>&, Object* callee) {
+  FieldSelection fs = focusedField(vm);
+  if (!fs.field) return Value(-1.0);
+  Object* sel = s.obj();
+  if (sel && sel->slots.size() == 4 && sel->slots[0].obj() == fs.field) {
+    double v = vm.toNumber(sel->slots[1 + callee->nativeTag]);
+    return Value(std::min(v, fs.length));
+  }
+  return Value(callee->nativeTag == 0 ? 0.0 : fs.length);
+}
+
+Value selSetSelection(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  FieldSelection fs = focusedField(vm);
+  Object* sel = s.obj();
+  if (!fs.field || !sel) return {};
+  auto index = [&](size_t i) {
+    double d = vm.toNumber(arg(a, i));
+    return std::isfinite(d) ? std::clamp(std::trunc(d), 0.0, fs.length) : 0.0;
+  };
+  double b = index(0), e = index(1);
+  if (e < b) std::swap(b, e);
+  sel->slots = {Value(fs.field), Value(b), Value(e), Value(e)};
+  return {};
+}
 
 }  // namespace
 
 void installSelection(Vm& vm) {
   Object* sel = vm.newObject();
   vm.callMethodIfAny(vm.get(vm.global, "AsBroadcaster").obj(), "initialize", {Value(sel)});
-  vm.defineNative(sel, "getBeginIndex", selNoIndex);
-  vm.defineNative(sel, "getEndIndex", selNoIndex);
-  vm.defineNative(sel, "getCaretIndex", selNoIndex);
+  vm.defineNative(sel, "getBeginIndex", selIndex, 0);
+  vm.defineNative(sel, "getEndIndex", selIndex, 1);
+  vm.defineNative(sel, "getCaretIndex", selIndex, 2);
   vm.defineNative(sel, "getFocus", selGetFocus);
   vm.defineNative(sel, "setFocus", selSetFocus);
-  vm.defineNative(sel, "setSelection", selNothing);
+  vm.defineNative(sel, "setSelection", selSetSelection);
   for (Property& p : sel->props.all()) p.flags |= kDontEnum | kDontDelete | kReadOnly;
   vm.define(vm.global, "Selection", Value(sel));
   vm.selectionObject = sel;

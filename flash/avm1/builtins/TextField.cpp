@@ -1,5 +1,6 @@
 // Edit fields as script objects (TextField) and TextFormat: the properties scripts read and
-// set, createTextField, and formats applied to a whole field. The field's layout is the
+// set, createTextField, fields bound to variables, formats applied to a whole field, and
+// TextField.StyleSheet. The field's layout is the
 // engine's (flash/TextLayout); a field changed by a script gets its own copy of its
 // character so that other instances of it stay as the file made them.
 #include <algorithm>
@@ -223,13 +224,14 @@ void fitAutoSize(Vm& vm, EditTextChar& t) {
 
 }  // namespace
 
-// The field's own character, copied from the file's on the first change.
-EditTextChar* editableField(Clip& c) {
+namespace {
+// The instance's own copy of its field character. A file field keeps drawing as the file
+// made it until a script changes one of its properties (`scripted`).
+EditTextChar* ownField(Clip& c) {
   Instance* inst = clipInstance(c);
-  if (!textFieldChar(c)) return nullptr;
+  if (!inst || !textFieldChar(c)) return nullptr;
   if (!inst->owned) {
     auto copy = std::make_unique<EditTextChar>(*static_cast<const EditTextChar*>(inst->character));
-    copy->scripted = true;
     copy->background = copy->border;
     inst->owned = std::move(copy);
     inst->character = inst->owned.get();
@@ -238,16 +240,149 @@ EditTextChar* editableField(Clip& c) {
   t->layout.reset();
   return t;
 }
+}  // namespace
+
+// The field's own character, copied from the file's on the first change.
+EditTextChar* editableField(Clip& c) {
+  EditTextChar* t = ownField(c);
+  if (t) t->scripted = true;
+  return t;
+}
+
+namespace {
+
+// The object a bound field's variable lives on, found from the field's timeline ("name",
+// "path.name", "path:name"), and the variable's name; null when the path leads nowhere.
+Object* variableHolder(Vm& vm, Clip& c, std::string* var) {
+  const EditTextChar* t = textFieldChar(c);
+  if (!t || t->variableName.empty() || !c.parent) return nullptr;
+  const std::string& name = t->variableName;
+  Object* timeline = vm.clipObject(*c.parent);
+  size_t cut = name.rfind(':');
+  if (cut == std::string::npos) cut = name.rfind('.');
+  if (cut == std::string::npos) {
+    *var = name;
+    return timeline;
+  }
+  *var = name.substr(cut + 1);
+  if (var->empty()) return nullptr;
+  if (cut == 0) return name[0] == '.' ? nullptr : vm.clipObject(vm.root());
+  Frame f;
+  f.version = vm.version();
+  f.target = timeline;
+  f.thisVal = Value(timeline);
+  return vm.resolvePathValue(f, timeline, name.substr(0, cut)).obj();
+}
+
+std::string boundString(Vm& vm, const EditTextChar& t);
+bool showsString(Vm& vm, const EditTextChar& t, const std::string& s);
+void setBoundString(Vm& vm, Clip& c, const std::string& s);
+
+// The variable's value when it has one; false when it has none.
+bool variableValue(Vm& vm, Object* holder, const std::string& var, std::string* out) {
+  if (!vm.hasProperty(holder, var)) return false;
+  Value v = vm.get(holder, var);
+  if (v.isUndefined()) return false;
+  *out = vm.toString(v);
+  return true;
+}
+
+// A field given a variable shows the variable's value, or gives the variable its text
+// when the variable has none (an empty field gives nothing).
+void bindVariable(Vm& vm, Clip& c) {
+  EditTextChar* t = ownField(c);
+  if (!t) return;
+  t->variableBound = true;
+  std::string var, value;
+  Object* holder = variableHolder(vm, c, &var);
+  if (!holder) return;
+  if (variableValue(vm, holder, var, &value)) {
+    setBoundString(vm, c, value);
+    return;
+  }
+  std::string own = boundString(vm, *textFieldChar(c));
+  if (!own.empty()) vm.set(holder, var, Value(own));
+}
+
+// Timeline variables are watched: a field shows what its clip's variable holds now.
+// Variables on other objects are read only when the variable is set.
+void pullVariable(Vm& vm, Clip& c) {
+  const EditTextChar* t = textFieldChar(c);
+  if (!t || t->variableName.empty()) return;
+  if (!t->variableBound) {
+    bindVariable(vm, c);
+    return;
+  }
+  std::string var, value;
+  Object* holder = variableHolder(vm, c, &var);
+  if (!holder || holder->kind != Kind::Clip || !variableValue(vm, holder, var, &value)) return;
+  if (!showsString(vm, *t, value)) setBoundString(vm, c, value);
+}
+
+// Text set on a bound field goes to its variable too.
+void pushVariable(Vm& vm, Clip& c) {
+  std::string var;
+  Object* holder = variableHolder(vm, c, &var);
+  if (holder) vm.set(holder, var, Value(boundString(vm, *textFieldChar(c))));
+}
+
+void syncIn(Vm& vm, Clip& clip, int depth) {
+  if (depth > 256) return;
+  std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> fields, children;
+  for (auto& [d, inst] : clip.list) {
+    if (!inst->clip || inst->unloading) continue;
+    if (inst->character && inst->character->kind == CharKind::EditText) {
+      if (!static_cast<const EditTextChar*>(inst->character)->variableName.empty())
+        fields.push_back({inst->clip.get(), inst->clip->alive});
+    } else if (inst->clip->timeline) {
+      children.push_back({inst->clip.get(), inst->clip->alive});
+    }
+  }
+  for (auto& [c, alive] : fields)
+    if (!alive.expired() && !vm.overBudget()) pullVariable(vm, *c);
+  for (auto& [c, alive] : children)
+    if (!alive.expired()) syncIn(vm, *c, depth + 1);
+}
+
+}  // namespace
+
+void syncTextVariables(Vm& vm) { syncIn(vm, vm.root(), 0); }
 
 std::string textFieldText(Vm& vm, const EditTextChar& t) {
   return encodeText(richOf(vm, t).text, bytesMode(vm));
 }
+
+namespace {
+// A field gives its variable its text; HTML fields read the variable as HTML.
+std::string boundString(Vm& vm, const EditTextChar& t) { return textFieldText(vm, t); }
+
+bool showsString(Vm& vm, const EditTextChar& t, const std::string& s) {
+  if (s == textFieldText(vm, t)) return true;
+  return t.html && s == encodeText(formatHtmlText(richOf(vm, t), vm.version()), bytesMode(vm));
+}
+
+void setBoundString(Vm& vm, Clip& c, const std::string& s) {
+  // Text from a variable leaves the field drawn as the file made it.
+  EditTextChar* t = ownField(c);
+  const bool scripted = t->scripted;
+  if (t->html)
+    setHtmlText(vm, c, s);
+  else
+    setPlainText(vm, c, s);
+  t->scripted = scripted;
+  fitAutoSize(vm, *t);
+}
+}  // namespace
 
 bool textFieldGet(Vm& vm, Clip& c, const std::string& name, Value& out) {
   const EditTextChar* t = textFieldChar(c);
   if (!t) return false;
   const bool cs = vm.caseSensitive();
   auto is = [&](const char* n) { return sameName(name, n, cs); };
+  if (!t->variableName.empty() && (is("text") || is("htmlText"))) {
+    pullVariable(vm, c);
+    t = textFieldChar(c);
+  }
   if (is("text")) {
     out = Value(textFieldText(vm, *t));
   } else if (is("htmlText")) {
@@ -299,13 +434,15 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
   for (const char* k : known) any = any || is(k);
   if (!any) return false;
   EditTextChar* t = editableField(c);
-  if (is("text")) {
-    setPlainText(vm, c, vm.toString(v));
-  } else if (is("htmlText")) {
-    if (t->html)
+  if (is("text") || is("htmlText")) {
+    if (t->html && is("htmlText"))
       setHtmlText(vm, c, vm.toString(v));
     else
       setPlainText(vm, c, vm.toString(v));
+    if (!t->variableName.empty()) {
+      t->variableBound = true;
+      pushVariable(vm, c);
+    }
   } else if (is("html")) {
     t->html = vm.toBool(v);
   } else if (is("background")) {
@@ -340,6 +477,8 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
     if (s == "dynamic") t->readOnly = true;
   } else if (is("variable")) {
     t->variableName = v.isNullish() ? std::string() : vm.toString(v);
+    t->variableBound = false;
+    if (!t->variableName.empty()) bindVariable(vm, c);
   } else if (is("maxChars")) {
     double d = vm.toNumber(v);
     t->maxLength = std::isfinite(d) && d > 0 ? (uint16_t)std::min(d, 65535.0) : 0;
@@ -349,6 +488,7 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
       kind = v.b ? 1 : 0;
     } else {
       std::string s = vm.toString(v);
+      for (auto& ch : s) ch = (char)std::tolower((unsigned char)ch);
       for (uint8_t i = 0; i < 4; ++i)
         if (s == kAutoSize[i]) kind = i;
     }
@@ -371,21 +511,6 @@ namespace {
 
 // ---- TextFormat
 
-const char* const kFormatFields[] = {"font",  "size",       "color",       "bold",   "italic",
-                                     "underline", "url",    "target",      "align",  "leftMargin",
-                                     "rightMargin", "indent", "leading"};
-
-Value formatCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
-  Object* o = s.obj();
-  if (!o) return {};
-  for (size_t i = 0; i < std::size(kFormatFields); ++i)
-    vm.set(o, kFormatFields[i], i < a.size() && !a[i].isUndefined() ? a[i] : Value::null());
-  for (const char* extra : {"blockIndent", "bullet", "tabStops"}) vm.set(o, extra, Value::null());
-  if (vm.version() >= 8)
-    for (const char* extra : {"kerning", "letterSpacing"}) vm.set(o, extra, Value::null());
-  return {};
-}
-
 Object* formatCtorObject(Vm& vm) { return vm.get(vm.global, "TextFormat").obj(); }
 
 // The properties of a TextFormat, in the order Flash lists them, with a character
@@ -400,6 +525,149 @@ const char* const kFieldNames[kFieldCount] = {
     "target",      "align",  "leftMargin", "rightMargin", "indent", "leading", "blockIndent",
     "bullet",      "tabStops", "kerning", "letterSpacing"};
 const char* const kAligns[] = {"left", "right", "center", "justify"};
+constexpr int kDisplay = kFieldCount;  // the slot after the fields
+constexpr int kTextFormatTag = 0x5446;
+constexpr int kCtorArgs = kLeading + 1;  // font ... leading, in this order
+
+bool isTextFormat(const Object* o) {
+  return o && o->classTag == kTextFormatTag && o->slots.size() > (size_t)kDisplay;
+}
+
+// A TextFormat keeps each property converted as Flash converts it; null is "not set".
+// Distances given to the constructor may be negative; the property setters stop them at 0.
+Value convertFormatField(Vm& vm, int k, const Value& v, const Value& old, bool fromCtor = false) {
+  if (k == kDisplay) {
+    if (v.type != Type::String) return old;
+    return v.s == "inline" || v.s == "none" || v.s == "block" ? v : Value("block");
+  }
+  if (k == kAlign && v.isNullish()) return old;  // only a known align changes it
+  if (v.isNullish()) return Value::null();
+  switch (k) {
+    case kFont: {
+      // Face names are cut at 64 characters.
+      std::u32string name = decodeText(vm.toString(v), false);
+      if (name.size() > 64) name.resize(64);
+      return Value(encodeText(name, false));
+    }
+    case kUrl:
+    case kTarget: return Value(vm.toString(v));
+    case kSize: return Value((double)toInt32(vm.toNumber(v)));
+    case kColor: return Value((double)(uint32_t)toInt32(vm.toNumber(v)));
+    case kLeftMargin:
+    case kRightMargin:
+    case kIndent:
+    case kLeading:
+    case kBlockIndent: {
+      int32_t d = toInt32(vm.toNumber(v));
+      return Value((double)(fromCtor ? d : std::max(0, d)));
+    }
+    case kBold:
+    case kItalic:
+    case kUnderline:
+    case kBullet:
+    case kKerning:
+      return Value(vm.toBool(v));
+    case kLetterSpacing: {
+      double d = vm.toNumber(v);
+      return Value(std::isfinite(d) ? d : 0.0);
+    }
+    case kAlign: {
+      std::string a = vm.toString(v);
+      for (auto& ch : a) ch = (char)std::tolower((unsigned char)ch);
+      for (const char* name : kAligns)
+        if (a == name) return Value(name);
+      return old;
+    }
+    case kTabStops: {
+      std::vector<Value> stops;
+      if (v.type == Type::String && v.s.empty()) {
+        return Value::null();
+      } else if (v.type == Type::String) {
+        // A string's characters, read by index, are no numbers: each stop is 0.
+        stops.assign(std::min<size_t>(toUtf16(v.s).size(), 1000), Value(0.0));
+      } else if (Object* a = v.obj()) {
+        uint32_t n = std::min<uint32_t>(vm.lengthOf(a), 1000);
+        for (uint32_t i = 0; i < n; ++i)
+          stops.push_back(Value((double)toInt32(vm.toNumber(vm.arrayGet(a, i)))));
+      } else if (old.isNullish()) {
+        return Value::null();  // numbers and booleans clear the stops, or leave none
+      }
+      return Value(vm.newArray(stops));
+    }
+    default: break;
+  }
+  return old;
+}
+
+Value formatFieldGet(Vm&, const Value& s, std::vector<Value>&, Object* callee) {
+  Object* o = s.obj();
+  return isTextFormat(o) ? o->slots[(size_t)callee->nativeTag] : Value();
+}
+
+Value formatFieldSet(Vm& vm, const Value& s, std::vector<Value>& a, Object* callee) {
+  Object* o = s.obj();
+  if (!isTextFormat(o)) return {};
+  size_t k = (size_t)callee->nativeTag;
+  Value v = arg(a, 0);
+  if (v.type == Type::Object && v.o) {
+    // An object is asked for its value twice and its string once, as Flash asks; the
+    // property then takes the kind of value it holds.
+    Value first = vm.callMethod(v, "valueOf", {});
+    vm.callMethod(v, "valueOf", {});
+    std::string str = vm.toString(v);
+    switch ((int)k) {
+      case kFont: case kUrl: case kTarget: case kAlign: v = Value(str); break;
+      case kDisplay: v = Value(vm.toString(v)); break;
+      case kSize: case kColor: case kLeftMargin: case kRightMargin: case kIndent: case kLeading:
+      case kBlockIndent: case kLetterSpacing:
+        v = first.type == Type::Object || first.isNullish() ? Value(std::nan("")) : first;
+        break;
+      case kTabStops:
+        // An object standing for a number is taken as one: no stops.
+        if (first.type == Type::Number) v = first;
+        break;
+      default: break;
+    }
+  }
+  o->slots[k] = convertFormatField(vm, (int)k, v, o->slots[k]);
+  return {};
+}
+
+// Flash gives TextFormat.prototype its properties when the first format is made.
+void ensureFormatProperties(Vm& vm, Object* proto) {
+  if (!proto || vm.findOwn(proto, "size")) return;
+  const int last = vm.version() >= 8 ? kFieldCount : kKerning;
+  auto add = [&](const char* name, int k) {
+    Property& p = proto->props.insert(name, vm.caseSensitive());
+    p.accessor = true;
+    p.getter = vm.newNative(formatFieldGet, k);
+    p.setter = vm.newNative(formatFieldSet, k);
+    p.flags = 0;
+  };
+  for (int k = 0; k < last; ++k) add(kFieldNames[k], k);
+  add("display", kDisplay);
+}
+
+Value formatTextExtent(Vm& vm, const Value& s, std::vector<Value>& a, Object*);
+
+Value formatCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* o = s.obj();
+  if (!o) return {};
+  // Each format carries the method itself, an enumerable property.
+  Object* extent = vm.nativeById(110, 1);
+  if (!extent) {
+    extent = vm.newNative(formatTextExtent);
+    vm.registerNative(110, 1, extent);
+  }
+  vm.set(o, "getTextExtent", Value(extent));
+  if (Object* ctor = formatCtorObject(vm)) ensureFormatProperties(vm, vm.get(ctor, "prototype").obj());
+  o->classTag = kTextFormatTag;
+  o->slots.assign(kDisplay + 1, Value::null());
+  o->slots[kDisplay] = Value("block");
+  for (size_t i = 0; i < a.size() && i < (size_t)kCtorArgs; ++i)
+    o->slots[i] = convertFormatField(vm, (int)i, a[i], o->slots[i], true);
+  return {};
+}
 
 std::string tabKey(const std::vector<double>& v) {
   std::string s;
@@ -479,7 +747,6 @@ Value formatOfRange(Vm& vm, const RichText& r, size_t begin, size_t end) {
       if (same[k] && fieldKey(r.formats[i], k) != keys[k]) same[k] = false;
   const int last = vm.version() >= 8 ? kFieldCount : kKerning;
   for (int k = 0; k < last; ++k) vm.set(o, kFieldNames[k], same[k] ? fieldValue(vm, first, k) : Value::null());
-  vm.set(o, "display", Value("block"));
   return out;
 }
 
@@ -538,6 +805,64 @@ void applyFormat(Vm& vm, CharFormat& f, Object* o, bool chars, bool para) {
       }
     }
   }
+}
+
+// The size `text` takes in this format: one line, or wrapped at `width` pixels when given.
+Value formatTextExtent(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* self = s.obj();
+  if (!self) return {};
+  std::u32string text = decodeText(vm.toString(arg(a, 0)), bytesMode(vm));
+  double wrap = a.size() > 1 && !a[1].isUndefined() ? vm.toNumber(a[1]) : 0;
+  if (!std::isfinite(wrap) || wrap < 0) wrap = 0;
+  wrap = std::min(wrap, 100000.0);
+  EditTextChar t;
+  t.multiline = true;
+  t.wordWrap = wrap > 0;
+  t.bounds = {0, (int32_t)std::lround(wrap > 0 ? wrap * 20 : 2000000.0), 0, 2000000};
+  CharFormat f;
+  f.font = "Times New Roman";
+  applyFormat(vm, f, self, true, true);
+  // Embedded outlines measure the text when the movie has the face; device text otherwise.
+  for (auto& [id, ch] : vm.movie().dictionary) {
+    if (ch->kind != CharKind::Font) continue;
+    const auto* font = static_cast<const FontChar*>(ch.get());
+    std::string a1 = font->name, b1 = f.font;
+    for (auto& c : a1) c = (char)std::tolower((unsigned char)c);
+    for (auto& c : b1) c = (char)std::tolower((unsigned char)c);
+    if (a1 == b1 && !font->glyphs.empty()) {
+      t.useOutlines = true;
+      t.fontId = font->id;
+      t.hasFont = true;
+      break;
+    }
+  }
+  t.height = (uint16_t)std::clamp(f.size * 20, 0.0, 65535.0);
+  f.align = 0;
+  f.leftMargin = f.rightMargin = f.indent = f.blockIndent = 0;
+  auto rich = std::make_shared<RichText>();
+  rich->text = text;
+  rich->formats.assign(text.size(), f);
+  rich->newFormat = f;
+  t.rich = rich;
+  TextMetrics tm;
+  layoutEditText(t, vm.movie(), nullptr, &tm);
+  double ascent = 0, descent = 0;
+  if (!tm.lines.empty()) {
+    ascent = tm.lines[0].ascent / 20;
+    descent = tm.lines[0].descent / 20;
+  }
+  double w = text.empty() ? 0 : std::floor(tm.width / 20);
+  double h = text.empty() ? 0
+             : tm.lines.size() == 1 ? std::round(ascent) + std::round(descent)
+                                    : std::round(tm.height / 20);
+  Object* out = vm.newObject();
+  vm.set(out, "ascent", Value(std::round(ascent)));
+  vm.set(out, "descent", Value(std::round(descent)));
+  vm.set(out, "width", Value(w));
+  vm.set(out, "height", Value(h));
+  vm.set(out, "textFieldHeight", Value(h + 4));
+  vm.set(out, "textFieldWidth", Value(wrap > 0 ? std::round(wrap) : w + 4));
+  return Value(out);
 }
 
 Clip* fieldClip(Vm& vm, const Value& s) {
@@ -657,6 +982,300 @@ Value tfGetDepth(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
 
 Value tfCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 
+// ---- TextField.StyleSheet: styles by selector, each an object of CSS properties.
+
+// The object holding a style sheet's styles by selector (its _css), made on first use.
+Object* cssOf(Vm& vm, const Value& self) {
+  Object* o = self.obj();
+  if (!o) return nullptr;
+  Value css = vm.get(o, "_css");
+  if (!css.obj()) {
+    css = Value(vm.newObject());
+    vm.set(o, "_css", css);
+  }
+  return css.obj();
+}
+
+bool cssSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A CSS property name as scripts see it: "font-size" is fontSize ("-" takes the next
+// character up in case; a trailing "-" stays).
+std::string cssName(const std::string& n) {
+  std::string out;
+  for (size_t i = 0; i < n.size(); ++i) {
+    if (n[i] == '-' && i + 1 < n.size()) {
+      out += (char)std::toupper((unsigned char)n[++i]);
+      continue;
+    }
+    out += n[i];
+  }
+  return out;
+}
+
+struct CssRule {
+  std::vector<std::string> selectors;
+  std::vector<std::pair<std::string, std::string>> decls;
+};
+
+// Parses a whole style sheet; false (and nothing taken) on the first error. Values keep
+// their trailing spaces; a sheet may end after a declaration's ';' without its '}'.
+bool parseCss(const std::string& src, int swfVersion, std::vector<CssRule>& out) {
+  size_t i = 0, n = src.size();
+  auto skip = [&] {
+    while (i < n && cssSpace(src[i])) ++i;
+  };
+  while (true) {
+    CssRule rule;
+    // Selectors: names apart by commas; a name holds no space.
+    while (true) {
+      while (i < n && (cssSpace(src[i]) || src[i] == ',')) ++i;
+      if (i >= n) return rule.selectors.empty();
+      if (src[i] == '{') break;
+      size_t b = i;
+      while (i < n && !cssSpace(src[i]) && src[i] != ',' && src[i] != '{') ++i;
+      rule.selectors.push_back(src.substr(b, i - b));
+      skip();
+      if (i < n && src[i] != ',' && src[i] != '{') return false;
+    }
+    if (rule.selectors.empty()) return false;
+    ++i;  // '{'
+    bool open = true;
+    if (swfVersion >= 8) skip();  // from SWF 8 a block of spaces is an empty one
+    if (i < n && src[i] == '}') {
+      ++i;
+      open = false;
+    }
+    bool afterSemicolon = false;
+    while (open) {
+      skip();
+      if (i >= n) {
+        if (!afterSemicolon) return false;
+        break;
+      }
+      if (src[i] == '}' && afterSemicolon) {
+        ++i;
+        break;
+      }
+      size_t b = i;
+      while (i < n && src[i] != ':' && src[i] != ';' && src[i] != '}') ++i;
+      size_t e = i;
+      while (e > b && cssSpace(src[e - 1])) --e;
+      if (i >= n || src[i] != ':' || e == b) return false;
+      std::string name = src.substr(b, e - b);
+      ++i;
+      skip();
+      size_t vb = i;
+      while (i < n && src[i] != ';' && src[i] != '}') ++i;
+      if (i >= n) return false;
+      rule.decls.push_back({cssName(name), src.substr(vb, i - vb)});
+      if (src[i] == '}') {
+        ++i;
+        open = false;
+      } else {
+        ++i;
+        afterSemicolon = true;
+      }
+    }
+    out.push_back(std::move(rule));
+  }
+}
+
+// A shallow copy of an object's enumerable properties; null for anything else.
+Value copyStyle(Vm& vm, const Value& v) {
+  Object* src = v.obj();
+  if (!src || v.type != Type::Object) return Value::null();
+  Object* o = vm.newObject();
+  for (const std::string& k : vm.enumerate(src)) vm.set(o, k, vm.get(src, k));
+  return Value(o);
+}
+
+Value ssCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
+
+Value ssCopy(Vm& vm, const Value&, std::vector<Value>& a, Object*) { return copyStyle(vm, arg(a, 0)); }
+
+Value ssClear(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  if (Object* o = s.obj()) vm.set(o, "_css", Value(vm.newObject()));
+  return {};
+}
+
+Value ssGetStyle(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* css = cssOf(vm, s);
+  if (!css) return Value::null();
+  return copyStyle(vm, vm.get(css, vm.toString(arg(a, 0))));
+}
+
+Value ssSetStyle(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Object* css = cssOf(vm, s);
+  if (!css) return {};
+  std::string name = vm.toString(arg(a, 0));
+  Value style = copyStyle(vm, arg(a, 1));
+  if (style.isNullish())
+    vm.deleteProperty(css, name);
+  else
+    vm.set(css, name, style);
+  return {};
+}
+
+Value ssGetStyleNames(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  Object* css = cssOf(vm, s);
+  std::vector<Value> names;
+  if (css)
+    for (const std::string& k : vm.enumerate(css)) names.push_back(Value(k));
+  return Value(vm.newArray(names));
+}
+
+Value ssParseInternal(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  std::vector<CssRule> rules;
+  if (a.empty() || !parseCss(vm.toString(a[0]), vm.version(), rules)) return Value::null();
+  Object* out = vm.newObject();
+  for (const CssRule& r : rules) {
+    Object* style = vm.newObject();
+    for (const auto& [k, v] : r.decls) vm.set(style, k, Value(v));
+    for (const std::string& sel : r.selectors) vm.set(out, sel, Value(style));
+  }
+  return Value(out);
+}
+
+Value ssParse(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  std::vector<CssRule> rules;
+  if (!parseCss(vm.toString(arg(a, 0)), vm.version(), rules)) return Value(false);
+  Object* css = cssOf(vm, s);
+  if (!css) return Value(false);
+  for (const CssRule& r : rules)
+    for (const std::string& sel : r.selectors) {
+      Object* style = vm.newObject();
+      for (const auto& [k, v] : r.decls) vm.set(style, k, Value(v));
+      vm.set(css, sel, Value(style));
+    }
+  return Value(true);
+}
+
+// "#RRGGBB" and nothing else.
+Value ssParseColor(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  if (a.empty() || (a[0].type != Type::String && a[0].type != Type::Object)) return Value::null();
+  const std::string c = vm.toString(a[0]);
+  if (c.size() != 7 || c[0] != '#') return Value::null();
+  uint32_t rgb = 0;
+  for (size_t i = 1; i < 7; ++i) {
+    char ch = c[i];
+    int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+    if (d < 0) return Value::null();
+    rgb = rgb << 4 | (uint32_t)d;
+  }
+  return Value((double)rgb);
+}
+
+Value ssParseFontFamily(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  if (a.empty() || a[0].isNullish()) return Value::null();
+  return Value(vm.toString(a[0]));
+}
+
+// The default onData: the loaded text parsed, then onLoad(success).
+Value ssOnData(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  if (a.empty() || a[0].isUndefined()) {
+    vm.callMethod(s, "onLoad", {Value(false)});
+    return {};
+  }
+  Value ok = vm.callMethod(s, "parse", {a[0]});
+  vm.callMethod(s, "onLoad", {ok});
+  return {};
+}
+
+Value ssNothing(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
+
+Value ssTransform(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  if (arg(a, 0).isNullish()) return Value::null();
+  Object* style = arg(a, 0).obj();  // a primitive gives a format with nothing set
+  Object* ctor = formatCtorObject(vm);
+  Value out = ctor ? vm.construct(Value(ctor), {}) : Value(vm.newObject());
+  Object* tf = out.obj();
+  if (!tf) return Value::null();
+  vm.set(tf, "display", Value("block"));
+  vm.set(tf, "kerning", Value(false));
+  auto str = [&](const char* k, std::string* v) {
+    Value x = style ? vm.get(style, k) : Value();
+    if (x.isNullish()) return false;
+    *v = vm.toString(x);
+    return true;
+  };
+  std::string v;
+  if (str("color", &v)) {
+    std::vector<Value> ca{Value(v)};
+    Value c = ssParseColor(vm, Value(), ca, nullptr);
+    if (!c.isNullish()) vm.set(tf, "color", c);
+  }
+  if (Value f = style ? vm.get(style, "fontFamily") : Value(); !f.isNullish() && vm.toBool(f)) vm.set(tf, "font", Value(vm.toString(f)));
+  if (str("display", &v)) {
+    if (v == "inline" || v == "none" || v == "block") vm.set(tf, "display", Value(v));
+  }
+  if (str("fontWeight", &v)) {
+    if (v == "bold") vm.set(tf, "bold", Value(true));
+    else if (v == "normal") vm.set(tf, "bold", Value(false));
+  }
+  if (str("fontStyle", &v)) {
+    if (v == "italic") vm.set(tf, "italic", Value(true));
+    else if (v == "normal") vm.set(tf, "italic", Value(false));
+  }
+  if (str("textDecoration", &v)) {
+    if (v == "underline") vm.set(tf, "underline", Value(true));
+    else if (v == "none") vm.set(tf, "underline", Value(false));
+  }
+  if (str("textAlign", &v)) {
+    if (v == "left" || v == "right" || v == "center" || v == "justify") vm.set(tf, "align", Value(v));
+  }
+  auto number = [&](const char* k, const char* field) {
+    std::string t;
+    if (!str(k, &t)) return;
+    char* end = nullptr;
+    double d = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() && std::isfinite(d)) vm.set(tf, field, Value(d));
+  };
+  number("fontSize", "size");
+  number("marginLeft", "leftMargin");
+  number("marginRight", "rightMargin");
+  number("textIndent", "indent");
+  number("leading", "leading");
+  number("letterSpacing", "letterSpacing");
+  if (str("kerning", &v)) vm.set(tf, "kerning", Value(v == "true"));
+  return out;
+}
+
+// Methods Flash writes in script carry a prototype object as script functions do.
+void defineScriptLike(Vm& vm, Object* proto, const char* name, NativeFn fn) {
+  Object* f = vm.newNative(fn);
+  Object* fp = vm.newObject();
+  vm.define(fp, "constructor", Value(f), kDontEnum | kDontDelete);
+  vm.define(f, "prototype", Value(fp), kDontEnum | kDontDelete);
+  vm.define(proto, name, Value(f), kDontEnum | kDontDelete);
+}
+
+void installStyleSheet(Vm& vm, Object* textFieldCtor) {
+  Object* proto = vm.newObject();
+  Object* ctor = vm.newNative(ssCtor);
+  vm.define(ctor, "prototype", Value(proto), kDontEnum | kDontDelete);
+  vm.define(proto, "constructor", Value(ctor), kDontEnum | kDontDelete);
+  defineScriptLike(vm, proto, "_copy", ssCopy);
+  defineScriptLike(vm, proto, "clear", ssClear);
+  defineScriptLike(vm, proto, "doTransform", ssNothing);
+  defineScriptLike(vm, proto, "getStyle", ssGetStyle);
+  defineScriptLike(vm, proto, "getStyleNames", ssGetStyleNames);
+  defineScriptLike(vm, proto, "onData", ssOnData);
+  defineScriptLike(vm, proto, "onLoad", ssNothing);
+  defineScriptLike(vm, proto, "parse", ssParse);
+  vm.define(proto, "parseCSS", vm.get(proto, "parse"), kDontEnum | kDontDelete);
+  vm.define(proto, "parseCSSFontFamily", Value(vm.newNative(ssParseFontFamily)), kDontEnum | kDontDelete);
+  vm.define(proto, "parseCSSInternal", Value(vm.newNative(ssParseInternal)), kDontEnum | kDontDelete);
+  vm.define(proto, "parseColor", Value(vm.newNative(ssParseColor)), kDontEnum | kDontDelete);
+  defineScriptLike(vm, proto, "setStyle", ssSetStyle);
+  defineScriptLike(vm, proto, "transform", ssTransform);
+  vm.define(proto, "update", Value(vm.newNative(ssNothing)), kDontEnum | kDontDelete);
+  installLoadMethods(vm, proto);
+  vm.deleteProperty(proto, "send");
+  vm.deleteProperty(proto, "sendAndLoad");
+  if (Property* p = vm.findOwn(proto, "load")) p->flags = kDontEnum | kDontDelete;
+  vm.define(textFieldCtor, "StyleSheet", Value(ctor), kDontEnum | kDontDelete | kOnlySwf7Up);
+}
+
 }  // namespace
 
 Value createTextField(Vm& vm, Clip& parent, std::vector<Value>& a) {
@@ -688,6 +1307,7 @@ void installTextField(Vm& vm) {
   vm.define(ctor, "prototype", Value(proto), kDontEnum | kDontDelete);
   vm.define(proto, "constructor", Value(ctor), kDontEnum);
   vm.define(vm.global, "TextField", Value(ctor));
+  installStyleSheet(vm, ctor);
   vm.defineNative(proto, "getTextFormat", tfGetFormat);
   vm.defineNative(proto, "getNewTextFormat", tfGetNewFormat);
   vm.defineNative(proto, "setTextFormat", tfSetFormat);
@@ -700,7 +1320,7 @@ void installTextField(Vm& vm) {
   Object* fproto = vm.newObject();
   Object* fctor = vm.newNative(formatCtor);
   vm.define(fctor, "prototype", Value(fproto), kDontEnum | kDontDelete);
-  vm.define(fproto, "constructor", Value(fctor), kDontEnum);
+  vm.define(fproto, "constructor", Value(fctor), kDontEnum | kDontDelete);
   vm.define(vm.global, "TextFormat", Value(fctor));
 }
 
