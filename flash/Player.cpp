@@ -529,7 +529,8 @@ void Player::Render(Surface target, const View& view, PixelRect clip) const {
     Canvas canvas(target, view.quality, band, *d.canvasTools[i]);
     canvas.clear(bg);
     d.drawList.replay(canvas);
-    d.bandSplit.took(i, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    d.bandSplit.took(i, took.count());
   };
   if (!d.pool || d.pool->threads() != d.renderThreads)
     d.pool = std::make_unique<RenderPool>(d.renderThreads);
