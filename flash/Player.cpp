@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <mutex>
 #include <string_view>
 
@@ -36,6 +37,7 @@ struct Player::Impl : ActionHost {
   int renderThreads = 1;
   mutable std::unique_ptr<RenderPool> pool;  // when renderThreads > 1
   mutable DrawList drawList;                 // reused by renders drawn in parts
+  mutable BandSplit bandSplit;               // where renders on several threads cut bands
   // Canvas working state kept between frames: one for whole renders, one per band.
   mutable std::vector<std::unique_ptr<CanvasTools>> canvasTools;
   CanvasTools& tools(size_t i) const {
@@ -512,24 +514,29 @@ void Player::Render(Surface target, const View& view, PixelRect clip) const {
     d.drawList.clear();
     return;
   }
-  // Bands of rows, each onto its own canvas; two per thread even out bands of unequal
-  // cost.
-  const int bands = threads <= 1 ? 1 : std::min(2 * threads, height / kMinBandRows);
+  // Bands of rows, each onto its own canvas, cut where they take about equal time.
+  if (threads <= 1) {
+    Canvas canvas(target, view.quality, clip, d.tools(0));
+    canvas.clear(bg);
+    d.drawList.replay(canvas);
+    d.drawList.clear();
+    return;
+  }
+  const int bands = d.bandSplit.plan(clip.y0, clip.y1, threads, kMinBandRows);
   for (int i = 0; i < bands; ++i) d.tools(i);  // made here: each band's job uses its own
   auto drawBand = [&](int i) {
-    const PixelRect band{clip.x0, clip.y0 + (int)((int64_t)height * i / bands), clip.x1,
-                         clip.y0 + (int)((int64_t)height * (i + 1) / bands)};
+    const auto start = std::chrono::steady_clock::now();
+    const PixelRect band{clip.x0, d.bandSplit.top(i), clip.x1, d.bandSplit.bottom(i)};
     Canvas canvas(target, view.quality, band, *d.canvasTools[i]);
     canvas.clear(bg);
     d.drawList.replay(canvas);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    d.bandSplit.took(i, took.count());
   };
-  if (threads <= 1) {
-    drawBand(0);
-  } else {
-    if (!d.pool || d.pool->threads() != d.renderThreads)
-      d.pool = std::make_unique<RenderPool>(d.renderThreads);
-    d.pool->run(bands, drawBand);
-  }
+  if (!d.pool || d.pool->threads() != d.renderThreads)
+    d.pool = std::make_unique<RenderPool>(d.renderThreads);
+  d.pool->run(bands, drawBand);
+  d.bandSplit.learn();
   d.drawList.clear();
 }
 

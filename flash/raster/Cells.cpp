@@ -443,17 +443,28 @@ void Cells::polyline(const PointF* p, int n, bool reversed) {
   int32_t* const acc = acc_.data();
   uint8_t* const bits = reinterpret_cast<uint8_t*>(bits_.data());
   int minY = INT_MAX, maxY = INT_MIN;
+  // Each point is tested and converted once, for both edges that meet there.
+  struct Fixed {
+    int x, y;
+    bool in;
+  };
+  auto fix = [&](const PointF& q) {
+    const double x = q.x, y = q.y;
+    if (!(x >= cx0 && x <= cx1 && y >= cy0 && y <= cy1)) return Fixed{0, 0, false};
+    return Fixed{(int)(x * kOne + 0.5), (int)(y * kOne + 0.5), true};
+  };
+  Fixed prev = fix(p[0]);
   for (int i = 1; i < n; ++i) {
-    const PointF& a = p[reversed ? i : i - 1];
-    const PointF& b = p[reversed ? i - 1 : i];
-    const double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
-    if (!(x0 >= cx0 && x0 <= cx1 && x1 >= cx0 && x1 <= cx1 && y0 >= cy0 && y0 <= cy1 &&
-          y1 >= cy0 && y1 <= cy1)) {
-      line(x0, y0, x1, y1);
+    const Fixed cur = fix(p[i]);
+    const Fixed fa = reversed ? cur : prev, fb = reversed ? prev : cur;
+    prev = cur;
+    if (!fa.in || !fb.in) {
+      const PointF& a = p[reversed ? i : i - 1];
+      const PointF& b = p[reversed ? i - 1 : i];
+      line(a.x, a.y, b.x, b.y);
       continue;
     }
-    int fx0 = (int)(x0 * kOne + 0.5), fy0 = (int)(y0 * kOne + 0.5);
-    int fx1 = (int)(x1 * kOne + 0.5), fy1 = (int)(y1 * kOne + 0.5);
+    int fx0 = fa.x, fy0 = fa.y, fx1 = fb.x, fy1 = fb.y;
     if (fy0 == fy1) continue;
     if (std::min(fx0, fx1) < left || std::max(fx0, fx1) >= right) {
       lineFixed(fx0, fy0, fx1, fy1);

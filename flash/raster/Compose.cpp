@@ -206,7 +206,116 @@ uint32_t blendPixel(uint32_t dst, uint32_t src, BlendMode mode) {
   }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Whether no channel of the four pixels exceeds its alpha, as premultiplied colour never
+// does: only then do the sums below stay within their lanes and give blendPixel's bytes.
+inline bool premultiplied4(__m128i p) {
+  __m128i a = _mm_srli_epi32(p, 24);
+  a = _mm_or_si128(a, _mm_slli_epi32(a, 8));
+  a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(p, a), _mm_setzero_si128())) == 0xFFFF;
+}
+
+// mul255 on 16-bit lanes of 0..255.
+inline __m128i mul255x(__m128i a, __m128i b) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+inline __m128i alphas2(__m128i p) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, 0xFF), 0xFF);
+}
+
+// blendPixel of two pixels in 16-bit lanes (b, g, r, a each), before packing.
+template <BlendMode M>
+inline __m128i blend2(__m128i s, __m128i d) {
+  const __m128i sa = alphas2(s), da = alphas2(d);
+  // The result's alpha, in every lane: s.a + d.a - s.a * d.a.
+  const __m128i ra = _mm_sub_epi16(_mm_add_epi16(sa, da), mul255x(sa, da));
+  __m128i c;
+  if constexpr (M == BlendMode::Screen) {
+    c = _mm_sub_epi16(_mm_add_epi16(s, d), mul255x(s, d));
+  } else {
+    const __m128i k = _mm_set1_epi16(255);
+    __m128i ch;
+    if constexpr (M == BlendMode::Multiply) {
+      ch = mul255x(s, d);
+    } else if constexpr (M == BlendMode::Lighten) {
+      ch = _mm_max_epi16(mul255x(s, da), mul255x(d, sa));
+    } else if constexpr (M == BlendMode::Darken) {
+      ch = _mm_min_epi16(mul255x(s, da), mul255x(d, sa));
+    } else {
+      // Overlay decides by the parent's channel, hard light by the layer's.
+      const __m128i high = M == BlendMode::Overlay ? _mm_cmpgt_epi16(_mm_add_epi16(d, d), da)
+                                                  : _mm_cmpgt_epi16(_mm_add_epi16(s, s), sa);
+      const __m128i m = mul255x(s, d);
+      const __m128i a = _mm_add_epi16(m, m);
+      const __m128i w = mul255x(_mm_sub_epi16(da, d), _mm_sub_epi16(sa, s));
+      const __m128i b = _mm_sub_epi16(mul255x(sa, da), _mm_add_epi16(w, w));
+      ch = _mm_or_si128(_mm_andnot_si128(high, a), _mm_and_si128(high, b));
+    }
+    c = _mm_add_epi16(ch, _mm_add_epi16(mul255x(s, _mm_sub_epi16(k, da)),
+                                        mul255x(d, _mm_sub_epi16(k, sa))));
+    // The alpha lanes take the result's alpha.
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    c = _mm_or_si128(_mm_andnot_si128(alphaLanes, c), _mm_and_si128(alphaLanes, ra));
+  }
+  // pack(): alpha within 0..255, colour within 0..alpha.
+  const __m128i a = _mm_min_epi16(_mm_max_epi16(alphas2(c), _mm_setzero_si128()),
+                                  _mm_set1_epi16(255));
+  return _mm_min_epi16(_mm_max_epi16(c, _mm_setzero_si128()), a);
+}
+
+// blendRow for the separable modes: four pixels at a time where both rows hold proper
+// premultiplied colour, blendPixel for the rest; pixels where the layer is empty stay.
+template <BlendMode M>
+void blendRowOf(uint32_t* dst, const uint32_t* src, int len) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= len; i += 4) {
+    const __m128i sv = _mm_loadu_si128((const __m128i*)(src + i));
+    const __m128i empty = _mm_cmpeq_epi32(sv, zero);
+    if (_mm_movemask_epi8(empty) == 0xFFFF) continue;
+    const __m128i dv = _mm_loadu_si128((const __m128i*)(dst + i));
+    if (!premultiplied4(sv) || !premultiplied4(dv)) {
+      for (int k = i; k < i + 4; ++k)
+        if (src[k]) dst[k] = blendPixel(dst[k], src[k], M);
+      continue;
+    }
+    __m128i r;
+    if constexpr (M == BlendMode::Normal) {
+      r = over4(dv, sv);
+    } else {
+      const __m128i lo = blend2<M>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+      const __m128i hi = blend2<M>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+      r = _mm_packus_epi16(lo, hi);
+    }
+    r = _mm_or_si128(_mm_andnot_si128(empty, r), _mm_and_si128(empty, dv));
+    _mm_storeu_si128((__m128i*)(dst + i), r);
+  }
+  for (; i < len; ++i)
+    if (src[i]) dst[i] = blendPixel(dst[i], src[i], M);
+}
+
+}  // namespace
+#endif
+
 void blendRow(uint32_t* dst, const uint32_t* src, int len, BlendMode mode) {
+#if defined(__SSE2__)
+  switch (mode) {
+    case BlendMode::Normal:
+    case BlendMode::Layer: blendRowOf<BlendMode::Normal>(dst, src, len); return;
+    case BlendMode::Screen: blendRowOf<BlendMode::Screen>(dst, src, len); return;
+    case BlendMode::Multiply: blendRowOf<BlendMode::Multiply>(dst, src, len); return;
+    case BlendMode::Lighten: blendRowOf<BlendMode::Lighten>(dst, src, len); return;
+    case BlendMode::Darken: blendRowOf<BlendMode::Darken>(dst, src, len); return;
+    case BlendMode::Overlay: blendRowOf<BlendMode::Overlay>(dst, src, len); return;
+    case BlendMode::HardLight: blendRowOf<BlendMode::HardLight>(dst, src, len); return;
+    default: break;
+  }
+#endif
   if (mode == BlendMode::Normal || mode == BlendMode::Layer) {
     for (int i = 0; i < len; ++i)
       if (src[i]) dst[i] = over(dst[i], src[i]);

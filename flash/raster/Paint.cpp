@@ -607,8 +607,8 @@ struct RadialIndices8 {
   }
 };
 
-// Blends whole blocks of eight pixels of span `s` (per-pixel coverage) from its start;
-// returns how many pixels it did, a multiple of eight.
+// Blends span `s` (per-pixel coverage) eight pixels at a time; the last block takes only
+// the span's pixels, reading and writing no others. Returns how many pixels it did.
 template <class Indices>
 [[gnu::target("avx2")]] int blendBlocks8(uint32_t* dst, int anchor, const Span& s,
                                          const uint32_t* table, const Indices& at) {
@@ -637,6 +637,34 @@ template <class Indices>
       r = over8(dv, scale8x(color, wlo, whi));
     }
     _mm256_storeu_si256((__m256i*)(dst + j), r);
+  }
+  if (j < len) {
+    // Lanes past the span have no coverage, so they would keep their pixel anyway; the
+    // masked load and store leave them alone. Their table positions are clamped like the
+    // others', so the gather stays within the table.
+    const int rest = len - j;
+    uint64_t c8 = 0;
+    if (rest >= 4) {
+      uint32_t a, b;  // the first four bytes and the last four, overlapping
+      std::memcpy(&a, cov + j, 4);
+      std::memcpy(&b, cov + len - 4, 4);
+      c8 = a | (uint64_t)b << (8 * (rest - 4));
+    } else {
+      for (int k = 0; k < rest; ++k) c8 |= (uint64_t)cov[j + k] << (8 * k);
+    }
+    if (c8 != 0) {
+      const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest),
+                                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+      const __m256i idx = at.next(c);
+      const __m256i color = _mm256_i32gather_epi32((const int*)table, idx, 4);
+      const __m256i dv = _mm256_maskload_epi32((const int*)(dst + j), mask);
+      __m256i w = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)c8));
+      w = _mm256_add_epi32(w, _mm256_srli_epi32(w, 7));
+      __m256i wlo, whi;
+      spread8(w, wlo, whi);
+      _mm256_maskstore_epi32((int*)(dst + j), mask, over8(dv, scale8x(color, wlo, whi)));
+    }
+    j = len;
   }
   return j;
 }

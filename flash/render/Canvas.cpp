@@ -60,6 +60,11 @@ struct Mask {
 struct CanvasTools::Parts {
   raster::ShapeRaster shapes;
   raster::Paint paint;
+  // Zeroed offscreen buffers of the canvas's window size, kept for the next frame's masks
+  // and layers: a fresh one costs its allocation, the zeroing and the first touch of
+  // every page, while a used one was cleared over what was drawn on it only.
+  std::vector<std::vector<uint32_t>> freeLayers;
+  std::vector<std::vector<uint8_t>> freeMasks;
 };
 
 CanvasTools::CanvasTools() : parts_(std::make_unique<Parts>()) {}
@@ -79,8 +84,8 @@ struct Canvas::Impl final : raster::StyleSink {
   std::vector<uint8_t> covTmp;
   std::vector<Layer> layers;
   std::vector<Mask> masks;
-  std::vector<std::vector<uint32_t>> freeLayers;  // kept zeroed
-  std::vector<std::vector<uint8_t>> freeMasks;    // kept zeroed
+  std::vector<std::vector<uint32_t>>& freeLayers;  // kept zeroed
+  std::vector<std::vector<uint8_t>>& freeMasks;    // kept zeroed
   std::vector<uint32_t> filterTmp;
   struct GrownBuffer {
     std::vector<uint32_t> pixels;  // kept zeroed
@@ -90,7 +95,9 @@ struct Canvas::Impl final : raster::StyleSink {
 
   Impl(Surface t, Quality q, PixelRect clip, CanvasTools::Parts* lent)
       : target(t), quality(q), shapes(lent ? lent->shapes : own.shapes),
-        paint(lent ? lent->paint : own.paint) {
+        paint(lent ? lent->paint : own.paint),
+        freeLayers(lent ? lent->freeLayers : own.freeLayers),
+        freeMasks(lent ? lent->freeMasks : own.freeMasks) {
     if (!t.pixels || t.width <= 0 || t.height <= 0 || t.stride < t.width) {
       target = {};
     }
@@ -103,6 +110,14 @@ struct Canvas::Impl final : raster::StyleSink {
     layers.push_back(std::move(base));
     colors.resize(std::max(win.x1 - win.x0, 1));
     covTmp.resize(std::max(win.x1 - win.x0, 1));
+  }
+
+  ~Impl() {
+    // Lent tools keep a few buffers for the next canvas; a frame that nested deeply does
+    // not hold on to all of its memory.
+    constexpr size_t kKept = 4;
+    if (freeLayers.size() > kKept) freeLayers.resize(kKept);
+    if (freeMasks.size() > kKept) freeMasks.resize(kKept);
   }
 
   int winWidth() const { return win.x1 - win.x0; }
@@ -125,10 +140,11 @@ struct Canvas::Impl final : raster::StyleSink {
 
   template <class T>
   bool take(std::vector<std::vector<T>>& pool, std::vector<T>& out) {
-    if (!pool.empty()) {
+    while (!pool.empty()) {
       out = std::move(pool.back());
       pool.pop_back();
-      return true;
+      if (out.size() == area()) return true;
+      out = {};  // left by a canvas of another size
     }
     if (!fits(area() * sizeof(T))) return false;
     try {

@@ -1,6 +1,7 @@
 #include "flash/render/RenderPool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace flash {
@@ -72,6 +73,61 @@ void RenderPool::run(int jobs, const std::function<void(int)>& job) {
   job_ = nullptr;
   jobs_ = next_ = finished_ = 0;
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+int BandSplit::plan(int y0, int y1, int threads, int minRows) {
+  const int height = std::max(y1 - y0, 0);
+  if (y0 != y0_ || y1 != y1_) {
+    rowCost_.clear();
+    y0_ = y0;
+    y1_ = y1;
+  }
+  minRows = std::max(minRows, 1);
+  const int most = std::max(height / minRows, 1);
+  cuts_.clear();
+  if (rowCost_.empty() || threads <= 1) {
+    // Nothing learnt yet: bands of equal height, two per thread, so that a thread done
+    // early takes another.
+    const int bands = threads <= 1 ? 1 : std::min(2 * threads, most);
+    for (int i = 0; i <= bands; ++i) cuts_.push_back(y0 + (int)((int64_t)height * i / bands));
+  } else {
+    const int bands = std::min(threads, most);
+    double total = 0;
+    for (double c : rowCost_) total += c;
+    cuts_.push_back(y0);
+    double sum = 0;
+    int y = y0;
+    for (int i = 1; i < bands; ++i) {
+      const double goal = total * i / bands;
+      // Each band keeps at least minRows, and leaves as many for each band after it.
+      const int lo = cuts_.back() + minRows, hi = y1 - (bands - i) * minRows;
+      while (y < hi && (y < lo || sum + rowCost_[y - y0] <= goal)) sum += rowCost_[y++ - y0];
+      cuts_.push_back(y);
+    }
+    cuts_.push_back(y1);
+  }
+  times_.assign(cuts_.size() - 1, -1.0);
+  return (int)cuts_.size() - 1;
+}
+
+void BandSplit::learn() {
+  for (double t : times_)
+    if (!(t >= 0)) {  // a band that did not run (a job failed): start afresh
+      rowCost_.clear();
+      return;
+    }
+  const bool fresh = rowCost_.empty();
+  if (fresh) rowCost_.assign((size_t)std::max(y1_ - y0_, 0), 0.0);
+  // Half from this frame, half from those before: one frame's hiccup (another program
+  // taking the processor) moves the cuts only part of the way.
+  for (size_t i = 0; i < times_.size(); ++i) {
+    const int a = cuts_[i], b = cuts_[i + 1];
+    const double perRow = times_[i] / std::max(b - a, 1);
+    for (int y = a; y < b; ++y) {
+      double& c = rowCost_[(size_t)(y - y0_)];
+      c = fresh ? perRow : 0.5 * c + 0.5 * perRow;
+    }
+  }
 }
 
 }  // namespace flash

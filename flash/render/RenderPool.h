@@ -10,6 +10,31 @@
 
 namespace flash {
 
+// Where to cut a frame's rows into bands for the pool. Shapes crowd into some parts of a
+// frame, so bands of equal height take unequal time; every band also walks each shape that
+// reaches it, so more bands cost more in all. Once a frame has been timed, the next one of
+// the same rows is cut into one band per thread of about equal time, learnt row by row from
+// the frames before (movies change little from one frame to the next). Where the bands lie
+// changes no pixel.
+class BandSplit {
+ public:
+  // Starts a frame of rows y0..y1 drawn by `threads` threads; returns how many bands.
+  int plan(int y0, int y1, int threads, int minRows);
+  // Band i's rows, once planned.
+  int top(int i) const { return cuts_[i]; }
+  int bottom(int i) const { return cuts_[i + 1]; }
+  // Band i took `seconds`; each band reports once, from any thread.
+  void took(int i, double seconds) { times_[i] = seconds; }
+  // After all bands: learns from their times.
+  void learn();
+
+ private:
+  int y0_ = 0, y1_ = 0;
+  std::vector<double> rowCost_;  // seconds per row, rows y0_..y1_; empty: nothing learnt
+  std::vector<int> cuts_;
+  std::vector<double> times_;
+};
+
 class RenderPool {
  public:
   // `threads` in all, the caller's included: threads - 1 are started. At least 1.

@@ -238,3 +238,47 @@ TEST(ColourTransforms, AppliedToSolidAndBitmapPaints) {
 }
 
 }  // namespace
+
+// Layer rows composited in one go must give each pixel exactly what blendPixel gives it,
+// whichever way a row is processed: proper premultiplied colours, empty layer pixels,
+// opaque and faint ones, and values whose colour exceeds their alpha (which only the
+// pixel-by-pixel path can take) all mixed in rows of odd lengths.
+TEST(BlendRowTest, MatchesBlendPixelForEveryMode) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  auto pixel = [&](bool parent) {
+    switch (next() % 8) {
+      case 0: return parent ? 0xFF000000u | (next() & 0xFFFFFF) : 0u;  // empty layer pixel
+      case 1: return next() | 0x01000000u;  // anything, colour possibly beyond alpha
+      case 2: return 0xFF000000u | (next() & 0xFFFFFF);  // opaque
+      default: {
+        const uint32_t a = next() % 256;
+        auto c = [&] { return a ? next() % (a + 1) : 0; };
+        return a << 24 | c() << 16 | c() << 8 | c();
+      }
+    }
+  };
+  const BlendMode modes[] = {BlendMode::Normal,   BlendMode::Layer,      BlendMode::Multiply,
+                             BlendMode::Screen,   BlendMode::Lighten,    BlendMode::Darken,
+                             BlendMode::Difference, BlendMode::Add,      BlendMode::Subtract,
+                             BlendMode::Invert,   BlendMode::Alpha,      BlendMode::Erase,
+                             BlendMode::Overlay,  BlendMode::HardLight};
+  for (BlendMode mode : modes) {
+    for (int len : {1, 3, 4, 7, 64, 259, 259, 259, 259}) {
+      std::vector<uint32_t> src(len), dst(len);
+      for (int i = 0; i < len; ++i) {
+        src[i] = pixel(false);
+        dst[i] = pixel(true);
+      }
+      std::vector<uint32_t> want = dst;
+      for (int i = 0; i < len; ++i)
+        if (src[i] || mode == BlendMode::Alpha) want[i] = raster::blendPixel(dst[i], src[i], mode);
+      raster::blendRow(dst.data(), src.data(), len, mode);
+      for (int i = 0; i < len; ++i)
+        ASSERT_EQ(dst[i], want[i]) << "mode " << (int)mode << " length " << len << " pixel " << i;
+    }
+  }
+}
