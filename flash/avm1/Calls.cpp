@@ -265,7 +265,14 @@ void Vm::runTimers() {
   for (size_t i = 0; i < n && i < intervals.size() && !halted_; ++i) {
     Interval iv = intervals[i];
     if (now < iv.next) continue;
-    intervals[i].next = now + std::max(iv.period, 10.0);
+    if (iv.once) {
+      // Runs once: gone before it runs, so the index of the ones after it shifts.
+      intervals.erase(intervals.begin() + (ptrdiff_t)i);
+      --i;
+      --n;
+    } else {
+      intervals[i].next = now + std::max(iv.period, 10.0);
+    }
     try {
       if (iv.method.empty())
         call(iv.fn, Value(), iv.args);

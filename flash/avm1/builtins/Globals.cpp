@@ -320,6 +320,7 @@ void installGlobals(Vm& vm) {
   installFilterClasses(vm);
   installSystemObjects(vm);
   installInput(vm);
+  installXml(vm);
   installLoading(vm);
   installNativeTable(vm);
 }

@@ -144,12 +144,14 @@ Value lvToString(Vm& vm, const Value& self, std::vector<Value>&, Object*) {
   return o ? Value(encodeVariables(vm, o)) : Value();
 }
 
-Value lvBytes(Vm& vm, const Value& self, std::vector<Value>&, Object* callee) {
+}  // namespace
+
+Value loadObjectBytes(Vm& vm, const Value& self, std::vector<Value>&, Object* callee) {
   Object* o = self.obj();
   return o ? vm.get(o, callee->nativeTag ? "_bytesTotal" : "_bytesLoaded") : Value();
 }
 
-Value lvAddRequestHeader(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
+Value loadObjectAddRequestHeader(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   Object* o = self.obj();
   if (!o) return {};
   Object* list = vm.get(o, "_customHeaders").obj();
@@ -170,6 +172,8 @@ Value lvAddRequestHeader(Vm& vm, const Value& self, std::vector<Value>& a, Objec
   }
   return {};
 }
+
+namespace {
 
 // The default onData: decoded into the object, then onLoad(success).
 Value lvOnData(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
@@ -305,7 +309,7 @@ void broadcast(Vm& vm, const Value& loader, std::vector<Value> args) {
 
 }  // namespace
 
-void installLoadMethods(Vm& vm, Object* proto) {
+void installLoadMethods(Vm& vm, Object* proto, uint32_t flags) {
   static const char* const kNames[] = {"load", "send", "sendAndLoad"};
   for (int i = 0; i < 3; ++i) {
     Object* fn = vm.nativeById(301, i);
@@ -313,7 +317,7 @@ void installLoadMethods(Vm& vm, Object* proto) {
       fn = vm.newNative(loadObject, i);
       vm.registerNative(301, i, fn);
     }
-    vm.define(proto, kNames[i], Value(fn), kDontEnum);
+    vm.define(proto, kNames[i], Value(fn), flags);
   }
 }
 
@@ -326,9 +330,9 @@ void installLoading(Vm& vm) {
   installLoadMethods(vm, proto);
   vm.defineNative(proto, "decode", lvDecode);
   vm.defineNative(proto, "toString", lvToString);
-  vm.defineNative(proto, "getBytesLoaded", lvBytes, 0);
-  vm.defineNative(proto, "getBytesTotal", lvBytes, 1);
-  vm.defineNative(proto, "addRequestHeader", lvAddRequestHeader);
+  vm.defineNative(proto, "getBytesLoaded", loadObjectBytes, 0);
+  vm.defineNative(proto, "getBytesTotal", loadObjectBytes, 1);
+  vm.defineNative(proto, "addRequestHeader", loadObjectAddRequestHeader);
   vm.defineNative(proto, "onData", lvOnData);
   vm.defineNative(proto, "onLoad", lvNothing);
   vm.define(vm.global, "LoadVars", Value(ctor), kDontEnum | kOnlySwf6Up);
@@ -348,11 +352,6 @@ void installLoading(Vm& vm) {
   vm.defineNative(mproto, "unloadClip", mclUnloadClip);
   vm.defineNative(mproto, "getProgress", mclGetProgress);
   vm.define(vm.global, "MovieClipLoader", Value(mctor), kDontEnum | kOnlySwf7Up);
-
-  // XML documents load through the same routine.
-  if (Object* xml = vm.get(vm.global, "XML").obj())
-    if (Object* xproto = vm.get(xml, "prototype").obj(); xproto && !vm.findOwn(xproto, "load"))
-      installLoadMethods(vm, xproto);
 }
 
 bool getUrlLoads(Vm& vm, Frame& f, const std::string& url, const Value& target, int flags) {
