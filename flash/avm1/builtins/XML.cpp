@@ -78,12 +78,19 @@ void detach(Vm& vm, Object* child) {
   child->slots[kParent] = Value::null();
 }
 
-// `child` at `pos` of `n`, out of wherever it was. Refused when it would make a cycle.
+// A fresh `child` after the children of `n` (building a tree: no checks needed).
+void appendFresh(Object* n, Object* child) {
+  child->slots[kParent] = Value(n);
+  child->slots[kPos] = Value((double)childCount(n));
+  n->slots.push_back(Value(child));
+}
+
+// `child` at `pos` of `n`. The player moves no node: one that has a parent stays where it
+// is (removeNode first), and none goes under itself.
 bool attach(Vm& vm, Object* n, Object* child, size_t pos) {
+  if (parentOf(child)) return false;
   for (Object* a = n; a; a = parentOf(a))
     if (a == child) return false;
-  if (parentOf(child) == n && (size_t)child->slots[kPos].n < pos) --pos;
-  detach(vm, child);
   pos = std::min(pos, childCount(n));
   n->slots.insert(n->slots.begin() + (ptrdiff_t)(firstChild(n) + pos), Value(child));
   child->slots[kParent] = Value(n);
@@ -102,9 +109,7 @@ std::vector<std::pair<std::string, std::string>> attributeList(Vm& vm, Object* n
   std::vector<std::pair<std::string, std::string>> out;
   Object* attrs = n->slots[kAttrs].obj();
   if (!attrs) return out;
-  std::vector<std::string> names = vm.enumerate(attrs);
-  std::reverse(names.begin(), names.end());
-  for (const std::string& name : names) out.emplace_back(name, vm.toString(vm.get(attrs, name)));
+  for (const std::string& name : vm.enumerate(attrs)) out.emplace_back(name, vm.toString(vm.get(attrs, name)));
   return out;
 }
 
@@ -155,7 +160,8 @@ void copyAttributes(Vm& vm, Object* from, Object* to) {
   Object* src = from->slots[kAttrs].obj();
   if (!src) return;
   Object* dst = attributesOf(vm, to);
-  for (const std::string& name : vm.enumerate(src)) vm.set(dst, name, vm.get(src, name));
+  std::vector<std::string> names = vm.enumerate(src);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) vm.set(dst, *it, vm.get(src, *it));
 }
 
 Object* cloneTree(Vm& vm, Object* root, bool deep) {
@@ -174,7 +180,7 @@ Object* cloneTree(Vm& vm, Object* root, bool deep) {
       Object* oc = childAt(orig, i);
       if (!oc) continue;
       Object* cc = copyOne(oc);
-      attach(vm, copy, cc, childCount(copy));
+      appendFresh(copy, cc);
       work.emplace_back(oc, cc);
     }
   }
@@ -382,14 +388,12 @@ void parseInto(Vm& vm, Object* d, const std::string& text) {
   for (XmlItem& item : r.items) {
     Object* n = item.element ? newNode(vm, 1, Value(std::move(item.name)), Value::null())
                              : newNode(vm, 3, Value::null(), Value(std::move(item.value)));
-    for (auto& [k, v] : item.attributes) {
-      vm.set(attributesOf(vm, n), k, Value(v));
-      if (k == "id") vm.set(idMap ? idMap : d, v, Value(n));
+    // Enumeration runs newest first: stored backwards, the attributes list in document order.
+    for (auto it = item.attributes.rbegin(); it != item.attributes.rend(); ++it) {
+      vm.set(attributesOf(vm, n), it->first, Value(it->second));
+      if (it->first == "id") vm.set(idMap ? idMap : d, it->second, Value(n));
     }
-    Object* parent = item.parent < 0 ? d : made[(size_t)item.parent];
-    n->slots[kParent] = Value(parent);
-    n->slots[kPos] = Value((double)childCount(parent));
-    parent->slots.push_back(Value(n));
+    appendFresh(item.parent < 0 ? d : made[(size_t)item.parent], n);
     made.push_back(n);
   }
   for (Object* n : made) syncChildArray(vm, n);
