@@ -19,7 +19,8 @@ constexpr int kDocTag = 41;   // an XML document (a node with the document's set
 // Slots of every node.
 constexpr size_t kType = 0, kName = 1, kValue = 2, kParent = 3, kAttrs = 4, kChildArray = 5, kPos = 6, kNodeFields = 7;
 // Further slots of a document.
-constexpr size_t kIgnoreWhite = 7, kStatus = 8, kXmlDecl = 9, kDocType = 10, kLoaded = 11, kIdMap = 12, kDocFields = 13;
+constexpr size_t kIgnoreWhite = 7, kStatus = 8, kXmlDecl = 9, kDocType = 10, kLoaded = 11, kIdMap = 12,
+                 kContentType = 13, kDocFields = 14;
 
 Object* nodeOf(const Value& v) {
   Object* o = v.obj();
@@ -125,16 +126,15 @@ std::string serialize(Vm& vm, Object* root) {
       if (!n->slots[kValue].isNullish()) out += xmlEscape(vm.toString(n->slots[kValue]));
       return false;
     }
+    if (n->slots[kName].isNullish()) return true;  // a nameless node writes only its children
     const std::string nm = name(n);
-    if (nm.empty()) return true;  // a document-like node writes only its children
     out += '<' + nm;
     for (auto& [k, v] : attributeList(vm, n)) out += ' ' + k + "=\"" + xmlEscape(v) + '"';
     out += childCount(n) ? ">" : " />";
     return childCount(n) > 0;
   };
   auto close = [&](Object* n) {
-    const std::string nm = name(n);
-    if (!nm.empty()) out += "</" + nm + '>';
+    if (!n->slots[kName].isNullish()) out += "</" + name(n) + '>';
   };
   struct Step {
     Object* node;
@@ -208,6 +208,13 @@ enum NodeProp {
 
 std::string nameOf(Vm& vm, Object* n) { return n->slots[kName].isNullish() ? "" : vm.toString(n->slots[kName]); }
 
+// Prefix and local name: split at the first colon unless nothing follows it.
+std::pair<std::string, std::string> splitName(const std::string& name) {
+  size_t colon = name.find(':');
+  if (colon == std::string::npos || colon + 1 == name.size()) return {"", name};
+  return {name.substr(0, colon), name.substr(colon + 1)};
+}
+
 // The namespace declared for `prefix` on `n` or its ancestors; null when none is.
 Value namespaceFor(Vm& vm, Object* n, const std::string& prefix) {
   const std::string attr = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
@@ -242,16 +249,12 @@ Value nodeGet(Vm& vm, const Value& self, std::vector<Value>&, Object* callee) {
     case kPropPrefix:
     case kPropLocalName: {
       if (n->slots[kName].isNullish()) return Value::null();
-      std::string name = nameOf(vm, n);
-      size_t colon = name.find(':');
-      if (callee->nativeTag == kPropPrefix) return Value(colon == std::string::npos ? "" : name.substr(0, colon));
-      return Value(colon == std::string::npos ? name : name.substr(colon + 1));
+      auto [prefix, local] = splitName(nameOf(vm, n));
+      return Value(callee->nativeTag == kPropPrefix ? prefix : local);
     }
     case kPropNamespace: {
       if (n->slots[kName].isNullish()) return Value::null();
-      std::string name = nameOf(vm, n);
-      size_t colon = name.find(':');
-      Value ns = namespaceFor(vm, n, colon == std::string::npos ? "" : name.substr(0, colon));
+      Value ns = namespaceFor(vm, n, splitName(nameOf(vm, n)).first);
       return ns.type == Type::Null ? Value("") : ns;
     }
   }
@@ -260,8 +263,8 @@ Value nodeGet(Vm& vm, const Value& self, std::vector<Value>&, Object* callee) {
 
 Value nodeSet(Vm& vm, const Value& self, std::vector<Value>& a, Object* callee) {
   Object* n = nodeOf(self);
-  if (!n || a.empty()) return {};
-  Value v = a[0].isNullish() ? Value::null() : Value(vm.toString(a[0]));
+  if (!n || arg(a, 0).isUndefined()) return {};
+  Value v(vm.toString(a[0]));
   if (callee->nativeTag == kPropName) n->slots[kName] = v;
   if (callee->nativeTag == kPropValue) n->slots[kValue] = v;
   return {};
@@ -328,8 +331,8 @@ Value nodePrefixForNamespace(Vm& vm, const Value& self, std::vector<Value>& a, O
 // ---- XML
 
 // The document settings live on XML.prototype as accessors the first construction adds.
-enum DocProp { kDocIgnoreWhite, kDocStatus, kDocXmlDecl, kDocDocType, kDocLoaded };
-constexpr size_t kDocSlot[] = {kIgnoreWhite, kStatus, kXmlDecl, kDocType, kLoaded};
+enum DocProp { kDocIgnoreWhite, kDocStatus, kDocXmlDecl, kDocDocType, kDocLoaded, kDocContentType };
+constexpr size_t kDocSlot[] = {kIgnoreWhite, kStatus, kXmlDecl, kDocType, kLoaded, kContentType};
 
 Value docGet(Vm&, const Value& self, std::vector<Value>&, Object* callee) {
   Object* d = docOf(self);
@@ -341,8 +344,11 @@ Value docSet(Vm& vm, const Value& self, std::vector<Value>& a, Object* callee) {
   if (!d || a.empty()) return {};
   Value& slot = d->slots[kDocSlot[callee->nativeTag]];
   switch (callee->nativeTag) {
-    case kDocIgnoreWhite:
-    case kDocLoaded: slot = Value(vm.toBool(a[0])); break;
+    case kDocIgnoreWhite: slot = Value(vm.toBool(a[0])); break;
+    case kDocLoaded: slot = a[0].isUndefined() ? Value() : Value(vm.toBool(a[0])); break;
+    case kDocContentType:
+      if (!a[0].isUndefined()) slot = Value(vm.toString(a[0]));
+      break;
     case kDocStatus: slot = Value((double)toInt32(vm.toNumber(a[0]))); break;
     default: slot = a[0].isUndefined() ? Value() : Value(vm.toString(a[0]));
   }
@@ -350,8 +356,8 @@ Value docSet(Vm& vm, const Value& self, std::vector<Value>& a, Object* callee) {
 }
 
 void addDocAccessors(Vm& vm, Object* proto) {
-  static const char* const kNames[] = {"ignoreWhite", "status", "xmlDecl", "docTypeDecl", "loaded"};
-  for (int i = 0; i < 5; ++i) {
+  static const char* const kNames[] = {"ignoreWhite", "status", "xmlDecl", "docTypeDecl", "loaded", "contentType"};
+  for (int i = 0; i < 6; ++i) {
     Property& p = proto->props.insert(kNames[i], vm.caseSensitive());
     p.accessor = true;
     p.getter = vm.newNative(docGet, i);
@@ -359,7 +365,6 @@ void addDocAccessors(Vm& vm, Object* proto) {
     p.value = Value();
     p.flags = 0;
   }
-  vm.define(proto, "contentType", Value("application/x-www-form-urlencoded"), 0);
 }
 
 void parseInto(Vm& vm, Object* d, const std::string& text) {
@@ -409,6 +414,7 @@ Value xmlCtor(Vm& vm, const Value& self, std::vector<Value>& a, Object* callee) 
   o->slots[kXmlDecl] = Value();
   o->slots[kDocType] = Value();
   o->slots[kLoaded] = Value();
+  o->slots[kContentType] = Value("application/x-www-form-urlencoded");
   if (vm.version() >= 6)
     if (Object* proto = vm.get(callee, "prototype").obj(); proto && !vm.findOwn(proto, "ignoreWhite"))
       addDocAccessors(vm, proto);
@@ -424,7 +430,8 @@ Value xmlParse(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
 }
 
 Value xmlCreate(Vm& vm, const Value&, std::vector<Value>& a, Object* callee) {
-  Value text = a.empty() ? Value::null() : Value(vm.toString(a[0]));
+  if (arg(a, 0).isUndefined()) return {};
+  Value text(vm.toString(a[0]));
   return callee->nativeTag == 1 ? Value(newNode(vm, 1, text, Value::null()))
                                 : Value(newNode(vm, 3, Value::null(), text));
 }
