@@ -86,10 +86,20 @@ uint64_t start(Vm& vm, const std::string& url, bool post, const std::string& bod
   return id;
 }
 
+// The byte counts of a load: scripts cannot delete them.
+void setByteCount(Vm& vm, Object* o, const char* name, double n) {
+  if (Property* p = vm.findOwn(o, name); p && !p->accessor) {
+    p->value = Value(n);
+    p->flags |= kDontDelete;
+  } else {
+    vm.define(o, name, Value(n), kDontDelete);
+  }
+}
+
 // Text into `target`, which hears of it through onData.
 void startDataLoad(Vm& vm, Object* target, const std::string& url, bool post, const std::string& body,
                    Object* from) {
-  vm.set(target, "_bytesLoaded", Value(0.0));
+  setByteCount(vm, target, "_bytesLoaded", 0);
   vm.set(target, "loaded", Value(false));
   std::string type = vm.toString(vm.get(from, "contentType"));
   PendingLoad p;
@@ -157,7 +167,7 @@ Value loadObjectAddRequestHeader(Vm& vm, const Value& self, std::vector<Value>& 
   Object* list = vm.get(o, "_customHeaders").obj();
   if (!list) {
     list = vm.newArray();
-    vm.define(o, "_customHeaders", Value(list), kDontEnum);
+    vm.define(o, "_customHeaders", Value(list), kDontEnum | kDontDelete);
   }
   auto add = [&](const Value& n, const Value& v) {
     if (!n.isString() || !v.isString()) return;
@@ -389,8 +399,8 @@ void Vm::loadFinished(uint64_t id, const LoadResponse& response) {
         Value text;
         if (response.ok()) {
           double n = (double)response.data.size();
-          set(o, "_bytesLoaded", Value(n));
-          set(o, "_bytesTotal", Value(n));
+          setByteCount(*this, o, "_bytesLoaded", n);
+          setByteCount(*this, o, "_bytesTotal", n);
           text = Value(textOf(response.data));
         }
         callMethod(p.target, "onData", {text});
