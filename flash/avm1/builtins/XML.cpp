@@ -415,9 +415,11 @@ Value xmlCtor(Vm& vm, const Value& self, std::vector<Value>& a, Object* callee) 
   o->slots[kDocType] = Value();
   o->slots[kLoaded] = Value();
   o->slots[kContentType] = Value("application/x-www-form-urlencoded");
-  if (vm.version() >= 6)
-    if (Object* proto = vm.get(callee, "prototype").obj(); proto && !vm.findOwn(proto, "ignoreWhite"))
-      addDocAccessors(vm, proto);
+  // The first document made puts the settings on the prototype of that moment, once.
+  if (vm.version() >= 6 && callee->slots.empty()) {
+    callee->slots.push_back(Value(true));
+    if (Object* proto = vm.get(callee, "prototype").obj()) addDocAccessors(vm, proto);
+  }
   if (!arg(a, 0).isUndefined()) parseInto(vm, o, vm.toString(a[0]));
   return {};
 }
