@@ -308,7 +308,8 @@ Value nodeToString(Vm& vm, const Value& self, std::vector<Value>&, Object*) {
 
 Value nodeNamespaceForPrefix(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   Object* n = nodeOf(self);
-  if (!n || a.empty()) return {};
+  if (!n) return {};
+  if (a.empty()) return Value::null();
   return namespaceFor(vm, n, vm.toString(a[0]));
 }
 
@@ -343,6 +344,10 @@ Value docSet(Vm& vm, const Value& self, std::vector<Value>& a, Object* callee) {
   Object* d = docOf(self);
   if (!d || a.empty()) return {};
   Value& slot = d->slots[kDocSlot[callee->nativeTag]];
+  // The player reads every new setting as text first, whatever it then makes of it.
+  if (a[0].isObject() && (callee->nativeTag == kDocIgnoreWhite || callee->nativeTag == kDocLoaded ||
+                          callee->nativeTag == kDocStatus))
+    (void)vm.toString(a[0]);
   switch (callee->nativeTag) {
     case kDocIgnoreWhite: slot = Value(vm.toBool(a[0])); break;
     case kDocLoaded: slot = a[0].isUndefined() ? Value() : Value(vm.toBool(a[0])); break;
@@ -426,7 +431,7 @@ Value xmlCtor(Vm& vm, const Value& self, std::vector<Value>& a, Object* callee) 
 
 Value xmlParse(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   Object* d = docOf(self);
-  if (!d || a.empty()) return {};
+  if (!d || arg(a, 0).isUndefined()) return {};
   parseInto(vm, d, vm.toString(a[0]));
   return {};
 }
