@@ -84,6 +84,7 @@ TEST(Xml, ParsesAndWritesBackWithThePlayersStatus) {
       {"<a x='1' y=\"2\">t</a>", false, "<a x=\"1\" y=\"2\">t</a>", 0},
       {"<a>&lt;&#65;&#x42;&amp;&quot;&apos;&gt;</a>", false, "<a>&lt;AB&amp;&quot;&apos;&gt;</a>", 0},
       {"<a>&</a>", false, "<a>&amp;</a>", 0},
+      {"<a &amp;='&lt;'/>", false, "<a &=\"&lt;\" />", 0},
       {"<a>&bogus;</a>", false, "<a>&amp;bogus;</a>", 0},
       {"<a> <b/> </a>", false, "<a> <b /> </a>", 0},
       {"<a> <b/> </a>", true, "<a><b /></a>", 0},

@@ -191,7 +191,7 @@ XmlParse parseXmlText(std::string_view t, bool ignoreWhite, size_t maxDepth, siz
       if (j >= n || (t[j] != '"' && t[j] != '\'')) return fail(kXmlMalformedElement);
       size_t close = t.find(t[j], j + 1);
       if (close == std::string_view::npos) return fail(kXmlAttributeUnterminated);
-      item.attributes.emplace_back(std::move(name), xmlUnescape(t.substr(j + 1, close - j - 1)));
+      item.attributes.emplace_back(xmlUnescape(name), xmlUnescape(t.substr(j + 1, close - j - 1)));
       j = close + 1;
     }
     if (!selfClosing && open.size() >= maxDepth) return fail(kXmlOutOfMemory);

@@ -27,7 +27,7 @@ struct XmlItem {
   bool element = true;  // else text (CDATA included)
   std::string name;     // element
   std::string value;    // text, unescaped
-  std::vector<std::pair<std::string, std::string>> attributes;  // in document order, unescaped
+  std::vector<std::pair<std::string, std::string>> attributes;  // in document order, names and values unescaped
   int parent = -1;      // index of an earlier item; -1: the document
 };
 
