@@ -189,9 +189,38 @@ Object* cloneTree(Vm& vm, Object* root, bool deep) {
 
 // ---- XMLNode
 
-Value nodeCtor(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
+enum NodeProp {
+  kPropType, kPropName, kPropValue, kPropAttributes, kPropChildNodes, kPropFirst, kPropLast, kPropParent,
+  kPropPrevious, kPropNext, kPropPrefix, kPropLocalName, kPropNamespace
+};
+
+Value nodeGet(Vm& vm, const Value& self, std::vector<Value>&, Object* callee);
+Value nodeSet(Vm& vm, const Value& self, std::vector<Value>& a, Object* callee);
+
+void addNodeAccessors(Vm& vm, Object* proto) {
+  static const char* const kProps[] = {"nodeType", "nodeName", "nodeValue", "attributes", "childNodes",
+                                       "firstChild", "lastChild", "parentNode", "previousSibling",
+                                       "nextSibling", "prefix", "localName", "namespaceURI"};
+  for (int i = 0; i < 13; ++i) {
+    Property& p = proto->props.insert(kProps[i], vm.caseSensitive());
+    p.accessor = true;
+    p.getter = vm.newNative(nodeGet, i);
+    p.setter = i == kPropName || i == kPropValue ? vm.newNative(nodeSet, i) : nullptr;
+    p.value = Value();
+    p.flags = 0;
+  }
+}
+
+Value nodeCtor(Vm& vm, const Value& self, std::vector<Value>& a, Object* callee) {
   Object* o = self.obj();
-  if (!o || a.empty()) return {};
+  if (!o) return {};
+  // The first node a script makes puts the node properties on the prototype of that moment.
+  if (callee->slots.empty()) {
+    callee->slots.push_back(Value(true));
+    if (Object* proto = vm.get(callee, "prototype").obj(); proto && !vm.findOwn(proto, "nodeType"))
+      addNodeAccessors(vm, proto);
+  }
+  if (a.empty()) return {};
   double type = vm.toNumber(a[0]);
   Value text = a.size() > 1 ? Value(vm.toString(a[1])) : Value::null();
   if (type == 1)
@@ -201,10 +230,6 @@ Value nodeCtor(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   return {};
 }
 
-enum NodeProp {
-  kPropType, kPropName, kPropValue, kPropAttributes, kPropChildNodes, kPropFirst, kPropLast, kPropParent,
-  kPropPrevious, kPropNext, kPropPrefix, kPropLocalName, kPropNamespace
-};
 
 std::string nameOf(Vm& vm, Object* n) { return n->slots[kName].isNullish() ? "" : vm.toString(n->slots[kName]); }
 
@@ -439,6 +464,10 @@ Value xmlParse(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
 Value xmlCreate(Vm& vm, const Value&, std::vector<Value>& a, Object* callee) {
   if (arg(a, 0).isUndefined()) return {};
   Value text(vm.toString(a[0]));
+  // Nodes made here find the node properties on XMLNode's prototype, whatever it is now.
+  if (Object* ctor = vm.get(vm.global, "XMLNode").obj())
+    if (Object* proto = vm.get(ctor, "prototype").obj(); proto && !vm.findOwn(proto, "nodeType"))
+      addNodeAccessors(vm, proto);
   return callee->nativeTag == 1 ? Value(newNode(vm, 1, text, Value::null()))
                                 : Value(newNode(vm, 3, Value::null(), text));
 }
@@ -508,17 +537,7 @@ void installXml(Vm& vm) {
   Object* nctor = vm.newNative(nodeCtor);
   vm.define(nctor, "prototype", Value(nproto), kDontEnum | kDontDelete);
   vm.define(nproto, "constructor", Value(nctor), kDontEnum | kDontDelete);
-  static const char* const kProps[] = {"nodeType", "nodeName", "nodeValue", "attributes", "childNodes",
-                                       "firstChild", "lastChild", "parentNode", "previousSibling",
-                                       "nextSibling", "prefix", "localName", "namespaceURI"};
-  for (int i = 0; i < 13; ++i) {
-    Property& p = nproto->props.insert(kProps[i], vm.caseSensitive());
-    p.accessor = true;
-    p.getter = vm.newNative(nodeGet, i);
-    p.setter = i == kPropName || i == kPropValue ? vm.newNative(nodeSet, i) : nullptr;
-    p.value = Value();
-    p.flags = 0;
-  }
+  addNodeAccessors(vm, nproto);
   struct M {
     const char* name;
     NativeFn fn;
