@@ -145,7 +145,8 @@ Value lvCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 Value lvDecode(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   Object* o = self.obj();
   if (!o || a.empty()) return {};
-  for (auto& [name, value] : decodeUrlVariables(vm.toString(a[0]))) vm.set(o, name, Value(value));
+  for (auto& [name, value] : decodeUrlVariables(vm.toString(a[0])))
+    if (!name.empty()) vm.set(o, name, Value(value));  // "=b" names nothing
   return {};
 }
 
@@ -339,6 +340,8 @@ void installLoading(Vm& vm) {
   vm.define(proto, "contentType", Value("application/x-www-form-urlencoded"), kDontEnum);
   installLoadMethods(vm, proto);
   vm.defineNative(proto, "decode", lvDecode);
+  // decode is the shared routine's fourth native: it works on any object.
+  if (!vm.nativeById(301, 3)) vm.registerNative(301, 3, vm.get(proto, "decode").obj());
   vm.defineNative(proto, "toString", lvToString);
   vm.defineNative(proto, "getBytesLoaded", loadObjectBytes, 0);
   vm.defineNative(proto, "getBytesTotal", loadObjectBytes, 1);
