@@ -26,6 +26,8 @@ struct Limits {
   size_t maxMorphCacheEntries = 64;     // interpolated ratios kept per morph shape
   size_t maxGlyphsPerText = 1u << 16;   // laid-out glyphs per text field
   uint64_t maxVideoPixels = 1u << 22;   // one decoded video picture (2048 x 2048)
+  size_t maxXmlDepth = 1024;            // open elements while an XML document parses
+  size_t maxXmlNodes = 1u << 18;        // nodes one parse makes
 };
 
 }  // namespace flash

@@ -213,3 +213,12 @@ TEST(ScriptLoads, AnswersArriveBetweenFramesAndRefusedUrlsFail) {
   p.Tick();
   EXPECT_EQ(sink.lines, (Lines_{"true", "true", "script done", "false", "undefined", "true", "loaded!"}));
 }
+
+TEST(ScriptLoads, DecodeWorksOnAnyObjectAndSkipsNamelessParts) {
+  Asm code;
+  code.push({"o", 0, "Object"}).op(0x40).op(0x1D);
+  code.getVar("o").push({"decode", 3, 301, 2, "ASnative"}).op(0x3D).op(0x4F);
+  code.push({"a=1&=b&c", 1, "o"}).op(0x1C).push({"decode"}).op(0x52).op(0x17);
+  for (const char* name : {"a", "c", ""}) code.getVar("o").push({name}).op(0x4E).trace();
+  EXPECT_EQ(run(code, 7), (Lines_{"1", "", "undefined"}));
+}

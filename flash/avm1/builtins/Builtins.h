@@ -70,7 +70,14 @@ void syncTextVariables(Vm& vm);
 // Loading (LoadObject.cpp). installLoadMethods puts the shared load/send/sendAndLoad
 // routine on a prototype (LoadVars, XML). getUrlLoads handles GetURL2's load modes and
 // targets "_levelN"; false when the call is a plain getURL for the host.
-void installLoadMethods(Vm& vm, Object* proto);
+void installLoadMethods(Vm& vm, Object* proto, uint32_t flags = kDontEnum);
+// getBytesLoaded (tag 0) / getBytesTotal (tag 1), and addRequestHeader, of LoadVars and XML.
+Value loadObjectBytes(Vm& vm, const Value& self, std::vector<Value>& args, Object* callee);
+Value loadObjectAddRequestHeader(Vm& vm, const Value& self, std::vector<Value>& args, Object* callee);
+
+// XMLNode, XML, XMLSocket (XML.cpp); before installLoading. xmlEscapeNative is ASnative 100,5.
+void installXml(Vm& vm);
+Value xmlEscapeNative(Vm& vm, const Value& self, std::vector<Value>& args, Object* callee);
 bool getUrlLoads(Vm& vm, Frame& f, const std::string& url, const Value& target, int flags);
 
 // Arrays (Array.cpp): the side effects of storing `name` on array `a` before the store (an

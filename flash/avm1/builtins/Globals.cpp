@@ -443,6 +443,7 @@ void installGlobals(Vm& vm) {
   installFilterClasses(vm);
   installSystemObjects(vm);
   installInput(vm);
+  installXml(vm);
   installLoading(vm);
   installNativeTable(vm);
   // Built-ins use AsBroadcaster in every version; scripts see it from SWF 6.

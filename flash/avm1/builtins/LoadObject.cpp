@@ -86,10 +86,20 @@ uint64_t start(Vm& vm, const std::string& url, bool post, const std::string& bod
   return id;
 }
 
+// The byte counts of a load: scripts cannot delete them.
+void setByteCount(Vm& vm, Object* o, const char* name, double n) {
+  if (Property* p = vm.findOwn(o, name); p && !p->accessor) {
+    p->value = Value(n);
+    p->flags |= kDontDelete;
+  } else {
+    vm.define(o, name, Value(n), kDontDelete);
+  }
+}
+
 // Text into `target`, which hears of it through onData.
 void startDataLoad(Vm& vm, Object* target, const std::string& url, bool post, const std::string& body,
                    Object* from) {
-  vm.set(target, "_bytesLoaded", Value(0.0));
+  setByteCount(vm, target, "_bytesLoaded", 0);
   vm.set(target, "loaded", Value(false));
   std::string type = vm.toString(vm.get(from, "contentType"));
   PendingLoad p;
@@ -135,7 +145,8 @@ Value lvCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 Value lvDecode(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   Object* o = self.obj();
   if (!o || a.empty()) return {};
-  for (auto& [name, value] : decodeUrlVariables(vm.toString(a[0]))) vm.set(o, name, Value(value));
+  for (auto& [name, value] : decodeUrlVariables(vm.toString(a[0])))
+    if (!name.empty()) vm.set(o, name, Value(value));  // "=b" names nothing
   return {};
 }
 
@@ -144,18 +155,20 @@ Value lvToString(Vm& vm, const Value& self, std::vector<Value>&, Object*) {
   return o ? Value(encodeVariables(vm, o)) : Value();
 }
 
-Value lvBytes(Vm& vm, const Value& self, std::vector<Value>&, Object* callee) {
+}  // namespace
+
+Value loadObjectBytes(Vm& vm, const Value& self, std::vector<Value>&, Object* callee) {
   Object* o = self.obj();
   return o ? vm.get(o, callee->nativeTag ? "_bytesTotal" : "_bytesLoaded") : Value();
 }
 
-Value lvAddRequestHeader(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
+Value loadObjectAddRequestHeader(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   Object* o = self.obj();
   if (!o) return {};
   Object* list = vm.get(o, "_customHeaders").obj();
   if (!list) {
     list = vm.newArray();
-    vm.define(o, "_customHeaders", Value(list), kDontEnum);
+    vm.define(o, "_customHeaders", Value(list), kDontEnum | kDontDelete);
   }
   auto add = [&](const Value& n, const Value& v) {
     if (!n.isString() || !v.isString()) return;
@@ -170,6 +183,8 @@ Value lvAddRequestHeader(Vm& vm, const Value& self, std::vector<Value>& a, Objec
   }
   return {};
 }
+
+namespace {
 
 // The default onData: decoded into the object, then onLoad(success).
 Value lvOnData(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
@@ -305,7 +320,7 @@ void broadcast(Vm& vm, const Value& loader, std::vector<Value> args) {
 
 }  // namespace
 
-void installLoadMethods(Vm& vm, Object* proto) {
+void installLoadMethods(Vm& vm, Object* proto, uint32_t flags) {
   static const char* const kNames[] = {"load", "send", "sendAndLoad"};
   for (int i = 0; i < 3; ++i) {
     Object* fn = vm.nativeById(301, i);
@@ -313,7 +328,7 @@ void installLoadMethods(Vm& vm, Object* proto) {
       fn = vm.newNative(loadObject, i);
       vm.registerNative(301, i, fn);
     }
-    vm.define(proto, kNames[i], Value(fn), kDontEnum);
+    vm.define(proto, kNames[i], Value(fn), flags);
   }
 }
 
@@ -325,10 +340,12 @@ void installLoading(Vm& vm) {
   vm.define(proto, "contentType", Value("application/x-www-form-urlencoded"), kDontEnum);
   installLoadMethods(vm, proto);
   vm.defineNative(proto, "decode", lvDecode);
+  // decode is the shared routine's fourth native: it works on any object.
+  if (!vm.nativeById(301, 3)) vm.registerNative(301, 3, vm.get(proto, "decode").obj());
   vm.defineNative(proto, "toString", lvToString);
-  vm.defineNative(proto, "getBytesLoaded", lvBytes, 0);
-  vm.defineNative(proto, "getBytesTotal", lvBytes, 1);
-  vm.defineNative(proto, "addRequestHeader", lvAddRequestHeader);
+  vm.defineNative(proto, "getBytesLoaded", loadObjectBytes, 0);
+  vm.defineNative(proto, "getBytesTotal", loadObjectBytes, 1);
+  vm.defineNative(proto, "addRequestHeader", loadObjectAddRequestHeader);
   vm.defineNative(proto, "onData", lvOnData);
   vm.defineNative(proto, "onLoad", lvNothing);
   vm.define(vm.global, "LoadVars", Value(ctor), kDontEnum | kOnlySwf6Up);
@@ -345,11 +362,6 @@ void installLoading(Vm& vm) {
   vm.defineNative(mproto, "unloadClip", mclUnloadClip);
   vm.defineNative(mproto, "getProgress", mclGetProgress);
   vm.define(vm.global, "MovieClipLoader", Value(mctor), kDontEnum | kOnlySwf7Up);
-
-  // XML documents load through the same routine.
-  if (Object* xml = vm.get(vm.global, "XML").obj())
-    if (Object* xproto = vm.get(xml, "prototype").obj(); xproto && !vm.findOwn(xproto, "load"))
-      installLoadMethods(vm, xproto);
 }
 
 bool getUrlLoads(Vm& vm, Frame& f, const std::string& url, const Value& target, int flags) {
@@ -387,8 +399,8 @@ void Vm::loadFinished(uint64_t id, const LoadResponse& response) {
         Value text;
         if (response.ok()) {
           double n = (double)response.data.size();
-          set(o, "_bytesLoaded", Value(n));
-          set(o, "_bytesTotal", Value(n));
+          setByteCount(*this, o, "_bytesLoaded", n);
+          setByteCount(*this, o, "_bytesTotal", n);
           text = Value(textOf(response.data));
         }
         callMethod(p.target, "onData", {text});

@@ -205,6 +205,7 @@ void installNativeTable(Vm& vm) {
   vm.define(g, "ASnative", Value(bareNative(vm, asNative)));
   vm.define(g, "ASconstructor", Value(bareNative(vm, asConstructor)));
   vm.registerNative(2, 0, vm.newNative(asNew));
+  vm.registerNative(100, 5, vm.newNative(xmlEscapeNative));
   Object* setNative = vm.newNative(asSetNative);
   Object* setAccessor = vm.newNative(asSetNativeAccessor);
   vm.registerNative(4, 0, setNative);
