@@ -175,6 +175,8 @@ void installSystemObjects(Vm& vm) {
     p->flags = kDontEnum | kDontDelete | kReadOnly;
   }
   vm.define(g, "Accessibility", Value(access));
+
+  installSystem(vm);
 }
 
 }  // namespace flash::avm1
