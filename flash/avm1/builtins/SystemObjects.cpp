@@ -202,6 +202,7 @@ void installSystemObjects(Vm& vm) {
   vm.define(g, "Accessibility", Value(access));
 
   installSystem(vm);
+  installExternalInterface(vm);
 }
 
 }  // namespace flash::avm1
