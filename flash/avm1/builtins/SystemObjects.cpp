@@ -203,6 +203,7 @@ void installSystemObjects(Vm& vm) {
 
   installSystem(vm);
   installExternalInterface(vm);
+  installNetClasses(vm);
 }
 
 }  // namespace flash::avm1
