@@ -544,12 +544,23 @@ Value ctGet(Vm&, const Value& s, std::vector<Value>&, Object* callee) {
   Object* o = colorTransformOf(s);
   return o ? o->slots[(size_t)callee->nativeTag] : Value();
 }
+// An object without the numbers (an older movie's) keeps what it is given as its own
+// property; the prototype holding the accessors keeps nothing.
+void keepPlain(Vm& vm, const Value& s, const char* name, const Value& v) {
+  Object* o = s.obj();
+  if (!o) return;
+  Property* own = vm.findOwn(o, name);
+  if (own && own->accessor) return;
+  vm.define(o, name, v, 0);
+}
 Value ctSet(Vm& vm, const Value& s, std::vector<Value>& a, Object* callee) {
   Object* o = colorTransformOf(s);
-  if (o) {
-    double v = vm.toNumber(arg(a, 0));
-    if (colorTransformOf(s)) o->slots[(size_t)callee->nativeTag] = Value(v);
+  if (!o) {
+    keepPlain(vm, s, kCtNames[callee->nativeTag], arg(a, 0));
+    return {};
   }
+  double v = vm.toNumber(arg(a, 0));
+  if (colorTransformOf(s)) o->slots[(size_t)callee->nativeTag] = Value(v);
   return {};
 }
 Value ctGetRgb(Vm&, const Value& s, std::vector<Value>&, Object*) {
@@ -560,7 +571,10 @@ Value ctGetRgb(Vm&, const Value& s, std::vector<Value>&, Object*) {
 }
 Value ctSetRgb(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* o = colorTransformOf(s);
-  if (!o) return {};
+  if (!o) {
+    keepPlain(vm, s, "rgb", arg(a, 0));
+    return {};
+  }
   uint32_t rgb = toUint32(vm.toNumber(arg(a, 0)));
   if (!colorTransformOf(s)) return {};
   o->slots[4] = Value((double)(rgb >> 16 & 0xFF));

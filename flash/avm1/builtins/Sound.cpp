@@ -137,7 +137,8 @@ void installSound(Vm& vm) {
                  {"getBytesTotal", nothing, 15}};
   for (auto& m : methods) {
     Object* fn = vm.newNative(m.fn);
-    vm.define(proto, m.name, Value(fn), kDontEnum);
+    // Streaming and timing came with SWF 6.
+    vm.define(proto, m.name, Value(fn), m.index >= 9 ? kDontEnum | kOnlySwf6Up : kDontEnum);
     vm.registerNative(500, m.index, fn);
   }
   Object* inaccessible = vm.newNative(nothing);
