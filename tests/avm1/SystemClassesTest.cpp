@@ -201,4 +201,26 @@ TEST(SystemClasses, RefusedDevicesAndConnections) {
          {"file reference", file, {"cancelled", "undefined"}}});
 }
 
+TEST(SystemClasses, ClipTransformsCombineWithTheirParents) {
+  // a = createEmptyMovieClip("a", 1); a.b = a.createEmptyMovieClip("b", 1)
+  Asm a;
+  a.push({1, "a", 2}).getVar("_root").push({"createEmptyMovieClip"}).op(0x52).op(0x17);
+  a.push({1, "b", 2}).append(path("_root", {"a"})).push({"createEmptyMovieClip"}).op(0x52).op(0x17);
+  auto setColor = [&](std::initializer_list<const char*> clip, std::initializer_list<PV> reversedArgs) {
+    a.append(path("_root", clip)).push({"transform"}).op(0x4E).push({"colorTransform"});
+    a.push(reversedArgs).push({8}).getVar("flash").push({"geom"}).op(0x4E).push({"ColorTransform"}).op(0x53);
+    a.op(0x4F);
+  };
+  // a: red x0.5 +4, alpha x3.5 +700; b: red x0.75 +34, alpha x0.09765625 +230
+  setColor({"a"}, {700, 0, 0, 4, 3.5, 1, 1, 0.5});
+  setColor({"a", "b"}, {230, 0, 0, 34, 0.09765625, 1, 1, 0.75});
+  for (const char* m : {"redMultiplier", "redOffset", "alphaMultiplier", "alphaOffset"})
+    a.append(path("_root", {"a", "b", "transform", "concatenatedColorTransform"})).push({m}).op(0x4E).trace();
+  // A write copies another clip's colour.
+  a.append(path("_root", {"a", "b"})).push({"transform"}).append(path("_root", {"a", "transform"})).op(0x4F);
+  a.append(tracePath("_root", {"a", "b", "transform", "colorTransform", "redOffset"}));
+  check({{"fixed point, parent last", a, {"0.375", "21", "0.33984375", "1505", "4"}},
+         {"no transform before SWF 8", tracePath("_root", {"transform"}), {"undefined"}, 7}});
+}
+
 }  // namespace
