@@ -223,4 +223,36 @@ TEST(SystemClasses, ClipTransformsCombineWithTheirParents) {
          {"no transform before SWF 8", tracePath("_root", {"transform"}), {"undefined"}, 7}});
 }
 
+TEST(SystemClasses, LoadedSoundsKeepTheirOwnSettings) {
+  auto call = [](Asm& a, const char* var, const char* method, std::initializer_list<PV> reversedArgsAndCount) {
+    a.push(reversedArgsAndCount).getVar(var).push({method}).op(0x52);
+  };
+  // s = new Sound(); s.loadSound("x.mp3", true); s.setVolume(25); then a fresh movie sound
+  // is untouched, and a second load starts again at 100.
+  Asm own;
+  own.push({"s", 0, "Sound"}).op(0x40).op(0x1D);
+  call(own, "s", "loadSound", {true, "x.mp3", 2});
+  own.op(0x17);
+  call(own, "s", "setVolume", {25, 1});
+  own.op(0x17);
+  call(own, "s", "getVolume", {0});
+  own.trace();
+  own.push({"m", 0, "Sound"}).op(0x40).op(0x1D);
+  call(own, "m", "getVolume", {0});
+  own.trace();
+  call(own, "s", "loadSound", {true, "x.mp3", 2});
+  own.op(0x17);
+  call(own, "s", "getVolume", {0});
+  own.trace();
+
+  // A target naming no clip loads nothing and keeps no settings.
+  Asm missing;
+  missing.push({"s", "nowhere", 1, "Sound"}).op(0x40).op(0x1D);
+  call(missing, "s", "loadSound", {true, "x.mp3", 2});
+  missing.op(0x17);
+  call(missing, "s", "getVolume", {0});
+  missing.trace();
+  check({{"own settings", own, {"25", "100", "100"}}, {"unknown target", missing, {"undefined"}}});
+}
+
 }  // namespace
