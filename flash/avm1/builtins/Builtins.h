@@ -29,6 +29,9 @@ void installSound(Vm& vm);
 CXForm* clipColor(Vm& vm, Clip& clip);
 void installFilterClasses(Vm& vm);  // flash.filters
 void installSystemObjects(Vm& vm);  // devices, storage, connections, context menus
+void installExternalInterface(Vm& vm);  // flash.external (ExternalInterface.cpp)
+void installNetClasses(Vm& vm);  // FileReference(List), NetConnection, NetStream (NetClasses.cpp)
+void installSystem(Vm& vm);         // System and the Stage's display settings (SystemClass.cpp)
 // _global.flash.<name>, made on first use.
 Object* packageObject(Vm& vm, const std::string& name);
 // Key and Mouse (Input.cpp), after AsBroadcaster; broadcastInput sends `event` to the

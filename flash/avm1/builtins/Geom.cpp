@@ -544,12 +544,23 @@ Value ctGet(Vm&, const Value& s, std::vector<Value>&, Object* callee) {
   Object* o = colorTransformOf(s);
   return o ? o->slots[(size_t)callee->nativeTag] : Value();
 }
+// An object without the numbers (an older movie's) keeps what it is given as its own
+// property; the prototype holding the accessors keeps nothing.
+void keepPlain(Vm& vm, const Value& s, const char* name, const Value& v) {
+  Object* o = s.obj();
+  if (!o) return;
+  Property* own = vm.findOwn(o, name);
+  if (own && own->accessor) return;
+  vm.define(o, name, v, 0);
+}
 Value ctSet(Vm& vm, const Value& s, std::vector<Value>& a, Object* callee) {
   Object* o = colorTransformOf(s);
-  if (o) {
-    double v = vm.toNumber(arg(a, 0));
-    if (colorTransformOf(s)) o->slots[(size_t)callee->nativeTag] = Value(v);
+  if (!o) {
+    keepPlain(vm, s, kCtNames[callee->nativeTag], arg(a, 0));
+    return {};
   }
+  double v = vm.toNumber(arg(a, 0));
+  if (colorTransformOf(s)) o->slots[(size_t)callee->nativeTag] = Value(v);
   return {};
 }
 Value ctGetRgb(Vm&, const Value& s, std::vector<Value>&, Object*) {
@@ -560,7 +571,10 @@ Value ctGetRgb(Vm&, const Value& s, std::vector<Value>&, Object*) {
 }
 Value ctSetRgb(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* o = colorTransformOf(s);
-  if (!o) return {};
+  if (!o) {
+    keepPlain(vm, s, "rgb", arg(a, 0));
+    return {};
+  }
   uint32_t rgb = toUint32(vm.toNumber(arg(a, 0)));
   if (!colorTransformOf(s)) return {};
   o->slots[4] = Value((double)(rgb >> 16 & 0xFF));
@@ -605,6 +619,21 @@ Value trCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (!vm.toClip(arg(a, 0))) return {};
   o->classTag = kTransformTag;
   o->slots.assign(1, arg(a, 0));
+  return {};
+}
+// A clip's `transform`: a new Transform on every read; a write copies another clip's
+// placement and colour.
+Value clipTransformGet(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  if (!vm.toClip(s)) return {};
+  Object* geom = packageObject(vm, "geom");
+  return vm.construct(vm.get(geom, "Transform"), {s});
+}
+Value clipTransformSet(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  if (!vm.toClip(s) || !transformClip(vm, arg(a, 0))) return {};
+  Object* geom = packageObject(vm, "geom");
+  Value mine = vm.construct(vm.get(geom, "Transform"), {s});
+  vm.setMember(mine, "matrix", vm.getMember(a[0], "matrix"));
+  vm.setMember(mine, "colorTransform", vm.getMember(a[0], "colorTransform"));
   return {};
 }
 Value matrixValue(Vm& vm, const Matrix& m) {
@@ -667,8 +696,22 @@ Value trColorTransform(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
 Value trConcatColorTransform(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
   Clip* c = transformClip(vm, s);
   if (!c) return {};
-  Instance* inst = clipInstance(*c);
-  return cxformValue(vm, inst ? inst->place.cxform : CXForm{});
+  // Each parent applies its transform to the child's result, in the player's 8.8 fixed
+  // point: multipliers multiply, the child's offsets scale by the parent's multipliers.
+  int32_t mul[4] = {256, 256, 256, 256}, add[4] = {0, 0, 0, 0};
+  for (Clip* k = c; k; k = k->parent) {
+    const CXForm* x = clipColor(vm, *k);
+    if (!x) continue;
+    const int32_t pm[4] = {x->rMul, x->gMul, x->bMul, x->aMul}, pa[4] = {x->rAdd, x->gAdd, x->bAdd, x->aAdd};
+    for (int i = 0; i < 4; ++i) {
+      add[i] = ((pm[i] * add[i]) >> 8) + pa[i];
+      mul[i] = (pm[i] * mul[i]) >> 8;
+    }
+  }
+  Ops o{vm};
+  return o.make("ColorTransform", {Value(mul[0] / 256.0), Value(mul[1] / 256.0), Value(mul[2] / 256.0),
+                                   Value(mul[3] / 256.0), Value((double)add[0]), Value((double)add[1]),
+                                   Value((double)add[2]), Value((double)add[3])});
 }
 Value trSetColorTransform(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Clip* c = transformClip(vm, s);
@@ -825,6 +868,12 @@ void installGeom(Vm& vm) {
   addAccessor(vm, trp, "colorTransform", vm.newNative(trColorTransform), vm.newNative(trSetColorTransform));
   addAccessor(vm, trp, "concatenatedColorTransform", vm.newNative(trConcatColorTransform), vm.newNative(nothing));
   addAccessor(vm, trp, "pixelBounds", vm.newNative(trPixelBounds), vm.newNative(nothing));
+
+  if (Object* clips = vm.clipProto) {
+    addAccessor(vm, clips, "transform", vm.newNative(clipTransformGet), vm.newNative(clipTransformSet));
+    if (Property* p = clips->props.find("transform", vm.caseSensitive()))
+      p->flags = kDontEnum | kDontDelete | kOnlySwf8Up;
+  }
 }
 
 }  // namespace flash::avm1

@@ -39,6 +39,48 @@ Vm::SoundTransform* soundTransform(Vm& vm, const Value& s) {
   return &entry.transform;
 }
 
+// A Sound that loaded a sound file has that sound's own settings (slots 1-5: ll, lr, rl, rr,
+// volume), apart from its target's; the access writes them back when done.
+constexpr size_t kOwnSlots = 6;
+class TransformAccess {
+ public:
+  TransformAccess(Vm& vm, const Value& s) : o_(s.obj()) {
+    if (o_->slots.size() >= kOwnSlots) {
+      int* f[] = {&own_.ll, &own_.lr, &own_.rl, &own_.rr, &own_.volume};
+      for (size_t i = 0; i < 5; ++i) *f[i] = toInt32(vm.toNumber(o_->slots[i + 1]));
+      ptr_ = &own_;
+    } else {
+      ptr_ = soundTransform(vm, s);
+    }
+  }
+  ~TransformAccess() {
+    if (ptr_ != &own_) return;
+    const int f[] = {own_.ll, own_.lr, own_.rl, own_.rr, own_.volume};
+    for (size_t i = 0; i < 5; ++i) o_->slots[i + 1] = Value(f[i]);
+  }
+  TransformAccess(const TransformAccess&) = delete;
+  TransformAccess& operator=(const TransformAccess&) = delete;
+  Vm::SoundTransform* get() { return ptr_; }
+
+ private:
+  Object* o_;
+  Vm::SoundTransform own_;
+  Vm::SoundTransform* ptr_ = nullptr;
+};
+
+// Each load starts a new sound with default settings; the target keeps its own. A target
+// naming no clip loads nothing.
+Value loadSound(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  if (!isSound(s)) return {};
+  Object* o = s.obj();
+  if (o->slots.size() < kOwnSlots && !soundTransform(vm, s)) return {};
+  const Vm::SoundTransform fresh;
+  o->slots.resize(kOwnSlots);
+  const int f[] = {fresh.ll, fresh.lr, fresh.rl, fresh.rr, fresh.volume};
+  for (size_t i = 0; i < 5; ++i) o->slots[i + 1] = Value(f[i]);
+  return {};
+}
+
 int integerArg(Vm& vm, const std::vector<Value>& a, size_t i) { return toInt32(vm.toNumber(arg(a, i))); }
 
 Value soundCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
@@ -55,7 +97,8 @@ Value soundCall(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 
 Value getPan(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
   if (!isSound(s)) return {};
-  Vm::SoundTransform* t = soundTransform(vm, s);
+  TransformAccess access(vm, s);
+  Vm::SoundTransform* t = access.get();
   if (!t) return {};
   int pan = t->ll == 100 ? std::abs(t->rr) - 100 : 100 - std::abs(t->ll);
   return Value(pan);
@@ -63,7 +106,8 @@ Value getPan(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
 Value setPan(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (!isSound(s)) return {};
   int pan = integerArg(vm, a, 0);
-  Vm::SoundTransform* t = soundTransform(vm, s);
+  TransformAccess access(vm, s);
+  Vm::SoundTransform* t = access.get();
   if (!t) return {};
   if (pan > 0) {
     t->rr = 100;
@@ -77,18 +121,21 @@ Value setPan(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
 }
 Value getVolume(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
   if (!isSound(s)) return {};
-  Vm::SoundTransform* t = soundTransform(vm, s);
+  TransformAccess access(vm, s);
+  Vm::SoundTransform* t = access.get();
   return t ? Value(t->volume) : Value();
 }
 Value setVolume(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (!isSound(s)) return {};
   int v = integerArg(vm, a, 0);
-  if (Vm::SoundTransform* t = soundTransform(vm, s)) t->volume = v;
+  TransformAccess access(vm, s);
+  if (Vm::SoundTransform* t = access.get()) t->volume = v;
   return {};
 }
 Value getTransform(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
   if (!isSound(s)) return {};
-  Vm::SoundTransform* t = soundTransform(vm, s);
+  TransformAccess access(vm, s);
+  Vm::SoundTransform* t = access.get();
   if (!t) return {};
   Object* out = vm.newObject();
   vm.set(out, "ll", Value(t->ll));
@@ -101,7 +148,8 @@ Value setTransform(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (!isSound(s)) return {};
   Object* from = arg(a, 0).obj();
   if (!from) return {};
-  Vm::SoundTransform* t = soundTransform(vm, s);
+  TransformAccess access(vm, s);
+  Vm::SoundTransform* t = access.get();
   if (!t) return {};
   // Only the object's own settings count; one given by accessors reads as 0.
   auto take = [&](const char* name, int& field) {
@@ -133,11 +181,12 @@ void installSound(Vm& vm) {
                  {"setPan", setPan, 3},       {"setTransform", setTransform, 4}, {"setVolume", setVolume, 5},
                  {"stop", nothing, 6},        {"attachSound", nothing, 7},       {"start", nothing, 8},
                  {"getDuration", nothing, 9}, {"setDuration", nothing, 10},      {"getPosition", nothing, 11},
-                 {"setPosition", nothing, 12}, {"loadSound", nothing, 13},       {"getBytesLoaded", nothing, 14},
+                 {"setPosition", nothing, 12}, {"loadSound", loadSound, 13},       {"getBytesLoaded", nothing, 14},
                  {"getBytesTotal", nothing, 15}};
   for (auto& m : methods) {
     Object* fn = vm.newNative(m.fn);
-    vm.define(proto, m.name, Value(fn), kDontEnum);
+    // Streaming and timing came with SWF 6.
+    vm.define(proto, m.name, Value(fn), m.index >= 9 ? kDontEnum | kOnlySwf6Up : kDontEnum);
     vm.registerNative(500, m.index, fn);
   }
   Object* inaccessible = vm.newNative(nothing);

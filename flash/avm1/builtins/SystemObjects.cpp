@@ -141,6 +141,31 @@ Value itemCopy(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
   return copy;
 }
 
+// ---- PrintJob: there is no printer, so a job never starts. The page sizes appear on the
+// prototype when the first job is made, and read 0 on jobs, undefined elsewhere.
+constexpr int kPrintJobTag = 40;
+Value printJobSize(Vm&, const Value& s, std::vector<Value>&, Object*) {
+  Object* o = s.obj();
+  return o && o->classTag == kPrintJobTag ? Value(0.0) : Value();
+}
+Value printJobCtor(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  Object* o = s.obj();
+  if (!o) return s;
+  o->classTag = kPrintJobTag;
+  if (Object* proto = vm.protoOf(o))
+    for (const char* n : {"paperHeight", "paperWidth", "pageHeight", "pageWidth", "orientation"}) {
+      if (proto->props.find(n, vm.caseSensitive())) continue;
+      Property& pr = proto->props.insert(n, vm.caseSensitive());
+      pr.accessor = true;
+      pr.getter = vm.newNative(printJobSize);
+      pr.setter = vm.newNative(stub);
+      pr.value = Value();
+      pr.flags = 0;
+    }
+  return s;
+}
+Value printJobFalse(Vm&, const Value&, std::vector<Value>&, Object*) { return Value(false); }
+
 }  // namespace
 
 void installSystemObjects(Vm& vm) {
@@ -153,8 +178,8 @@ void installSystemObjects(Vm& vm) {
            "clear:hp:f close:hp:f connect:hp:f flush:hp:f getSize:hp:f send:hp:f setFps:hp:f");
   addClass(vm, g, "LocalConnection", nullptr, false, "", "close:hp:f connect:hp:f domain:hp:f send:hp:f");
   addClass(vm, g, "RemoteLSOUsage", nullptr, false, "getURLPageSupport:h:s", "");
-  addClass(vm, g, "PrintJob", nullptr, false, "",
-           "addPage:hp:f orientation::a pageHeight::a pageWidth::a paperHeight::a paperWidth::a send:hp:f start:hp:f");
+  addClass(vm, g, "PrintJob", printJobCtor, false, "", "addPage:hp:f send:hp:f start:hp:f",
+           {{"addPage", printJobFalse}, {"start", printJobFalse}});
   addClass(vm, g, "TextSnapshot", nullptr, false, "",
            "findText::f getCount::f getSelected::f getSelectedText::f getText::f getTextRunInfo::f "
            "hitTestTextNearPos::f setSelectColor::f setSelected::f");
@@ -175,6 +200,10 @@ void installSystemObjects(Vm& vm) {
     p->flags = kDontEnum | kDontDelete | kReadOnly;
   }
   vm.define(g, "Accessibility", Value(access));
+
+  installSystem(vm);
+  installExternalInterface(vm);
+  installNetClasses(vm);
 }
 
 }  // namespace flash::avm1
