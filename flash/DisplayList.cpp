@@ -30,9 +30,13 @@ bool nextPlacement(const Movie& movie, const Placement* cur, const PlaceCmd& c, 
                    bool& fresh) {
   fresh = false;
   if (c.move) {
-    if (!cur && !c.hasCharacter) return false;  // moving nothing
-  } else if (!c.hasCharacter || cur) {
-    // Flash places nothing on a depth that is already taken.
+    // A move (with or without a new character) acts only on what is there.
+    if (!cur) return false;
+  } else if (!c.hasCharacter) {
+    return false;
+  } else if (cur && movie.version >= 6) {
+    // From SWF 6 on, a depth that is already taken keeps its object; older movies replace
+    // it (see applyPlace).
     return false;
   }
   if (cur && c.move) {
@@ -98,10 +102,10 @@ void TimelineEngine::start(Clip& root) {
   executeFrame(root, 0, true);
 }
 
-void TimelineEngine::discard(Clip& parent, DisplayList::iterator it) {
+void TimelineEngine::discard(Clip& parent, DisplayList::iterator it, bool events) {
   std::unique_ptr<Instance> inst = std::move(it->second);
   parent.list.erase(it);
-  if (!inst->clip || inst->unloading || !onRemoving || !onRemoving(*inst)) return;
+  if (!events || !inst->clip || inst->unloading || !onRemoving || !onRemoving(*inst)) return;
   int depth = -32769 - inst->depth;
   if (parent.list.count(depth)) return;
   inst->unloading = true;
@@ -223,7 +227,8 @@ void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c) {
     cur->place = next;
     return;
   }
-  if (it != clip.list.end()) discard(clip, it);
+  // A SWF 5 placement over a taken depth drops the old object without its unload events.
+  if (it != clip.list.end()) discard(clip, it, /*events=*/c.move);
   auto inst = create(next, c.depth, clip);
   if (inst) clip.list[c.depth] = std::move(inst);
 }

@@ -150,7 +150,7 @@ class TimelineEngine {
                                    const Character* given = nullptr);
   void queueActions(Clip& clip, const Frame& f);
   // Takes the instance at `it` out of `parent`'s list (kept aside while it unloads).
-  void discard(Clip& parent, DisplayList::iterator it);
+  void discard(Clip& parent, DisplayList::iterator it, bool events = true);
   void purgeUnloaded();
   void warnOnce(const std::string& s);
 
