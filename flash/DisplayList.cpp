@@ -1,5 +1,6 @@
 #include "flash/DisplayList.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <variant>
 
@@ -211,8 +212,11 @@ void TimelineEngine::showButtonState(Instance& button, uint8_t state) {
 
 void TimelineEngine::queueActions(Clip& clip, const Frame& f) {
   for (auto a : f.actions)
-    if (actions_.size() < movie_.limits.maxQueuedActions)
-      actions_.push_back({&clip, clip.alive, a});
+    if (actions_.size() < movie_.limits.maxQueuedActions) actions_.push_back({&clip, clip.alive, a});
+  queueFrameTags(clip, f);
+}
+
+void TimelineEngine::queueFrameTags(Clip& clip, const Frame& f) {
   if (!f.other.empty() && frameTags_.size() < movie_.limits.maxQueuedActions)
     frameTags_.push_back({&clip, clip.alive, clip.frame, &f});
 }
@@ -238,15 +242,29 @@ void TimelineEngine::executeFrame(Clip& clip, int frame, bool runActions) {
   if (!tl || frame < 0 || frame >= (int)tl->frames.size()) return;
   clip.frame = frame;
   const Frame& f = tl->frames[frame];
-  for (const ControlCmd& cmd : f.commands) {
+  // DoActions queue in tag order with the placements: a clip placed after a DoAction
+  // queues its events and first frame after it.
+  size_t queued = 0;
+  auto queueUpTo = [&](size_t command) {
+    if (!runActions) return;
+    while (queued < f.actions.size() && (queued >= f.actionAt.size() || f.actionAt[queued] <= command)) {
+      if (actions_.size() < movie_.limits.maxQueuedActions)
+        actions_.push_back({&clip, clip.alive, f.actions[queued]});
+      ++queued;
+    }
+  };
+  for (size_t i = 0; i < f.commands.size(); ++i) {
+    queueUpTo(i);
     if (!spend()) return;
+    const ControlCmd& cmd = f.commands[i];
     if (const auto* p = std::get_if<PlaceCmd>(&cmd)) {
       applyPlace(clip, *p);
     } else if (auto it = clip.list.find(std::get<RemoveCmd>(cmd).depth); it != clip.list.end()) {
       discard(clip, it);
     }
   }
-  if (runActions) queueActions(clip, f);
+  queueUpTo(SIZE_MAX);
+  if (runActions) queueFrameTags(clip, f);
 }
 
 void TimelineEngine::rebuild(Clip& clip, int target) {

@@ -149,6 +149,7 @@ class TimelineEngine {
   std::unique_ptr<Instance> create(const Placement& p, int depth, Clip& parent,
                                    const Character* given = nullptr);
   void queueActions(Clip& clip, const Frame& f);
+  void queueFrameTags(Clip& clip, const Frame& f);
   // Takes the instance at `it` out of `parent`'s list (kept aside while it unloads).
   void discard(Clip& parent, DisplayList::iterator it, bool events = true);
   void purgeUnloaded();
