@@ -1,6 +1,7 @@
 #include "flash/DisplayList.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <variant>
 
@@ -125,16 +126,38 @@ void TimelineEngine::purgeUnloaded() {
   }
 }
 
+void TimelineEngine::collectClips(Clip& clip, Instance* inst, std::vector<Ticked>& out, int depth) {
+  if (depth > movie_.limits.maxNesting) return;
+  if (clip.timeline) out.push_back({&clip, inst, clip.alive});
+  for (auto& [d, child] : clip.list)
+    if (child->clip && !child->unloading) collectClips(*child->clip, child.get(), out, depth + 1);
+}
+
 void TimelineEngine::tick(Clip& root, bool advanceRoot) {
   beginWork();
   ++tick_;
   purgeUnloaded();
-  if (advanceRoot) advance(root);
-  tickChildren(root);
+  // One list for the whole tree, newest clip first: a clip placed by script after its
+  // sibling acts before it, and children made after their parent before the parent.
+  std::vector<Ticked> clips;
+  collectClips(root, nullptr, clips, 0);
+  std::stable_sort(clips.begin(), clips.end(),
+                   [](const Ticked& a, const Ticked& b) { return a.clip->serial > b.clip->serial; });
+  for (const Ticked& t : clips) {
+    if (overBudget_) break;
+    if (t.alive.expired()) continue;
+    if (onFrameStart) onFrameStart(*t.clip);
+    if (t.alive.expired()) continue;
+    if (!t.inst) {
+      if (advanceRoot) advance(*t.clip);
+    } else if (!t.inst->unloading && t.inst->bornTick < tick_) {
+      advance(*t.clip);
+    }
+  }
 }
 
 std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, Clip& parent,
-                                                 const Character* given) {
+                                                 const Character* given, bool byScript) {
   const int nesting = parent.nesting + 1;
   const Character* ch = given ? given : movie_.find(p.characterId);
   if (!ch) {
@@ -157,11 +180,13 @@ std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, 
   inst->place = p;
   inst->character = ch;
   inst->bornTick = tick_;
+  inst->scripted = byScript;
   // Edit fields get a clip too (with no timeline): scripts reach them by name as objects.
   if (ch->kind == CharKind::Sprite || ch->kind == CharKind::Button || ch->kind == CharKind::EditText) {
     inst->clip = std::make_unique<Clip>();
     inst->clip->parent = &parent;
     inst->clip->nesting = nesting;
+    inst->clip->serial = ++serial_;
   }
   if (ch->kind == CharKind::Sprite) {
     inst->clip->timeline = &static_cast<const SpriteChar*>(ch)->timeline;
@@ -318,17 +343,18 @@ void TimelineEngine::rebuild(Clip& clip, int target) {
 }
 
 Instance* TimelineEngine::placeByScript(Clip& parent, int depth, const Character* character,
-                                        const std::string& name) {
+                                        const std::string& name, const Placement* like) {
   if (!spend()) return nullptr;
   Placement p;
+  if (like) p = *like;
   p.characterId = character ? character->id : 0;
   p.name = name;
   if (auto it = parent.list.find(depth); it != parent.list.end()) discard(parent, it);
-  auto inst = create(p, depth, parent, character ? character : &emptySprite_);
+  auto inst = create(p, depth, parent, character ? character : &emptySprite_, true);
   if (!inst) return nullptr;
-  inst->scripted = true;
   Instance* raw = inst.get();
   parent.list[depth] = std::move(inst);
+  if (onScriptPlaced && raw->clip && raw->clip->timeline) onScriptPlaced(*raw);
   return raw;
 }
 
@@ -377,13 +403,6 @@ void TimelineEngine::advance(Clip& clip) {
   gotoFrame(clip, clip.frame + 1 < n ? clip.frame + 1 : 0);
 }
 
-void TimelineEngine::tickChildren(Clip& clip) {
-  for (auto& [depth, inst] : clip.list) {
-    if (!inst->clip || overBudget_ || inst->unloading) continue;
-    if (inst->bornTick < tick_) advance(*inst->clip);
-    tickChildren(*inst->clip);
-  }
-}
 
 std::string dumpDisplayList(const DisplayList& list, int levels, int indent) {
   std::string out;

@@ -401,8 +401,9 @@ Value mcNextDepth(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
   return Value((double)next);
 }
 
-Value placeNew(Vm& vm, Clip& parent, int depth, const Character* ch, const std::string& name, Object* init) {
-  Instance* inst = vm.engine().placeByScript(parent, depth + kScriptDepthBase, ch, name);
+Value placeNew(Vm& vm, Clip& parent, int depth, const Character* ch, const std::string& name,
+               Object* init, const Placement* like = nullptr) {
+  Instance* inst = vm.engine().placeByScript(parent, depth + kScriptDepthBase, ch, name, like);
   if (!inst || !inst->clip) return {};
   Object* o = vm.clipObject(*inst->clip);
   if (init)
@@ -437,18 +438,11 @@ Value mcDuplicate(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Clip* c = self(vm, s);
   Instance* src = c ? instanceFor(*c) : nullptr;
   if (!src || !c->parent || !src->character) return {};
+  // The copy keeps the source's looks and clip events (its handlers run for the copy).
   Placement keep = src->place;
   Clip& parent = *c->parent;
-  Value r = placeNew(vm, parent, toInt32(vm.toNumber(arg(a, 1))), src->character,
-                     vm.toString(arg(a, 0)), arg(a, 2).obj());
-  if (Clip* nc = vm.toClip(r)) {
-    if (Instance* ni = instanceFor(*nc)) {
-      std::string name = ni->place.name;
-      ni->place = keep;
-      ni->place.name = name;
-    }
-  }
-  return r;
+  return placeNew(vm, parent, toInt32(vm.toNumber(arg(a, 1))), src->character,
+                  vm.toString(arg(a, 0)), arg(a, 2).obj(), &keep);
 }
 
 Value mcRemove(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
