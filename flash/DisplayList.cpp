@@ -108,7 +108,8 @@ void TimelineEngine::discard(Clip& parent, DisplayList::iterator it, bool events
   std::unique_ptr<Instance> inst = std::move(it->second);
   parent.list.erase(it);
   if (!events || !inst->clip || inst->unloading || !onRemoving || !onRemoving(*inst)) return;
-  int depth = -32769 - inst->depth;
+  // Scripts see it at -32769 minus its script depth (display depth minus 16384).
+  int depth = -1 - inst->depth;
   if (parent.list.count(depth)) return;
   inst->unloading = true;
   inst->depth = depth;
