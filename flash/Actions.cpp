@@ -34,12 +34,16 @@ ActionRunner::ActionRunner(ActionHost& host, const Movie& movie, TimelineEngine&
   vm_ = std::make_unique<avm1::Vm>(*adapter_, movie, engine, root, movie.limits);
   initDone_.assign(movie.initActions.size(), false);
   engine_.onSpriteCreated = [this](Instance& inst) { spriteCreated(inst); };
+  engine_.onScriptPlaced = [this](Instance& inst) { scriptPlaced(inst); };
   engine_.onRemoving = [this](Instance& inst) { return removing(inst); };
+  engine_.onFrameStart = [this](Clip& clip) { frameStart(clip); };
 }
 
 ActionRunner::~ActionRunner() {
   engine_.onSpriteCreated = nullptr;
+  engine_.onScriptPlaced = nullptr;
   engine_.onRemoving = nullptr;
+  engine_.onFrameStart = nullptr;
 }
 
 void ActionRunner::resetBudget() { vm_->resetBudget(); }
@@ -55,12 +59,18 @@ void ActionRunner::runInitActions() {
 }
 
 void ActionRunner::runEarly() {
-  // Entries may queue more (a constructor placing clips): take them in order as they come.
-  for (size_t i = 0; i < early_.size() && i < movie_.limits.maxQueuedActions && !vm_->overBudget(); ++i) {
-    PendingAction a = early_[i];
+  // Entries may queue more (a constructor placing clips): every initialize waiting runs
+  // before the next construct.
+  size_t ran = 0;
+  while ((!inits_.empty() || !constructs_.empty()) && !vm_->overBudget() &&
+         ran++ < movie_.limits.maxQueuedActions) {
+    auto& from = !inits_.empty() ? inits_ : constructs_;
+    PendingAction a = from.front();
+    from.pop_front();
     if (!a.alive.expired()) vm_->runActions(a.actions, *a.clip);
   }
-  early_.clear();
+  inits_.clear();
+  constructs_.clear();
 }
 
 void ActionRunner::run(std::span<const uint8_t> code, Clip& self) {
@@ -70,17 +80,17 @@ void ActionRunner::run(std::span<const uint8_t> code, Clip& self) {
 }
 
 void ActionRunner::runPending(const PendingAction& a) {
-  if (!a.onUnload) return run(a.actions, *a.clip);
+  if (!a.method) return run(a.actions, *a.clip);
   runInitActions();
   runEarly();
-  if (!a.alive.expired()) vm_->callMethodIfAny(vm_->clipObject(*a.clip), "onUnload");
+  if (!a.alive.expired()) vm_->callMethodIfAny(vm_->clipObject(*a.clip), a.method);
 }
 
 namespace {
 // Looked up without running any script: the display list is being changed.
-bool hasOnUnload(avm1::Vm& vm, Clip& clip) {
+bool hasMethod(avm1::Vm& vm, Clip& clip, const char* name) {
   try {
-    avm1::Property* p = vm.findProperty(vm.clipObject(clip), "onUnload");
+    avm1::Property* p = vm.findProperty(vm.clipObject(clip), name);
     return p && !p->accessor && p->value.obj() && p->value.o->isFunction();
   } catch (const avm1::ScriptHalt&) {
     return false;
@@ -102,9 +112,9 @@ void ActionRunner::queueUnload(Clip& clip, int depth, bool& any) {
         queue.push_back({&clip, clip.alive, handler.code});
         any = true;
       }
-  if (hasOnUnload(*vm_, clip) && queue.size() < movie_.limits.maxQueuedActions) {
+  if (hasMethod(*vm_, clip, "onUnload") && queue.size() < movie_.limits.maxQueuedActions) {
     PendingAction a{&clip, clip.alive, {}};
-    a.onUnload = true;
+    a.method = "onUnload";
     queue.push_back(a);
     any = true;
   }
@@ -121,21 +131,71 @@ void ActionRunner::spriteCreated(Instance& inst) {
   if (!inst.clip) return;
   // Unnamed clips get the player's generated names, counted over the whole movie.
   if (inst.place.name.empty()) inst.place.name = "instance" + std::to_string(++instances_);
-  if (inst.place.clipActions.empty()) return;
+  auto& queue = engine_.pendingActions();
   Handlers h;
   h.alive = inst.clip->alive;
-  h.list = avm1::parseClipActions(inst.place.clipActions, movie_.version);
-  if (h.list.empty()) return;
+  if (!inst.place.clipActions.empty())
+    h.list = avm1::parseClipActions(inst.place.clipActions, movie_.version);
   // Initialize and construct come before load; all of them before the clip's first frame.
   // Initialize and construct outrank the actions already queued; load keeps its place.
-  auto& queue = engine_.pendingActions();
-  for (uint32_t ev : {avm1::kEventInitialize, avm1::kEventConstruct, avm1::kEventLoad}) {
-    auto& to = ev == avm1::kEventLoad ? queue : early_;
-    for (const auto& handler : h.list)
-      if ((handler.events & ev) && to.size() < movie_.limits.maxQueuedActions)
-        to.push_back({inst.clip.get(), inst.clip->alive, handler.code});
+  // A clip a script makes runs its construct handlers at once, inside that script.
+  for (const auto& handler : h.list) {
+    if (!(handler.events & avm1::kEventInitialize) || inits_.size() >= movie_.limits.maxQueuedActions)
+      continue;
+    inits_.push_back({inst.clip.get(), inst.clip->alive, handler.code});
   }
-  handlers_[inst.clip.get()] = std::move(h);
+  if (!inst.scripted)
+    for (const auto& handler : h.list)
+      if ((handler.events & avm1::kEventConstruct) && constructs_.size() < movie_.limits.maxQueuedActions)
+        constructs_.push_back({inst.clip.get(), inst.clip->alive, handler.code});
+  for (const auto& handler : h.list)
+    if ((handler.events & avm1::kEventLoad) && queue.size() < movie_.limits.maxQueuedActions)
+      queue.push_back({inst.clip.get(), inst.clip->alive, handler.code});
+  // The onLoad method (a registered class's, say) is looked up when its turn comes. SWF 5
+  // movies know clip events only.
+  if (movie_.version >= 6 && queue.size() < movie_.limits.maxQueuedActions) {
+    PendingAction a{inst.clip.get(), inst.clip->alive, {}};
+    a.method = "onLoad";
+    queue.push_back(a);
+  }
+  if (!h.list.empty()) handlers_[inst.clip.get()] = std::move(h);
+}
+
+void ActionRunner::scriptPlaced(Instance& inst) {
+  auto h = handlers_.find(inst.clip.get());
+  if (h == handlers_.end()) return;
+  std::vector<std::span<const uint8_t>> codes;
+  for (const auto& handler : h->second.list)
+    if (handler.events & avm1::kEventConstruct) codes.push_back(handler.code);
+  std::weak_ptr<const bool> alive = inst.clip->alive;
+  for (auto code : codes) {
+    if (alive.expired() || vm_->overBudget()) break;
+    vm_->runActions(code, *inst.clip);
+  }
+}
+
+void ActionRunner::rootLoaded() {
+  auto& queue = engine_.pendingActions();
+  if (movie_.version < 6 || queue.size() >= movie_.limits.maxQueuedActions) return;
+  PendingAction a{&root_, root_.alive, {}};
+  a.method = "onLoad";
+  queue.push_back(a);
+}
+
+// A clip's frame begins: its enterFrame handlers and onEnterFrame queue with the frames
+// the tick reaches, in the tick's newest-first order.
+void ActionRunner::frameStart(Clip& clip) {
+  auto& queue = engine_.pendingActions();
+  auto h = handlers_.find(&clip);
+  if (h != handlers_.end() && !h->second.alive.expired())
+    for (const auto& handler : h->second.list)
+      if ((handler.events & avm1::kEventEnterFrame) && queue.size() < movie_.limits.maxQueuedActions)
+        queue.push_back({&clip, clip.alive, handler.code});
+  if (hasMethod(*vm_, clip, "onEnterFrame") && queue.size() < movie_.limits.maxQueuedActions) {
+    PendingAction a{&clip, clip.alive, {}};
+    a.method = "onEnterFrame";
+    queue.push_back(a);
+  }
 }
 
 namespace {
@@ -155,23 +215,7 @@ std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> ActionRunner::newestFir
   return order;
 }
 
-void ActionRunner::enterFrame() {
-  for (auto& [clip, alive] : newestFirst()) {
-    if (alive.expired() || vm_->overBudget()) continue;
-    auto h = handlers_.find(clip);
-    if (h != handlers_.end() && !h->second.alive.expired()) {
-      std::vector<std::span<const uint8_t>> codes;
-      for (const auto& handler : h->second.list)
-        if (handler.events & avm1::kEventEnterFrame) codes.push_back(handler.code);
-      for (auto code : codes) {
-        if (alive.expired()) break;
-        vm_->runActions(code, *clip);
-      }
-    }
-    if (!alive.expired()) vm_->callMethodIfAny(vm_->clipObject(*clip), "onEnterFrame");
-  }
-  drainQueue();
-}
+void ActionRunner::enterFrame() { drainQueue(); }
 
 // One clip event to every clip: its handlers for the event, then the method of that name.
 void ActionRunner::clipEvents(uint32_t event, const char* method, int key) {
@@ -282,16 +326,19 @@ void ActionRunner::loadFinished(uint64_t id, const LoadResponse& response) {
 
 void ActionRunner::syncFields() { avm1::syncTextVariables(*vm_); }
 
-void ActionRunner::drainQueue() {
-  avm1::syncTextVariables(*vm_);
+bool ActionRunner::drainQueue(bool sync) {
+  if (sync) avm1::syncTextVariables(*vm_);
   auto& queue = engine_.pendingActions();
+  bool any = !inits_.empty() || !constructs_.empty();
   for (size_t i = 0; i < queue.size() && !vm_->overBudget(); ++i) {
     PendingAction a = queue[i];
     if (a.alive.expired()) continue;
+    any = true;
     runPending(a);
   }
   queue.clear();
   runEarly();
+  return any;
 }
 
 void ActionRunner::endTick() {

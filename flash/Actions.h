@@ -3,6 +3,7 @@
 // actions, enterFrame handlers before the timeline advances, and timers at the end of a tick.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -52,8 +53,14 @@ class ActionRunner {
   void run(std::span<const uint8_t> code, Clip& self);
   // Runs a queued entry: an action list, or the clip's onUnload method.
   void runPending(const PendingAction& a);
-  // Start of a tick, before the timelines advance: enterFrame handlers, newest clip first.
+  // Start of a tick, before the timelines advance: what is still queued runs. (The
+  // enterFrame handlers queue as each clip's frame begins.)
   void enterFrame();
+  // The root's first frame was reached: its onLoad queues after that frame's actions.
+  void rootLoaded();
+  // Runs everything queued, highest priority first; false when nothing was. `sync`: text
+  // fields' variables are read first.
+  bool drainQueue(bool sync = true);
   // End of a tick: the clock moves one frame, due timers run (and the frames they reach).
   void endTick();
   // Edit fields bound to variables take their values (before queued actions run).
@@ -82,11 +89,12 @@ class ActionRunner {
     std::vector<avm1::ClipHandler> list;
   };
   void spriteCreated(Instance& inst);
+  void scriptPlaced(Instance& inst);
+  void frameStart(Clip& clip);
   bool removing(Instance& inst);
   void queueUnload(Clip& clip, int depth, bool& any);
   void runEarly();
   void runInitActions();
-  void drainQueue();
   std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> newestFirst();
   void clipEvents(uint32_t event, const char* method, int key = 0);
   void runClipEvent(Clip& clip, uint32_t events);
@@ -98,8 +106,9 @@ class ActionRunner {
   std::unique_ptr<Adapter> adapter_;
   std::unique_ptr<avm1::Vm> vm_;
   std::unordered_map<Clip*, Handlers> handlers_;
-  // Initialize and construct events: they run before any other queued action.
-  std::vector<PendingAction> early_;
+  // Initialize and construct events: they run before any other queued action, every
+  // initialize before any construct.
+  std::deque<PendingAction> inits_, constructs_;
   std::vector<bool> initDone_;
   double clockMs_ = 0;
   int instances_ = 0;

@@ -1,5 +1,7 @@
 #include "flash/DisplayList.h"
 
+#include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <variant>
 
@@ -30,9 +32,13 @@ bool nextPlacement(const Movie& movie, const Placement* cur, const PlaceCmd& c, 
                    bool& fresh) {
   fresh = false;
   if (c.move) {
-    if (!cur && !c.hasCharacter) return false;  // moving nothing
-  } else if (!c.hasCharacter || cur) {
-    // Flash places nothing on a depth that is already taken.
+    // A move (with or without a new character) acts only on what is there.
+    if (!cur) return false;
+  } else if (!c.hasCharacter) {
+    return false;
+  } else if (cur && movie.version >= 6) {
+    // From SWF 6 on, a depth that is already taken keeps its object; older movies replace
+    // it (see applyPlace).
     return false;
   }
   if (cur && c.move) {
@@ -98,11 +104,12 @@ void TimelineEngine::start(Clip& root) {
   executeFrame(root, 0, true);
 }
 
-void TimelineEngine::discard(Clip& parent, DisplayList::iterator it) {
+void TimelineEngine::discard(Clip& parent, DisplayList::iterator it, bool events) {
   std::unique_ptr<Instance> inst = std::move(it->second);
   parent.list.erase(it);
-  if (!inst->clip || inst->unloading || !onRemoving || !onRemoving(*inst)) return;
-  int depth = -32769 - inst->depth;
+  if (!events || !inst->clip || inst->unloading || !onRemoving || !onRemoving(*inst)) return;
+  // Scripts see it at -32769 minus its script depth (display depth minus 16384).
+  int depth = -1 - inst->depth;
   if (parent.list.count(depth)) return;
   inst->unloading = true;
   inst->depth = depth;
@@ -120,16 +127,38 @@ void TimelineEngine::purgeUnloaded() {
   }
 }
 
+void TimelineEngine::collectClips(Clip& clip, Instance* inst, std::vector<Ticked>& out, int depth) {
+  if (depth > movie_.limits.maxNesting) return;
+  if (clip.timeline) out.push_back({&clip, inst, clip.alive});
+  for (auto& [d, child] : clip.list)
+    if (child->clip && !child->unloading) collectClips(*child->clip, child.get(), out, depth + 1);
+}
+
 void TimelineEngine::tick(Clip& root, bool advanceRoot) {
   beginWork();
   ++tick_;
   purgeUnloaded();
-  if (advanceRoot) advance(root);
-  tickChildren(root);
+  // One list for the whole tree, newest clip first: a clip placed by script after its
+  // sibling acts before it, and children made after their parent before the parent.
+  std::vector<Ticked> clips;
+  collectClips(root, nullptr, clips, 0);
+  std::stable_sort(clips.begin(), clips.end(),
+                   [](const Ticked& a, const Ticked& b) { return a.clip->serial > b.clip->serial; });
+  for (const Ticked& t : clips) {
+    if (overBudget_) break;
+    if (t.alive.expired()) continue;
+    if (onFrameStart) onFrameStart(*t.clip);
+    if (t.alive.expired()) continue;
+    if (!t.inst) {
+      if (advanceRoot) advance(*t.clip);
+    } else if (!t.inst->unloading && t.inst->bornTick < tick_) {
+      advance(*t.clip);
+    }
+  }
 }
 
 std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, Clip& parent,
-                                                 const Character* given) {
+                                                 const Character* given, bool byScript) {
   const int nesting = parent.nesting + 1;
   const Character* ch = given ? given : movie_.find(p.characterId);
   if (!ch) {
@@ -152,11 +181,13 @@ std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, 
   inst->place = p;
   inst->character = ch;
   inst->bornTick = tick_;
+  inst->scripted = byScript;
   // Edit fields get a clip too (with no timeline): scripts reach them by name as objects.
   if (ch->kind == CharKind::Sprite || ch->kind == CharKind::Button || ch->kind == CharKind::EditText) {
     inst->clip = std::make_unique<Clip>();
     inst->clip->parent = &parent;
     inst->clip->nesting = nesting;
+    inst->clip->serial = ++serial_;
   }
   if (ch->kind == CharKind::Sprite) {
     inst->clip->timeline = &static_cast<const SpriteChar*>(ch)->timeline;
@@ -207,8 +238,11 @@ void TimelineEngine::showButtonState(Instance& button, uint8_t state) {
 
 void TimelineEngine::queueActions(Clip& clip, const Frame& f) {
   for (auto a : f.actions)
-    if (actions_.size() < movie_.limits.maxQueuedActions)
-      actions_.push_back({&clip, clip.alive, a});
+    if (actions_.size() < movie_.limits.maxQueuedActions) actions_.push_back({&clip, clip.alive, a});
+  queueFrameTags(clip, f);
+}
+
+void TimelineEngine::queueFrameTags(Clip& clip, const Frame& f) {
   if (!f.other.empty() && frameTags_.size() < movie_.limits.maxQueuedActions)
     frameTags_.push_back({&clip, clip.alive, clip.frame, &f});
 }
@@ -223,7 +257,8 @@ void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c) {
     cur->place = next;
     return;
   }
-  if (it != clip.list.end()) discard(clip, it);
+  // A SWF 5 placement over a taken depth drops the old object without its unload events.
+  if (it != clip.list.end()) discard(clip, it, /*events=*/c.move);
   auto inst = create(next, c.depth, clip);
   if (inst) clip.list[c.depth] = std::move(inst);
 }
@@ -233,15 +268,29 @@ void TimelineEngine::executeFrame(Clip& clip, int frame, bool runActions) {
   if (!tl || frame < 0 || frame >= (int)tl->frames.size()) return;
   clip.frame = frame;
   const Frame& f = tl->frames[frame];
-  for (const ControlCmd& cmd : f.commands) {
+  // DoActions queue in tag order with the placements: a clip placed after a DoAction
+  // queues its events and first frame after it.
+  size_t queued = 0;
+  auto queueUpTo = [&](size_t command) {
+    if (!runActions) return;
+    while (queued < f.actions.size() && (queued >= f.actionAt.size() || f.actionAt[queued] <= command)) {
+      if (actions_.size() < movie_.limits.maxQueuedActions)
+        actions_.push_back({&clip, clip.alive, f.actions[queued]});
+      ++queued;
+    }
+  };
+  for (size_t i = 0; i < f.commands.size(); ++i) {
+    queueUpTo(i);
     if (!spend()) return;
+    const ControlCmd& cmd = f.commands[i];
     if (const auto* p = std::get_if<PlaceCmd>(&cmd)) {
       applyPlace(clip, *p);
     } else if (auto it = clip.list.find(std::get<RemoveCmd>(cmd).depth); it != clip.list.end()) {
       discard(clip, it);
     }
   }
-  if (runActions) queueActions(clip, f);
+  queueUpTo(SIZE_MAX);
+  if (runActions) queueFrameTags(clip, f);
 }
 
 void TimelineEngine::rebuild(Clip& clip, int target) {
@@ -295,17 +344,18 @@ void TimelineEngine::rebuild(Clip& clip, int target) {
 }
 
 Instance* TimelineEngine::placeByScript(Clip& parent, int depth, const Character* character,
-                                        const std::string& name) {
+                                        const std::string& name, const Placement* like) {
   if (!spend()) return nullptr;
   Placement p;
+  if (like) p = *like;
   p.characterId = character ? character->id : 0;
   p.name = name;
   if (auto it = parent.list.find(depth); it != parent.list.end()) discard(parent, it);
-  auto inst = create(p, depth, parent, character ? character : &emptySprite_);
+  auto inst = create(p, depth, parent, character ? character : &emptySprite_, true);
   if (!inst) return nullptr;
-  inst->scripted = true;
   Instance* raw = inst.get();
   parent.list[depth] = std::move(inst);
+  if (onScriptPlaced && raw->clip && raw->clip->timeline) onScriptPlaced(*raw);
   return raw;
 }
 
@@ -354,13 +404,6 @@ void TimelineEngine::advance(Clip& clip) {
   gotoFrame(clip, clip.frame + 1 < n ? clip.frame + 1 : 0);
 }
 
-void TimelineEngine::tickChildren(Clip& clip) {
-  for (auto& [depth, inst] : clip.list) {
-    if (!inst->clip || overBudget_ || inst->unloading) continue;
-    if (inst->bornTick < tick_) advance(*inst->clip);
-    tickChildren(*inst->clip);
-  }
-}
 
 std::string dumpDisplayList(const DisplayList& list, int levels, int indent) {
   std::string out;

@@ -76,6 +76,8 @@ struct Clip {
   DisplayList list;
   Clip* parent = nullptr;  // the clip whose list holds this one; null for the root
   int nesting = 0;         // depth in the display tree (root 0)
+  // Creation order over the whole movie (root 0): each frame, clips act newest first.
+  uint64_t serial = 0;
   // Scripts and input hold clips across display-list changes that may delete them; they
   // keep this weakly and check it before every use.
   std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
@@ -94,7 +96,9 @@ struct PendingAction {
   Clip* clip = nullptr;
   std::weak_ptr<const bool> alive;  // expired once the clip is gone: the actions are dropped
   std::span<const uint8_t> actions;
-  bool onUnload = false;  // instead of `actions`: the clip's onUnload method
+  // Instead of `actions`: the clip's method of this name (onUnload, onLoad, onEnterFrame),
+  // looked up when its turn comes.
+  const char* method = nullptr;
 };
 
 // A frame reached while playing that carries other tags (sounds): the player hands these on.
@@ -111,7 +115,8 @@ class TimelineEngine {
 
   // Shows frame 0 of `clip`'s timeline (a fresh root).
   void start(Clip& root);
-  // One tick: the root advances when playing, then every sprite that existed before.
+  // One tick: every clip that existed before, newest first, starts its frame (enterFrame)
+  // and advances; the root advances only when `advanceRoot`.
   void tick(Clip& root, bool advanceRoot);
   // Moves `clip` to `frame` with the display list as playing there would have left it.
   void gotoFrame(Clip& clip, int frame);
@@ -123,13 +128,19 @@ class TimelineEngine {
 
   // Instances scripts make and remove. `character` null: an empty clip. Returns null when
   // the budget or the character refuses.
+  // `like`: a placement to copy (duplicates keep the source's looks and clip events).
   Instance* placeByScript(Clip& parent, int depth, const Character* character,
-                          const std::string& name);
+                          const std::string& name, const Placement* like = nullptr);
   bool removeAt(Clip& parent, int depth);
   // Moves the instance at `from` to `to`, swapping with whatever is there.
   void swapDepths(Clip& parent, int from, int to);
   // Called for every new sprite instance before its first frame runs (clip events).
   std::function<void(Instance&)> onSpriteCreated;
+  // Called for a sprite a script made, once it is in its parent's list.
+  std::function<void(Instance&)> onScriptPlaced;
+  // Called for every clip at the start of its frame in a tick, before it advances
+  // (enterFrame events).
+  std::function<void(Clip&)> onFrameStart;
   // Called for every instance leaving a display list; true keeps it while its unload
   // handlers run (they were queued).
   std::function<bool(Instance&)> onRemoving;
@@ -144,13 +155,19 @@ class TimelineEngine {
   void executeFrame(Clip& clip, int frame, bool runActions);
   void applyPlace(Clip& clip, const PlaceCmd& c);
   void advance(Clip& clip);
-  void tickChildren(Clip& clip);
   void rebuild(Clip& clip, int target);
   std::unique_ptr<Instance> create(const Placement& p, int depth, Clip& parent,
-                                   const Character* given = nullptr);
+                                   const Character* given = nullptr, bool byScript = false);
+  struct Ticked {
+    Clip* clip;
+    Instance* inst;  // null for the root
+    std::weak_ptr<const bool> alive;
+  };
+  void collectClips(Clip& clip, Instance* inst, std::vector<Ticked>& out, int depth);
   void queueActions(Clip& clip, const Frame& f);
+  void queueFrameTags(Clip& clip, const Frame& f);
   // Takes the instance at `it` out of `parent`'s list (kept aside while it unloads).
-  void discard(Clip& parent, DisplayList::iterator it);
+  void discard(Clip& parent, DisplayList::iterator it, bool events = true);
   void purgeUnloaded();
   void warnOnce(const std::string& s);
 
@@ -159,6 +176,7 @@ class TimelineEngine {
   std::set<std::string> warned_;
   size_t live_ = 0;
   uint64_t tick_ = 0;
+  uint64_t serial_ = 0;
   uint64_t work_ = 0;
   bool overBudget_ = false;
   std::vector<PendingAction> actions_;

@@ -428,6 +428,7 @@ class MovieLoader {
       }
       case kDoAction:
         frame.actions.push_back(tag.body);
+        frame.actionAt.push_back(frame.commands.size());
         return;
       case kFrameLabel: {
         FrameLabel l;

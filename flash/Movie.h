@@ -63,6 +63,9 @@ struct RawTag {
 struct Frame {
   std::vector<ControlCmd> commands;               // display-list changes, in file order
   std::vector<std::span<const uint8_t>> actions;  // DoAction bodies, in file order
+  // For each DoAction, how many of `commands` came before it: a clip placed after a
+  // DoAction queues its own first actions after that one.
+  std::vector<size_t> actionAt;
   std::vector<RawTag> other;                      // StartSound, SoundStreamBlock, ...
 };
 

@@ -132,15 +132,8 @@ struct Player::Impl : ActionHost {
 
   // Frame actions the timeline queued, in order; a goto inside them queues more.
   void runPending() {
-    auto& queue = engine->pendingActions();
-    if (!queue.empty()) actions->syncFields();
-    for (size_t i = 0; i < queue.size() && !actions->overBudget(); ++i) {
-      PendingAction a = queue[i];
-      if (a.alive.expired()) continue;  // its clip was removed before its turn
-      changed = true;
-      actions->runPending(a);
-    }
-    queue.clear();
+    if (!engine->pendingActions().empty()) actions->syncFields();
+    if (actions->drainQueue(false)) changed = true;
     runSounds();
   }
 
@@ -404,6 +397,7 @@ bool Player::load(std::span<const uint8_t> bytes, std::string* error) {
   impl->playing = true;
   impl->actions->resetBudget();
   impl->engine->start(*impl->root);
+  impl->actions->rootLoaded();
   impl->runPending();
   impl->deliverLoads();
   return true;

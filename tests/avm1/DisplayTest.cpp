@@ -149,3 +149,201 @@ TEST(Display, RemovedClipsRunOnUnloadAfterTheCurrentScriptThenGo) {
   p.Tick();
   EXPECT_EQ(sink.lines, (std::vector<std::string>{"removed", "_level0.a", "unload _level0.a", "undefined"}));
 }
+
+namespace {
+
+// obj.method(args...) left on the stack.
+Asm callValue(const std::string& obj, const std::string& method, std::initializer_list<PV> args) {
+  Asm a;
+  std::vector<PV> rev(args);
+  for (auto it = rev.rbegin(); it != rev.rend(); ++it) a.push({*it});
+  a.push({(int)rev.size()}).getVar(obj).push({method}).op(0x52);
+  return a;
+}
+
+// obj.prop = value
+Asm setProp(const std::string& obj, const std::string& prop, PV value) {
+  Asm a;
+  a.getVar(obj).push({prop, value}).op(0x4F);
+  return a;
+}
+
+// A trace of obj.prop
+Asm traceProp(const std::string& obj, const std::string& prop) {
+  Asm a;
+  a.getVar(obj).push({prop}).op(0x4E).trace();
+  return a;
+}
+
+// PlaceObject2 of `id` at `depth` named `name`, with clip-event handlers (SWF 6+ layout).
+swftest::Bytes placeWithEvents(uint16_t depth, uint16_t id, const std::string& name,
+                               const std::vector<std::pair<uint32_t, Asm>>& handlers) {
+  swftest::W w;
+  w.u8(0x80 | 0x20 | 0x02).u16(depth).u16(id).str(name);
+  uint32_t all = 0;
+  for (auto& [ev, code] : handlers) all |= ev;
+  w.u16(0).u32(all);
+  for (auto& [ev, code] : handlers) {
+    swftest::Bytes b = code.bytes();
+    w.u32(ev).u32((uint32_t)b.size()).raw(b);
+  }
+  w.u32(0);
+  return swftest::tag(26, w.b);
+}
+
+// PlaceObject2 with only a character (and the move flag).
+swftest::Bytes placeChar(uint16_t depth, uint16_t id, bool move) {
+  swftest::W w;
+  w.u8(0x02 | (move ? 0x01 : 0)).u16(depth).u16(id);
+  return swftest::tag(26, w.b);
+}
+
+swftest::Bytes removeAt(uint16_t depth) {
+  swftest::W w;
+  w.u16(depth);
+  return swftest::tag(28, w.b);
+}
+
+swftest::Bytes doAction(const Asm& a) { return swftest::tag(12, a.bytes()); }
+
+std::vector<std::string> play(const swftest::MovieW& m, int ticks, std::string* list = nullptr) {
+  Lines sink;
+  flash::Hosts hosts;
+  hosts.trace = &sink;
+  flash::Player p(hosts);
+  if (!p.load(m.build())) return {"<load failed>"};
+  for (int i = 0; i < ticks; ++i) p.Tick();
+  if (list) *list = p.DisplayListForTest();
+  return sink.lines;
+}
+
+constexpr uint32_t kLoad = 1u << 0, kEnterFrame = 1u << 1, kInit = 1u << 9, kConstruct = 1u << 18;
+
+}  // namespace
+
+// Geometry a script asks of clips: a is a 40-pixel square drawn at (10,10) in a clip moved
+// to (50,50), so it covers stage pixels 60..100; b is scaled four times across.
+TEST(Display, ClipGeometryMethodsWorkInStageAndClipSpaces) {
+  Asm setup;
+  setup.append(call("_root", "createEmptyMovieClip", {"a", 1}))
+      .append(rect("a", 10, 10, 50, 50, kRed))
+      .append(setProp("a", "_x", 50))
+      .append(setProp("a", "_y", 50))
+      .append(call("_root", "createEmptyMovieClip", {"b", 2}))
+      .append(setProp("b", "_xscale", 400));
+  struct Case {
+    const char* what;
+    Asm code;
+    const char* want;
+  };
+  Asm pt;  // p = {x: 0, y: 0}; a.localToGlobal(p); trace(p.x + "," + p.y)
+  pt.push({"p", "x", 0, "y", 0, 2}).op(0x43).op(0x3C);
+  pt.append(call("a", "localToGlobal", {})).op(0x17);  // no point: nothing happens
+  pt.push({"p"}).op(0x1C).push({1}).getVar("a").push({"localToGlobal"}).op(0x52).op(0x17);
+  pt.getVar("p").push({"x"}).op(0x4E).push({","}).op(0x47).getVar("p").push({"y"}).op(0x4E).op(0x47).trace();
+  pt.push({"p"}).op(0x1C).push({1}).getVar("a").push({"globalToLocal"}).op(0x52).op(0x17);
+  pt.getVar("p").push({"x"}).op(0x4E).trace();
+  Asm inB;  // a.getBounds(b).xMin and xMax
+  inB.push({"r"}).getVar("b").push({1}).getVar("a").push({"getBounds"}).op(0x52).op(0x3C);
+  inB.append(traceProp("r", "xMin")).append(traceProp("r", "xMax"));
+  std::vector<Case> cases;
+  cases.push_back({"shape hit inside", Asm().append(callValue("a", "hitTest", {80, 80, true})).trace(), "true"});
+  cases.push_back({"shape hit outside", Asm().append(callValue("a", "hitTest", {20, 20, true})).trace(), "false"});
+  cases.push_back({"bounds edge counts", Asm().append(callValue("a", "hitTest", {60, 60, false})).trace(), "true"});
+  cases.push_back({"bounds miss", Asm().append(callValue("a", "hitTest", {59, 80, false})).trace(), "false"});
+  cases.push_back({"clip overlap", Asm().append(callValue("a", "hitTest", {"_root"})).trace(), "true"});
+  cases.push_back({"local to global and back", pt, "50,50"});
+  cases.push_back({"", Asm(), "0"});
+  cases.push_back({"bounds in b's space", inB, "15"});
+  cases.push_back({"", Asm(), "25"});
+  cases.push_back({"instance at depth", Asm().append(callValue("_root", "getInstanceAtDepth", {1})).trace(), "_level0.a"});
+  cases.push_back({"nothing at depth", Asm().append(callValue("_root", "getInstanceAtDepth", {7})).trace(), "undefined"});
+  cases.push_back({"movie version", Asm().append(callValue("a", "getSWFVersion", {})).trace(), "8"});
+  Asm all;
+  all.append(setup);
+  std::vector<std::string> want;
+  for (const Case& c : cases) {
+    all.append(c.code);
+    want.push_back(c.want);
+  }
+  auto got = run(all, 8);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i << " " << cases[i].what;
+}
+
+// The queue a frame fills: a new clip's initialize and construct outrank the DoAction queued
+// before it; its load and first frame keep tag order; a clip placed after a DoAction comes
+// after it.
+TEST(Display, NewClipEventsQueueInThePlayersOrder) {
+  Asm child;
+  child.traceValue("child frame 1");
+  auto handlers = [](const std::string& who) {
+    std::vector<std::pair<uint32_t, Asm>> h;
+    h.push_back({kInit, Asm().traceValue(who + " init")});
+    h.push_back({kConstruct, Asm().traceValue(who + " construct")});
+    h.push_back({kLoad, Asm().traceValue(who + " load")});
+    return h;
+  };
+  for (int version : {6, 8}) {
+    swftest::MovieW m;
+    m.version = version;
+    m.add(swftest::sprite(1, 1, {doAction(child), swftest::showFrame(), swftest::endTag()}));
+    m.add(placeWithEvents(1, 1, "before", handlers("before")));
+    m.add(doAction(Asm().traceValue("frame 1")));
+    m.add(placeWithEvents(2, 1, "after", handlers("after")));
+    m.frame();
+    m.frame();
+    std::vector<std::string> want{"before init",       "after init",   "before construct",
+                                  "after construct",   "before load",  "child frame 1",
+                                  "frame 1",           "after load",   "child frame 1"};
+    EXPECT_EQ(play(m, 0), want) << "SWF " << version;
+  }
+}
+
+// Every clip starts its frame newest first: b (made after a) before a, the root last.
+TEST(Display, EnterFrameRunsNewestClipFirst) {
+  Asm a;
+  a.append(call("_root", "createEmptyMovieClip", {"a", 1}))
+      .append(call("_root", "createEmptyMovieClip", {"b", 2}));
+  for (const char* who : {"a", "b", "_root"}) {
+    Asm body;
+    body.traceValue(std::string("enter ") + who);
+    a.push({who}).op(0x1C).push({"onEnterFrame"}).function("", {}, body).op(0x4F);
+  }
+  EXPECT_EQ(run(a, 8, 1), (std::vector<std::string>{"enter b", "enter a", "enter _root"}));
+}
+
+// What a PlaceObject does to a depth: a move needs something there; a new character over a
+// taken depth replaces it in SWF 5 only.
+TEST(Display, PlacementsOnTakenAndEmptyDepths) {
+  struct Case {
+    const char* what;
+    int version;
+    bool removeFirst;
+    bool move;
+    const char* want;  // what depth 1 holds after frame 2, or "" for nothing
+  };
+  const Case cases[] = {
+      {"SWF 5 replaces", 5, false, false, "char=2"},
+      {"SWF 6 keeps the first", 6, false, false, "char=1"},
+      {"move onto an emptied depth makes nothing", 6, true, true, ""},
+      {"place onto an emptied depth", 6, true, false, "char=2"},
+  };
+  for (const Case& c : cases) {
+    swftest::MovieW m;
+    m.version = c.version;
+    m.add(swftest::sprite(1, 1, {swftest::showFrame(), swftest::endTag()}));
+    m.add(swftest::sprite(2, 1, {swftest::showFrame(), swftest::endTag()}));
+    m.add(placeChar(1, 1, false));
+    m.frame();
+    if (c.removeFirst) m.add(removeAt(1));
+    m.add(placeChar(1, 2, c.move));
+    m.frame();
+    std::string list;
+    play(m, 1, &list);
+    if (*c.want)
+      EXPECT_NE(list.find(std::string("depth=1 ") + c.want), std::string::npos) << c.what << "\n" << list;
+    else
+      EXPECT_EQ(list, "") << c.what;
+  }
+}

@@ -4,6 +4,7 @@
 
 #include "flash/DisplayList.h"
 #include "flash/Drawing.h"
+#include "flash/HitTest.h"
 #include "flash/Movie.h"
 #include "flash/avm1/builtins/Builtins.h"
 
@@ -401,8 +402,9 @@ Value mcNextDepth(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
   return Value((double)next);
 }
 
-Value placeNew(Vm& vm, Clip& parent, int depth, const Character* ch, const std::string& name, Object* init) {
-  Instance* inst = vm.engine().placeByScript(parent, depth + kScriptDepthBase, ch, name);
+Value placeNew(Vm& vm, Clip& parent, int depth, const Character* ch, const std::string& name,
+               Object* init, const Placement* like = nullptr) {
+  Instance* inst = vm.engine().placeByScript(parent, depth + kScriptDepthBase, ch, name, like);
   if (!inst || !inst->clip) return {};
   Object* o = vm.clipObject(*inst->clip);
   if (init)
@@ -437,18 +439,11 @@ Value mcDuplicate(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Clip* c = self(vm, s);
   Instance* src = c ? instanceFor(*c) : nullptr;
   if (!src || !c->parent || !src->character) return {};
+  // The copy keeps the source's looks and clip events (its handlers run for the copy).
   Placement keep = src->place;
   Clip& parent = *c->parent;
-  Value r = placeNew(vm, parent, toInt32(vm.toNumber(arg(a, 1))), src->character,
-                     vm.toString(arg(a, 0)), arg(a, 2).obj());
-  if (Clip* nc = vm.toClip(r)) {
-    if (Instance* ni = instanceFor(*nc)) {
-      std::string name = ni->place.name;
-      ni->place = keep;
-      ni->place.name = name;
-    }
-  }
-  return r;
+  return placeNew(vm, parent, toInt32(vm.toNumber(arg(a, 1))), src->character,
+                  vm.toString(arg(a, 0)), arg(a, 2).obj(), &keep);
 }
 
 Value mcRemove(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
@@ -485,9 +480,11 @@ Value mcGetBytes(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
 Value mcGetBounds(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Clip* c = self(vm, s);
   if (!c) return {};
-  RectF r = boundsIn(*c, Matrix{});
-  Clip* space = vm.toClip(arg(a, 0));
-  (void)space;
+  // In the coordinates of the clip given (its own when none is).
+  Matrix m;
+  if (Clip* space = vm.toClip(arg(a, 0)); space && space != c)
+    m = clipWorldMatrix(*space).inverse() * clipWorldMatrix(*c);
+  RectF r = boundsIn(*c, m);
   Object* o = vm.newObject();
   bool empty = r.xmax <= r.xmin && r.ymax <= r.ymin && r.xmin == 0;
   vm.set(o, "xMin", Value(empty ? 6710886.35 : round20(r.xmin / 20)));
@@ -497,6 +494,83 @@ Value mcGetBounds(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   return Value(o);
 }
 
+
+// Whether the stage point `p` (twips) falls in what `c` draws: its drawing and every
+// shape, text and clip inside it.
+bool clipContains(Vm& vm, Clip& c, const Matrix& world, PointF p, int depth) {
+  if (depth > 64) return false;
+  if (c.drawing)
+    if (auto shape = c.drawing->shape())
+      if (shapeContains(*shape, world.inverse().apply(p))) return true;
+  for (auto& [d, inst] : c.list) {
+    if (inst->unloading || !inst->character) continue;
+    Matrix m = world * inst->place.matrix;
+    if (inst->clip && inst->character->kind == CharKind::Sprite) {
+      if (clipContains(vm, *inst->clip, m, p, depth + 1)) return true;
+    } else if (inst->character->kind == CharKind::EditText) {
+      const RectTw& b = static_cast<const EditTextChar*>(inst->character)->bounds;
+      PointF q = m.inverse().apply(p);
+      if (q.x >= b.xmin && q.x <= b.xmax && q.y >= b.ymin && q.y <= b.ymax) return true;
+    } else if (characterContains(vm.movie(), *inst->character, m, p, inst->place.ratio)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// hitTest(x, y, shapeFlag) with stage coordinates, or hitTest(target): the two clips'
+// bounds on the stage overlap.
+Value mcHitTest(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  if (!c) return {};
+  if (a.size() >= 2) {
+    double x = vm.toNumber(a[0]), y = vm.toNumber(a[1]);
+    if (!std::isfinite(x) || !std::isfinite(y)) return Value(false);
+    PointF p{(float)(x * 20), (float)(y * 20)};
+    Matrix world = clipWorldMatrix(*c);
+    if (vm.toBool(arg(a, 2))) return Value(clipContains(vm, *c, world, p, 0));
+    RectF r = boundsIn(*c, world);
+    bool empty = r.xmax < r.xmin || (r.xmax == r.xmin && r.ymax == r.ymin && r.xmin == 0);
+    return Value(!empty && p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax);
+  }
+  Clip* other = vm.toClip(arg(a, 0));
+  if (!other && arg(a, 0).isString()) other = vm.resolvePath(c, arg(a, 0).s, vm.currentFrame());
+  if (!other) return Value(false);
+  RectF r1 = boundsIn(*c, clipWorldMatrix(*c));
+  RectF r2 = boundsIn(*other, clipWorldMatrix(*other));
+  return Value(r1.xmin <= r2.xmax && r2.xmin <= r1.xmax && r1.ymin <= r2.ymax && r2.ymin <= r1.ymax);
+}
+
+// localToGlobal / globalToLocal: the object's x and y (pixels) move between the clip's
+// coordinates and the stage's.
+Value mcConvertPoint(Vm& vm, const Value& s, std::vector<Value>& a, Object* callee) {
+  Clip* c = self(vm, s);
+  Object* pt = arg(a, 0).obj();
+  if (!c || !pt || !vm.hasProperty(pt, "x") || !vm.hasProperty(pt, "y")) return {};
+  double x = vm.toNumber(vm.get(pt, "x")), y = vm.toNumber(vm.get(pt, "y"));
+  Matrix m = clipWorldMatrix(*c);
+  if (callee->nativeTag) m = m.inverse();
+  PointF q = m.apply({(float)(x * 20), (float)(y * 20)});
+  vm.set(pt, "x", Value(round20(q.x / 20.0)));
+  vm.set(pt, "y", Value(round20(q.y / 20.0)));
+  return {};
+}
+
+Value mcGetInstanceAtDepth(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
+  Clip* c = self(vm, s);
+  if (!c || a.empty()) return {};
+  double d = vm.toNumber(a[0]);
+  if (!std::isfinite(d)) return {};
+  auto it = c->list.find(toInt32(d) + kScriptDepthBase);
+  if (it == c->list.end()) return {};
+  // Shapes and other objects without a script object answer with their parent.
+  return Value(vm.clipObject(it->second->clip ? *it->second->clip : *c));
+}
+
+Value mcGetSwfVersion(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
+  if (!self(vm, s)) return Value(-1.0);
+  return Value((double)vm.movie().version);
+}
 
 // ---- The drawing API
 
@@ -693,7 +767,6 @@ Value mcCreateTextField(Vm& vm, const Value& s, std::vector<Value>& a, Object*) 
   Clip* c = self(vm, s);
   return c ? createTextField(vm, *c, a) : Value();
 }
-Value mcFalse(Vm&, const Value&, std::vector<Value>&, Object*) { return Value(false); }
 
 
 Value mcCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
@@ -730,9 +803,11 @@ void installMovieClip(Vm& vm) {
       {"getBytesTotal", mcGetBytes, 0, 0},
       {"getBounds", mcGetBounds, 0, 0},
       {"getRect", mcGetBounds, 0, 8},
-      {"hitTest", mcFalse, 0, 0},
-      {"localToGlobal", mcNothing, 0, 0},
-      {"globalToLocal", mcNothing, 0, 0},
+      {"hitTest", mcHitTest, 0, 0},
+      {"localToGlobal", mcConvertPoint, 0, 0},
+      {"globalToLocal", mcConvertPoint, 1, 0},
+      {"getInstanceAtDepth", mcGetInstanceAtDepth, 0, 7},
+      {"getSWFVersion", mcGetSwfVersion, 0, 6},
       {"startDrag", mcNothing, 0, 0},
       {"stopDrag", mcNothing, 0, 0},
       {"setMask", mcSetMask, 0, 6},
