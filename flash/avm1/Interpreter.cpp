@@ -202,7 +202,8 @@ void Vm::step(Frame& f) {
         size = std::min(size, f.code.size() - next);
         code->body = f.code.subspan(next, size);
         code->pool = f.pool;
-        code->version = f.version;
+        // Functions are SWF 5 code even in an SWF 4 movie (the op itself is SWF 5's).
+        code->version = std::max(f.version, 5);
         f.pc = next + size;
         Object* fn = newScriptFunction(code, f.scope, f.version >= 6 ? f.base : nullptr);
         if (code->name.empty())

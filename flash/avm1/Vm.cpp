@@ -183,7 +183,9 @@ std::string Vm::toString(const Value& v) {
   switch (v.type) {
     case Type::Undefined: return version_ >= 7 ? "undefined" : "";
     case Type::Null: return "null";
-    case Type::Bool: return v.b ? "true" : "false";
+    case Type::Bool:
+      if (!frames_.empty() && frames_.back()->version <= 4) return v.b ? "1" : "0";
+      return v.b ? "true" : "false";
     case Type::Number: return numberToString(v.n);
     case Type::String: return v.s;
     case Type::Object: {
@@ -215,6 +217,8 @@ double Vm::toNumber(const Value& v) {
     case Type::Number: return v.n;
     case Type::String: return stringToNumber(v.s, version_);
     case Type::Object: {
+      // A clip is no number, whatever its valueOf says.
+      if (v.o->kind == Kind::Clip) return version_ <= 4 ? 0 : NAN;
       Value r = callMethod(v, "valueOf", {});
       if (r.type == Type::Object) return version_ <= 4 ? 0 : NAN;
       return toNumber(r);
@@ -283,7 +287,12 @@ std::string Vm::typeOf(const Value& v) {
     case Type::Object:
       if (v.o->kind == Kind::Clip) {
         Clip* c = v.o->liveClip();
-        return c && isTextField(*c) ? "object" : "movieclip";
+        if (!c) return "movieclip";
+        // Text fields and buttons are objects to typeof; only sprites are movie clips.
+        Instance* inst = clipInstance(*c);
+        const bool other = inst && inst->character &&
+                           (inst->character->kind == CharKind::EditText || inst->character->kind == CharKind::Button);
+        return other ? "object" : "movieclip";
       }
       if (v.o->isFunction()) return "function";
       return "object";
