@@ -207,7 +207,8 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
     case 0x0B:
     case 0x0C:
     case 0x0D: {  // Add, Subtract, Multiply, Divide (numeric)
-      double b = toNumber(pop()), a = toNumber(pop());
+      Value vb = pop(), va = pop();
+      double a = toNumber(va), b = toNumber(vb);  // the left operand is converted first
       double r = op == 0x0A ? a + b : op == 0x0B ? a - b : op == 0x0C ? a * b : a / b;
       // The player divides by either zero alike: the dividend's sign gives the infinity's.
       if (op == 0x0D && b == 0 && !std::isnan(a) && a != 0) r = a > 0 ? INFINITY : -INFINITY;
@@ -218,19 +219,22 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       push(Value(r));
       return true;
     }
-    case 0x0E: {  // Equals
-      double b = toNumber(pop()), a = toNumber(pop());
+    case 0x0E: {  // Equals: unlike the other operations, the right operand is converted first
+      Value vb = pop(), va = pop();
+      double b = toNumber(vb), a = toNumber(va);
       boolResult(a == b);
       return true;
     }
     case 0x0F: {  // Less
-      double b = toNumber(pop()), a = toNumber(pop());
+      Value vb = pop(), va = pop();
+      double a = toNumber(va), b = toNumber(vb);
       boolResult(a < b);
       return true;
     }
     case 0x10:
     case 0x11: {  // And, Or
-      bool b = toBool(pop()), a = toBool(pop());
+      Value vb = pop(), va = pop();
+      bool a = toBool(va), b = toBool(vb);
       boolResult(op == 0x10 ? (a && b) : (a || b));
       return true;
     }
@@ -240,7 +244,8 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
     case 0x13:
     case 0x29:
     case 0x68: {  // StringEquals, StringLess, StringGreater
-      std::string b = toString(pop()), a = toString(pop());
+      Value vb = pop(), va = pop();
+      std::string a = toString(va), b = toString(vb);
       boolResult(op == 0x13 ? a == b : op == 0x29 ? a < b : a > b);
       return true;
     }
@@ -251,7 +256,8 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       return true;
     }
     case 0x21: {  // StringAdd
-      std::string b = toString(pop()), a = toString(pop());
+      Value vb = pop(), va = pop();
+      std::string a = toString(va), b = toString(vb);
       if (a.size() + b.size() > limits_.maxStringBytes) {
         push(Value(a));
         return true;
@@ -335,7 +341,8 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       return true;
     }
     case 0x3F: {  // Modulo
-      double b = toNumber(pop()), a = toNumber(pop());
+      Value vb = pop(), va = pop();
+      double a = toNumber(va), b = toNumber(vb);
       push(Value(std::fmod(a, b)));
       return true;
     }
