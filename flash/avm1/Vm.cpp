@@ -89,7 +89,13 @@ Object* Vm::newObject(Object* proto) {
 
 Object* Vm::protoOf(Object* o) {
   Property* p = o->props.find("__proto__", caseSensitive());
-  return p && !p->accessor ? p->value.obj() : nullptr;
+  if (!p || p->accessor) return nullptr;
+  // Version flags on __proto__ cut the chain by rules of their own: SWF 5 honours every
+  // "from version N" flag, SWF 6 only the SWF 7 one, later versions none.
+  const uint32_t f = p->flags;
+  if (version_ < 6 && (f & (kOnlySwf6Up | kOnlySwf7Up | kOnlySwf8Up | kOnlySwf9Up | kOnlySwf10Up))) return nullptr;
+  if (version_ == 6 && (f & kOnlySwf7Up)) return nullptr;
+  return p->value.obj();
 }
 
 void Vm::setProto(Object* o, Object* proto) {

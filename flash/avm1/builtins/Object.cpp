@@ -17,7 +17,10 @@ Value objValueOf(Vm&, const Value& s, std::vector<Value>&, Object*) { return s; 
 Value objHasOwn(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* o = s.obj();
   if (!o) return Value(false);
-  return Value(vm.findOwn(o, vm.toString(arg(a, 0))) != nullptr);
+  // Version flags do not hide an own property from this test, except the one hiding it
+  // from SWF 6, which hides it here in every version.
+  Property* p = o->props.find(vm.toString(arg(a, 0)), vm.caseSensitive());
+  return Value(p && !(p->flags & kIgnoreSwf6));
 }
 
 Value objIsEnumerable(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
