@@ -238,6 +238,7 @@ void Vm::callMethodIfAny(Object* obj, const std::string& name, std::vector<Value
 
 void Vm::runActions(std::span<const uint8_t> code, Clip& clip) {
   if (halted_ || clip.alive == nullptr) return;
+  danglingThrow_ = false;
   Frame f;
   f.code = code;
   f.pool = pool;

@@ -296,6 +296,7 @@ class Vm {
   std::vector<Object*> heap_;
   std::map<uint32_t, Object*> natives_;
   bool constructNext_ = false;  // the next script call is a construction
+  bool danglingThrow_ = false;  // a finally returned while its exception was on its way
   size_t lastLive_ = 0;
   std::unordered_map<Clip*, Object*> clipObjects_;
   std::vector<Frame*> frames_;
