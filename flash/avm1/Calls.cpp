@@ -7,8 +7,15 @@
 
 namespace flash::avm1 {
 
+// A function's link to Function.prototype is an SWF 6 property: SWF 5 code sees no prototype
+// of a function at all.
+static void markFunctionProto(Object* f, bool cs) {
+  if (Property* p = f->props.find("__proto__", cs)) p->flags |= kOnlySwf6Up;
+}
+
 Object* Vm::newNative(NativeFn fn, int tag, int length) {
   Object* f = newObject(functionProto);
+  markFunctionProto(f, caseSensitive());
   f->kind = Kind::Function;
   f->native = fn;
   f->nativeTag = tag;
@@ -19,6 +26,7 @@ Object* Vm::newNative(NativeFn fn, int tag, int length) {
 
 Object* Vm::newScriptFunction(std::shared_ptr<FunctionCode> code, ScopePtr scope, Object* base) {
   Object* f = newObject(functionProto);
+  markFunctionProto(f, caseSensitive());
   f->kind = Kind::Function;
   f->code = std::move(code);
   f->scope = std::move(scope);

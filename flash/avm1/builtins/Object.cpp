@@ -105,7 +105,10 @@ Value objToLocaleString(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
 Value objCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (!a.empty() && !a[0].isNullish()) return Value(vm.toObject(a[0]));
   if (Object* o = s.obj(); o && o->kind == Kind::Object && vm.protoOf(o) == vm.objectProto) return s;
-  return Value(vm.newObject());
+  // Called as a function without a value, Object gives an object with no prototype at all.
+  Object* bare = vm.newObject();
+  bare->props.erase("__proto__", vm.caseSensitive());
+  return Value(bare);
 }
 
 Value objConstruct(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
