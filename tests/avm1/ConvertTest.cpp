@@ -96,6 +96,7 @@ TEST(Convert, UndefinedBooleansAndStringsInScripts) {
       {"SWF 4 logic gives booleans", Asm().push({1, 1}).op(0x0E).op(0x44).trace(), 4, {"boolean"}},
       {"SWF 4 code sees no globals", Asm().push({1}).getVar("Infinity").op(0x0E).trace(), 4, {"0"}},
       {"Infinity is no numeric string", Asm().push({"Infinity"}).op(0x4A).trace(), 7, {"NaN"}},
+      {"int() wraps to 32 bits", Asm().push({4294967297.0}).op(0x18).push({INFINITY}).op(0x18).trace().trace(), 6, {"0", "1"}},
   };
   for (auto& c : cases) EXPECT_EQ(run(c.code, c.version), c.out) << c.name;
 }
