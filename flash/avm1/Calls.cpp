@@ -53,12 +53,15 @@ Value Vm::call(const Value& fn, const Value& self, std::vector<Value> args) {
   Object* f = fn.obj();
   Object* holder = callHolder;
   callHolder = nullptr;
+  const bool plain = plainCallNext_;
+  plainCallNext_ = false;
   if (!f || !f->isFunction()) return {};
   if (f->native) {
     const CallLevel level = enterCall();
     return f->native(*this, self, args, f);
   }
   callHolder = holder;
+  plainCallNext_ = plain;
   return callScript(f, self, args);
 }
 
@@ -76,6 +79,8 @@ Value Vm::callMethod(const Value& self, const std::string& name, std::vector<Val
     return call(fn, wrapped, std::move(args));
   }
   Value fn = getMember(self, name);
+  // Methods of `super` (its valueOf in a conversion, say) run on the object it stands for.
+  if (Object* o = self.obj(); o && o->kind == Kind::Super) return call(fn, o->superThis, std::move(args));
   return call(fn, self, std::move(args));
 }
 
@@ -125,6 +130,8 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
   callHolder = nullptr;
   const bool constructing = constructNext_;
   constructNext_ = false;
+  const bool plain = plainCallNext_;
+  plainCallNext_ = false;
   const CallLevel level = enterCall();
   const FunctionCode& code = *fn->code;
   Frame f;
@@ -172,6 +179,7 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
     return argsObj;
   };
   auto makeSuper = [&]() -> Value {
+    if (plain) return Value();
     Object* s = newObject(nullptr);
     s->props.erase("__proto__", caseSensitive());
     s->kind = Kind::Super;

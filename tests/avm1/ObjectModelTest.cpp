@@ -262,3 +262,14 @@ TEST(ObjectModel, ObjectCalledWithoutValueAndThisInFunction2) {
   check({{"Object() is no Object", bare, {"false"}},
          {"preloaded this is no variable", preload, {"undefined", "movieclip"}}});
 }
+
+TEST(ObjectModel, SuperExistsOnlyForMethodCalls) {
+  // function f () { trace (typeof super); }  called by name, then as a method.
+  Asm body;
+  body.getVar("super").op(0x44).trace();
+  Asm calls;
+  calls.function("f", {}, body).append(newObject("o")).getVar("o").push({"m"}).getVar("f").op(0x4F);
+  calls.push({0, "f"}).op(0x3D).op(0x17);
+  calls.push({0}).getVar("o").push({"m"}).op(0x52).op(0x17);
+  check({{"by name no super, as a method one", calls, {"undefined", "object"}, 6}});
+}
