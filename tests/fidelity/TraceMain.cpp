@@ -369,11 +369,6 @@ int main(int argc, char** argv) {
     std::string out;
     Status s = runIsolated(c, timeout, out);
     std::string expected = normalize(readAll(c.expectedPath));
-    if (const char* dump = std::getenv("TRACE_DUMP")) {
-      std::string base = std::string(dump) + "/" + c.folder + "__" + fs::path(c.name).filename().string();
-      if (FILE* fo = std::fopen((base + ".got").c_str(), "wb")) { std::fputs(normalize(out).c_str(), fo); std::fclose(fo); }
-      if (FILE* fo = std::fopen((base + ".want").c_str(), "wb")) { std::fputs(expected.c_str(), fo); std::fclose(fo); }
-    }
     bool pass = s == Status::Pass && outputMatches(c, normalize(out), expected);
     if (s == Status::Crash || s == Status::Hang) ++faults;
     if (c.knownFailure) {
