@@ -7,8 +7,15 @@
 
 namespace flash::avm1 {
 
+// A function's link to Function.prototype is an SWF 6 property: SWF 5 code sees no prototype
+// of a function at all.
+static void markFunctionProto(Object* f, bool cs) {
+  if (Property* p = f->props.find("__proto__", cs)) p->flags |= kOnlySwf6Up;
+}
+
 Object* Vm::newNative(NativeFn fn, int tag, int length) {
   Object* f = newObject(functionProto);
+  markFunctionProto(f, caseSensitive());
   f->kind = Kind::Function;
   f->native = fn;
   f->nativeTag = tag;
@@ -19,6 +26,7 @@ Object* Vm::newNative(NativeFn fn, int tag, int length) {
 
 Object* Vm::newScriptFunction(std::shared_ptr<FunctionCode> code, ScopePtr scope, Object* base) {
   Object* f = newObject(functionProto);
+  markFunctionProto(f, caseSensitive());
   f->kind = Kind::Function;
   f->code = std::move(code);
   f->scope = std::move(scope);
@@ -45,12 +53,15 @@ Value Vm::call(const Value& fn, const Value& self, std::vector<Value> args) {
   Object* f = fn.obj();
   Object* holder = callHolder;
   callHolder = nullptr;
+  const bool plain = plainCallNext_;
+  plainCallNext_ = false;
   if (!f || !f->isFunction()) return {};
   if (f->native) {
     const CallLevel level = enterCall();
     return f->native(*this, self, args, f);
   }
   callHolder = holder;
+  plainCallNext_ = plain;
   return callScript(f, self, args);
 }
 
@@ -68,6 +79,8 @@ Value Vm::callMethod(const Value& self, const std::string& name, std::vector<Val
     return call(fn, wrapped, std::move(args));
   }
   Value fn = getMember(self, name);
+  // Methods of `super` (its valueOf in a conversion, say) run on the object it stands for.
+  if (Object* o = self.obj(); o && o->kind == Kind::Super) return call(fn, o->superThis, std::move(args));
   return call(fn, self, std::move(args));
 }
 
@@ -117,6 +130,8 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
   callHolder = nullptr;
   const bool constructing = constructNext_;
   constructNext_ = false;
+  const bool plain = plainCallNext_;
+  plainCallNext_ = false;
   const CallLevel level = enterCall();
   const FunctionCode& code = *fn->code;
   Frame f;
@@ -164,6 +179,7 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
     return argsObj;
   };
   auto makeSuper = [&]() -> Value {
+    if (plain) return Value();
     Object* s = newObject(nullptr);
     s->props.erase("__proto__", caseSensitive());
     s->kind = Kind::Super;
@@ -238,6 +254,7 @@ void Vm::callMethodIfAny(Object* obj, const std::string& name, std::vector<Value
 
 void Vm::runActions(std::span<const uint8_t> code, Clip& clip) {
   if (halted_ || clip.alive == nullptr) return;
+  danglingThrow_ = false;
   Frame f;
   f.code = code;
   f.pool = pool;

@@ -55,7 +55,18 @@ void Vm::leaveBlock(Frame& f) {
   const bool hasFinally = b.finallyEnd > b.finallyStart;
   if (b.state == 0 || b.state == 1) {
     size_t normalEnd = b.state == 0 ? b.catchStart : b.catchEnd;
-    size_t dest = f.pc == normalEnd ? b.finallyEnd : f.pc;
+    // A jump out of the try or catch body leaves the block without running finally.
+    if (f.pc != normalEnd) {
+      f.blocks.pop_back();
+      return;
+    }
+    // An exception a finally's return left pending surfaces when a try body completes, its
+    // value lost.
+    if (b.state == 0 && danglingThrow_) {
+      danglingThrow_ = false;
+      throw ScriptThrow{Value()};
+    }
+    size_t dest = b.finallyEnd;
     if (hasFinally) {
       b.state = 2;
       b.after = 0;
@@ -122,6 +133,8 @@ bool Vm::handleThrow(Frame& f, const Value& v) {
 void Vm::doReturn(Frame& f, const Value& v) {
   while (!f.blocks.empty()) {
     Block& b = f.blocks.back();
+    // Returning from a finally that runs for an exception does not cancel it outright.
+    if (b.kind == Block::Try && b.state == 2 && b.after == 1) danglingThrow_ = true;
     if (b.kind == Block::Try && (b.state == 0 || b.state == 1) && b.finallyEnd > b.finallyStart) {
       b.state = 2;
       b.after = 2;
@@ -202,7 +215,8 @@ void Vm::step(Frame& f) {
         size = std::min(size, f.code.size() - next);
         code->body = f.code.subspan(next, size);
         code->pool = f.pool;
-        code->version = f.version;
+        // Functions are SWF 5 code even in an SWF 4 movie (the op itself is SWF 5's).
+        code->version = std::max(f.version, 5);
         f.pc = next + size;
         Object* fn = newScriptFunction(code, f.scope, f.version >= 6 ? f.base : nullptr);
         if (code->name.empty())

@@ -29,8 +29,10 @@ enum PropFlag : uint32_t {
   kOnlySwf7Up = 1024,
   kOnlySwf8Up = 4096,
   kOnlySwf9Up = 8192,
+  kOnlySwf10Up = 16384,
 };
-constexpr uint32_t kVersionFlags = kOnlySwf6Up | kIgnoreSwf6 | kOnlySwf7Up | kOnlySwf8Up | kOnlySwf9Up;
+constexpr uint32_t kVersionFlags =
+    kOnlySwf6Up | kIgnoreSwf6 | kOnlySwf7Up | kOnlySwf8Up | kOnlySwf9Up | kOnlySwf10Up;
 
 struct Property {
   std::string name;

@@ -48,17 +48,29 @@ bool Vm::looseEquals(const Value& a, const Value& b) {
     switch (a.type) {
       case Type::Undefined:
       case Type::Null: return true;
-      case Type::Number: return a.n == b.n;
+      case Type::Number: return Value::sameNumber(a, b);
       case Type::String: return a.s == b.s;
       case Type::Bool: return a.b == b.b;
       case Type::Object:
         if (a.o == b.o) return true;
         if (a.o->kind == Kind::Clip && b.o->kind == Kind::Clip)
           return a.o->liveClip() && a.o->liveClip() == b.o->liveClip();
-        return false;
+        if (version_ < 6 || (a.o->kind != Kind::Clip && b.o->kind != Kind::Clip)) return false;
+        break;
     }
   }
   if (a.isNullish() && b.isNullish()) return true;
+  // From SWF 6 a clip is a value of its own kind: it equals only itself; an object it meets
+  // is still asked for its valueOf.
+  const bool clipA = a.isObject() && a.o->kind == Kind::Clip, clipB = b.isObject() && b.o->kind == Kind::Clip;
+  if (version_ >= 6 && (clipA || clipB)) {
+    const Value& other = clipA ? b : a;
+    if (other.isObject()) {
+      Value p = callMethod(other, "valueOf", {});
+      return p.isObject() && looseEquals(clipA ? a : b, p);
+    }
+    return false;
+  }
   // An object against undefined or null compares by what its valueOf gives.
   auto byValue = [&](const Value& o, const Value& other) {
     if (o.o->kind == Kind::Clip) return false;
@@ -102,7 +114,11 @@ Value Vm::lessThan(const Value& a, const Value& b) {
   if (leftOver(pa)) return Value(false);
   Value pb = prim(b);
   if (leftOver(pb)) return Value(false);
-  if (pa.type == Type::String && pb.type == Type::String) return Value(pa.s < pb.s);
+  // The empty string sorts after every other string.
+  if (pa.type == Type::String && pb.type == Type::String) {
+    if (pa.s.empty() != pb.s.empty()) return Value(pb.s.empty());
+    return Value(pa.s < pb.s);
+  }
   double x = primitiveNumber(pa), y = primitiveNumber(pb);
   if (std::isnan(x) || std::isnan(y)) return {};
   return Value(x < y);
@@ -131,7 +147,8 @@ Value Vm::add2(const Value& oa, const Value& ob) {
 
 bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
   const bool v4 = f.version < 5;
-  auto boolResult = [&](bool b) { push(v4 ? Value(b ? 1.0 : 0.0) : Value(b)); };
+  // SWF 4's comparisons and logic give booleans too; SWF 4 code prints them as 1 and 0.
+  auto boolResult = [&](bool b) { push(Value(b)); };
   switch (op) {
     case 0x96: {  // Push
       Reader r(operands);
@@ -190,7 +207,8 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
     case 0x0B:
     case 0x0C:
     case 0x0D: {  // Add, Subtract, Multiply, Divide (numeric)
-      double b = toNumber(pop()), a = toNumber(pop());
+      Value vb = pop(), va = pop();
+      double a = toNumber(va), b = toNumber(vb);  // the left operand is converted first
       double r = op == 0x0A ? a + b : op == 0x0B ? a - b : op == 0x0C ? a * b : a / b;
       // The player divides by either zero alike: the dividend's sign gives the infinity's.
       if (op == 0x0D && b == 0 && !std::isnan(a) && a != 0) r = a > 0 ? INFINITY : -INFINITY;
@@ -201,19 +219,22 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       push(Value(r));
       return true;
     }
-    case 0x0E: {  // Equals
-      double b = toNumber(pop()), a = toNumber(pop());
+    case 0x0E: {  // Equals: unlike the other operations, the right operand is converted first
+      Value vb = pop(), va = pop();
+      double b = toNumber(vb), a = toNumber(va);
       boolResult(a == b);
       return true;
     }
     case 0x0F: {  // Less
-      double b = toNumber(pop()), a = toNumber(pop());
+      Value vb = pop(), va = pop();
+      double a = toNumber(va), b = toNumber(vb);
       boolResult(a < b);
       return true;
     }
     case 0x10:
     case 0x11: {  // And, Or
-      bool b = toBool(pop()), a = toBool(pop());
+      Value vb = pop(), va = pop();
+      bool a = toBool(va), b = toBool(vb);
       boolResult(op == 0x10 ? (a && b) : (a || b));
       return true;
     }
@@ -223,7 +244,8 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
     case 0x13:
     case 0x29:
     case 0x68: {  // StringEquals, StringLess, StringGreater
-      std::string b = toString(pop()), a = toString(pop());
+      Value vb = pop(), va = pop();
+      std::string a = toString(va), b = toString(vb);
       boolResult(op == 0x13 ? a == b : op == 0x29 ? a < b : a > b);
       return true;
     }
@@ -234,7 +256,8 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       return true;
     }
     case 0x21: {  // StringAdd
-      std::string b = toString(pop()), a = toString(pop());
+      Value vb = pop(), va = pop();
+      std::string a = toString(va), b = toString(vb);
       if (a.size() + b.size() > limits_.maxStringBytes) {
         push(Value(a));
         return true;
@@ -318,7 +341,8 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       return true;
     }
     case 0x3F: {  // Modulo
-      double b = toNumber(pop()), a = toNumber(pop());
+      Value vb = pop(), va = pop();
+      double a = toNumber(va), b = toNumber(vb);
       push(Value(std::fmod(a, b)));
       return true;
     }

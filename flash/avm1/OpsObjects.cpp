@@ -91,7 +91,7 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
         return true;
       }
       Value self = holder ? Value(holder) : f.target ? Value(f.target) : Value(clipObject(root_));
-      push(call(fn, self, std::move(args)));
+      push(callPlain(fn, self, std::move(args)));
       return true;
     }
     case 0x52: {  // CallMethod

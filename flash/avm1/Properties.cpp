@@ -30,6 +30,7 @@ bool Vm::visible(const Property& p) const {
   if ((f & kOnlySwf7Up) && version_ < 7) return false;
   if ((f & kOnlySwf8Up) && version_ < 8) return false;
   if ((f & kOnlySwf9Up) && version_ < 9) return false;
+  if (f & kOnlySwf10Up) return false;  // no movie this player runs is that new
   return true;
 }
 
@@ -222,14 +223,17 @@ std::vector<std::string> Vm::enumerate(Object* o) {
     if (Clip* c = o->liveClip())
       for (auto& n : clipChildNames(*this, *c)) add(n);
   // Names an object nearer the start of the chain hides do not come from further up.
+  // DontEnum keeps a name out; properties of other versions are listed all the same, except
+  // that SWF 6 leaves out the ones hidden from it alone.
+  auto listed = [&](const Property& p) { return !(p.flags & kDontEnum) && !((p.flags & kIgnoreSwf6) && version_ == 6); };
   std::vector<std::string> hidden;
   for (size_t i = 0; i < chain.size(); ++i)
     for (auto& p : chain[i]->props.all())
-      if (visible(p) && (p.flags & kDontEnum)) hidden.push_back(caseSensitive() ? p.name : foldName(p.name));
+      if (p.flags & kDontEnum) hidden.push_back(caseSensitive() ? p.name : foldName(p.name));
   for (size_t i = chain.size(); i-- > 0;) {
     auto& all = chain[i]->props.all();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-      if (!visible(*it) || (it->flags & kDontEnum)) continue;
+      if (!listed(*it)) continue;
       std::string key = caseSensitive() ? it->name : foldName(it->name);
       if (i > 0 && std::find(hidden.begin(), hidden.end(), key) != hidden.end()) continue;
       add(it->name);

@@ -10,15 +10,25 @@ struct Object;
 
 enum class Type : uint8_t { Undefined, Null, Bool, Number, String, Object };
 
+// The player keeps numbers in cells of their own and compares NaNs by cell: a NaN equals
+// itself as long as it is the same stored value (copied through variables, properties and
+// the stack), never a NaN another operation made. Each NaN made gets its own identity.
+inline uint32_t freshNanId() {
+  static uint32_t next = 0;
+  if (++next == 0) ++next;
+  return next;
+}
+
 struct Value {
   Type type = Type::Undefined;
   bool b = false;
+  uint32_t nanId = 0;  // numbers: which NaN this is (0: not a NaN)
   double n = 0;
   std::string s;
   Object* o = nullptr;
 
   Value() = default;
-  Value(double d) : type(Type::Number), n(d) {}
+  Value(double d) : type(Type::Number), nanId(d != d ? freshNanId() : 0), n(d) {}
   Value(int i) : type(Type::Number), n(i) {}
   Value(bool v) : type(Type::Bool), b(v) {}
   Value(std::string v) : type(Type::String), s(std::move(v)) {}
@@ -36,6 +46,10 @@ struct Value {
   bool isString() const { return type == Type::String; }
   bool isNumber() const { return type == Type::Number; }
   Object* obj() const { return type == Type::Object ? o : nullptr; }
+  // Numeric equality as the player stores numbers: a NaN equals only the same NaN.
+  static bool sameNumber(const Value& a, const Value& b) {
+    return a.n == b.n || (a.nanId != 0 && a.nanId == b.nanId);
+  }
 };
 
 // The player's number to string: 15 significant digits, exponent outside [1e-5, 1e15).

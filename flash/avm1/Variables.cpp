@@ -98,10 +98,16 @@ Value Vm::getVariable(Frame& f, const std::string& name, Object** holder) {
   }
   if (name.find('/') != std::string::npos) return resolvePathValue(f, f.target, name);
   const bool cs = caseSensitive();
-  if (sameName(name, "this", cs)) return f.thisVal;
+  if (sameName(name, "this", cs)) {
+    // A function that preloads or suppresses `this` has no variable of that name.
+    if (f.callee && f.callee->code && f.callee->code->df2 && (f.callee->code->flags & 0x0003)) return {};
+    return f.thisVal;
+  }
   if (f.version >= 6 && sameName(name, "_global", cs)) return Value(global);
   for (ScopeNode* n = f.scope.get(); n; n = n->parent.get()) {
     if (!n->obj) continue;
+    // SWF 4 code sees no globals (NaN and Infinity read as undefined there).
+    if (n->obj == global && f.version < 5) continue;
     if (hasProperty(n->obj, name)) {
       if (holder) *holder = n->obj;
       return get(n->obj, name);

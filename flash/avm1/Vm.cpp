@@ -89,7 +89,13 @@ Object* Vm::newObject(Object* proto) {
 
 Object* Vm::protoOf(Object* o) {
   Property* p = o->props.find("__proto__", caseSensitive());
-  return p && !p->accessor ? p->value.obj() : nullptr;
+  if (!p || p->accessor) return nullptr;
+  // Version flags on __proto__ cut the chain by rules of their own: SWF 5 honours every
+  // "from version N" flag, SWF 6 only the SWF 7 one, later versions none.
+  const uint32_t f = p->flags;
+  if (version_ < 6 && (f & (kOnlySwf6Up | kOnlySwf7Up | kOnlySwf8Up | kOnlySwf9Up | kOnlySwf10Up))) return nullptr;
+  if (version_ == 6 && (f & kOnlySwf7Up)) return nullptr;
+  return p->value.obj();
 }
 
 void Vm::setProto(Object* o, Object* proto) {
@@ -183,7 +189,9 @@ std::string Vm::toString(const Value& v) {
   switch (v.type) {
     case Type::Undefined: return version_ >= 7 ? "undefined" : "";
     case Type::Null: return "null";
-    case Type::Bool: return v.b ? "true" : "false";
+    case Type::Bool:
+      if (!frames_.empty() && frames_.back()->version <= 4) return v.b ? "1" : "0";
+      return v.b ? "true" : "false";
     case Type::Number: return numberToString(v.n);
     case Type::String: return v.s;
     case Type::Object: {
@@ -215,6 +223,8 @@ double Vm::toNumber(const Value& v) {
     case Type::Number: return v.n;
     case Type::String: return stringToNumber(v.s, version_);
     case Type::Object: {
+      // A clip is no number, whatever its valueOf says.
+      if (v.o->kind == Kind::Clip) return version_ <= 4 ? 0 : NAN;
       Value r = callMethod(v, "valueOf", {});
       if (r.type == Type::Object) return version_ <= 4 ? 0 : NAN;
       return toNumber(r);
@@ -283,7 +293,12 @@ std::string Vm::typeOf(const Value& v) {
     case Type::Object:
       if (v.o->kind == Kind::Clip) {
         Clip* c = v.o->liveClip();
-        return c && isTextField(*c) ? "object" : "movieclip";
+        if (!c) return "movieclip";
+        // Text fields and buttons are objects to typeof; only sprites are movie clips.
+        Instance* inst = clipInstance(*c);
+        const bool other = inst && inst->character &&
+                           (inst->character->kind == CharKind::EditText || inst->character->kind == CharKind::Button);
+        return other ? "object" : "movieclip";
       }
       if (v.o->isFunction()) return "function";
       return "object";

@@ -259,6 +259,11 @@ class Vm {
   // Where CallMethod found the method: `super` inside it starts one prototype further.
   Object* callHolder = nullptr;
   Value callMethodFound(const Value& self, const std::string& name, std::vector<Value> args);
+  // A function called by name rather than on an object: it gets no `super`.
+  Value callPlain(const Value& fn, const Value& self, std::vector<Value> args) {
+    plainCallNext_ = true;
+    return call(fn, self, std::move(args));
+  }
 
  private:
   friend struct Ops;
@@ -296,6 +301,8 @@ class Vm {
   std::vector<Object*> heap_;
   std::map<uint32_t, Object*> natives_;
   bool constructNext_ = false;  // the next script call is a construction
+  bool plainCallNext_ = false;  // the next call is a plain function call: no `super`
+  bool danglingThrow_ = false;  // a finally returned while its exception was on its way
   size_t lastLive_ = 0;
   std::unordered_map<Clip*, Object*> clipObjects_;
   std::vector<Frame*> frames_;

@@ -110,10 +110,32 @@ TEST(Actions, TryCatchFinallyAndWith) {
   withBody.traceVar("k");
   Asm t4 = newObject("o");
   t4.push({"o"}).op(0x1C).push({"k", "fromObj"}).op(0x4F).getVar("o").with(withBody);
+  // A catch body that jumps past the finally body leaves the block without running it.
+  Asm finally2;
+  finally2.traceValue("finally");
+  const size_t finallySize = finally2.bytes(false).size();
+  Asm jumpOut;
+  jumpOut.traceVar("e").rec(0x99, {(uint8_t)finallySize, (uint8_t)(finallySize >> 8)});
+  Asm t5;
+  t5.tryBlock(thrower, "e", &jumpOut, &finally2).traceValue("after");
+  // A finally that returns while its exception is on the way gives the value back, yet the
+  // exception, its value lost, reaches the caller's catch once its try body completes.
+  Asm retFinally;
+  retFinally.push({"F"}).op(0x3E);
+  Asm swallow;
+  swallow.tryBlock(thrower, "", nullptr, &retFinally);
+  Asm callIt;
+  callIt.push({0, "g"}).op(0x3D).trace();
+  Asm catchE;
+  catchE.traceVar("e");
+  Asm t6;
+  t6.function("g", {}, swallow).tryBlock(callIt, "e", &catchE, nullptr);
   check({{"catch then finally", t1, {"boom", "finally", "after"}, 7},
          {"return runs finally", t2, {"fin", "r"}, 7},
          {"uncaught throw ends the script", t3, {}, 7},
-         {"with", t4, {"fromObj"}}});
+         {"with", t4, {"fromObj"}},
+         {"jumping out of catch skips finally", t5, {"boom", "after"}, 7},
+         {"return in finally keeps the exception pending", t6, {"F", "undefined"}, 7}});
 }
 
 TEST(Actions, ObjectsAndPrototypes) {

@@ -48,8 +48,9 @@ TEST(Convert, StringToNumberByVersion) {
     double out;  // NaN compared as NaN
   } cases[] = {{"12abc", 4, 12},  {"abc", 4, 0},       {"12abc", 5, NAN}, {"", 5, NAN},
                {" 3.5", 6, 3.5},  {"0x10", 5, NAN},    {"0x10", 6, 16},   {"010", 6, 8},
-               {"019", 6, 19},    {"1e3", 7, 1000},    {"-0x10", 6, NAN}, {"Infinity", 7, NAN},  // the player reads no names of numbers
-               {"0xFFFFFFFF", 6, -1}};
+               {"019", 6, 19},    {"1e3", 7, 1000},    {"-0x10", 6, NAN}, {"Infinity", 7, NAN},
+               {"-Infinity", 5, NAN}, {"0xFFFFFFFF", 6, -1}, {" 010", 7, 10},  {" -010", 7, -10},
+               {"-010", 7, -8},   {"\t\r12", 7, 12},  {"\r12\r", 7, NAN}, {"  5  ", 7, NAN}};
   for (auto& c : cases) {
     double got = stringToNumber(c.in, c.version);
     if (std::isnan(c.out))
@@ -86,6 +87,16 @@ TEST(Convert, UndefinedBooleansAndStringsInScripts) {
       {"strict equality across types", Asm().push({"1", 1}).op(0x66).trace(), 6, {"false"}},
       {"names fold case before 7", Asm().push({"Ab", 1}).op(0x1D).traceVar("aB"), 6, {"1"}},
       {"names keep case from 7", Asm().push({"Ab", 1}).op(0x1D).traceVar("aB"), 7, {"undefined"}},
+      {"a stored NaN equals itself", Asm().push({"n", 0, 0}).op(0x0D).op(0x1D).getVar("n").getVar("n").op(0x49).trace(), 6, {"true"}},
+      {"two NaNs made apart differ", Asm().push({0, 0}).op(0x0D).push({0, 0}).op(0x0D).op(0x49).trace(), 6, {"false"}},
+      {"the global NaN equals itself", Asm().getVar("NaN").getVar("NaN").op(0x66).trace(), 7, {"true"}},
+      {"a clip is not its path from 6", Asm().push({"_level0"}).getVar("_root").op(0x49).trace(), 6, {"false"}},
+      {"a clip is no number", Asm().push({-1}).getVar("_root").op(0x0F).trace(), 6, {"false"}},
+      {"the empty string sorts last", Asm().push({"", "0"}).op(0x48).push({"0", ""}).op(0x48).trace().trace(), 6, {"true", "false"}},
+      {"SWF 4 logic gives booleans", Asm().push({1, 1}).op(0x0E).op(0x44).trace(), 4, {"boolean"}},
+      {"SWF 4 code sees no globals", Asm().push({1}).getVar("Infinity").op(0x0E).trace(), 4, {"0"}},
+      {"Infinity is no numeric string", Asm().push({"Infinity"}).op(0x4A).trace(), 7, {"NaN"}},
+      {"int() wraps to 32 bits", Asm().push({4294967297.0}).op(0x18).push({INFINITY}).op(0x18).trace().trace(), 6, {"0", "1"}},
   };
   for (auto& c : cases) EXPECT_EQ(run(c.code, c.version), c.out) << c.name;
 }

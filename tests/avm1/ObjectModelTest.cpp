@@ -215,3 +215,61 @@ TEST(ObjectModel, OlderMoviesHoldCodePageText) {
          {"SWF 6 length", text, {"1"}, 6},
          {"SWF 5 character codes", codes, {",", "2"}, 5}});
 }
+
+TEST(ObjectModel, VersionFlagsHideReadsButNotEnumeration) {
+  // o.p = 1 with the "SWF 7 and later" flag, read and listed by an SWF 6 movie.
+  auto flagged = [](uint32_t flag) {
+    Asm a = newObject("o");
+    a.getVar("o").push({"p", 1}).op(0x4F);
+    a.push({0, (int)flag, "p"}).getVar("o").push({4, "ASSetPropFlags"}).op(0x3D).op(0x17);
+    a.getVar("o").push({"p"}).op(0x4E).trace();
+    a.getVar("o").op(0x55).label("loop").op(0x4C).push({Null{}}).op(0x49).ifTrue("done").trace().jump("loop");
+    a.label("done").op(0x17);
+    a.push({"p", 1}).getVar("o").push({"hasOwnProperty"}).op(0x52).trace();
+    return a;
+  };
+  // The prototype link with a flag of a later version cuts the chain in SWF 5.
+  auto cut = [](uint32_t flag) {
+    Asm a = newObject("base");
+    a.getVar("base").push({"x", "inherited"}).op(0x4F);
+    a.append(newObject("o")).getVar("o").push({"__proto__"}).getVar("base").op(0x4F);
+    a.push({0, (int)flag, "__proto__"}).getVar("o").push({4, "ASSetPropFlags"}).op(0x3D).op(0x17);
+    a.getVar("o").push({"x"}).op(0x4E).trace();
+    return a;
+  };
+  // A function's own prototype link is an SWF 6 property.
+  Asm fnProto;
+  fnProto.function("f", {}, Asm()).getVar("f").push({"call"}).op(0x4E).op(0x44).trace();
+  check({{"hidden from reads, listed by for-in", flagged(1024), {"undefined", "p", "true"}, 6},
+         {"visible from its version", flagged(1024), {"1", "p", "true"}, 7},
+         {"the not-SWF-6 flag hides from hasOwnProperty", flagged(256), {"1", "p", "false"}, 7},
+         {"SWF 5: flagged __proto__ cuts the chain", cut(4096), {"undefined"}, 5},
+         {"SWF 6: the SWF 7 flag does too", cut(1024), {"undefined"}, 6},
+         {"SWF 6: an SWF 8 flag does not", cut(4096), {"inherited"}, 6},
+         {"SWF 5 reaches no Function.prototype", fnProto, {"undefined"}, 5},
+         {"SWF 6 does", fnProto, {"function"}, 6}});
+}
+
+TEST(ObjectModel, ObjectCalledWithoutValueAndThisInFunction2) {
+  // Object() as a plain call: an object outside every class.
+  Asm bare;
+  bare.push({0, "Object"}).op(0x3D).getVar("Object").op(0x54).trace();
+  // A DefineFunction2 that preloads `this` into a register has no variable `this`.
+  Asm body;
+  body.getVar("this").trace().push({Reg{1}}).op(0x44).trace();
+  Asm preload;
+  preload.function2("f", 2, 0x0001, {}, body).push({0, "f"}).op(0x3D).op(0x17);
+  check({{"Object() is no Object", bare, {"false"}},
+         {"preloaded this is no variable", preload, {"undefined", "movieclip"}}});
+}
+
+TEST(ObjectModel, SuperExistsOnlyForMethodCalls) {
+  // function f () { trace (typeof super); }  called by name, then as a method.
+  Asm body;
+  body.getVar("super").op(0x44).trace();
+  Asm calls;
+  calls.function("f", {}, body).append(newObject("o")).getVar("o").push({"m"}).getVar("f").op(0x4F);
+  calls.push({0, "f"}).op(0x3D).op(0x17);
+  calls.push({0}).getVar("o").push({"m"}).op(0x52).op(0x17);
+  check({{"by name no super, as a method one", calls, {"undefined", "object"}, 6}});
+}

@@ -17,7 +17,10 @@ Value objValueOf(Vm&, const Value& s, std::vector<Value>&, Object*) { return s; 
 Value objHasOwn(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* o = s.obj();
   if (!o) return Value(false);
-  return Value(vm.findOwn(o, vm.toString(arg(a, 0))) != nullptr);
+  // Version flags do not hide an own property from this test, except the one hiding it
+  // from SWF 6, which hides it here in every version.
+  Property* p = o->props.find(vm.toString(arg(a, 0)), vm.caseSensitive());
+  return Value(p && !(p->flags & kIgnoreSwf6));
 }
 
 Value objIsEnumerable(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
@@ -102,7 +105,10 @@ Value objToLocaleString(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
 Value objCtor(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (!a.empty() && !a[0].isNullish()) return Value(vm.toObject(a[0]));
   if (Object* o = s.obj(); o && o->kind == Kind::Object && vm.protoOf(o) == vm.objectProto) return s;
-  return Value(vm.newObject());
+  // Called as a function without a value, Object gives an object with no prototype at all.
+  Object* bare = vm.newObject();
+  bare->props.erase("__proto__", vm.caseSensitive());
+  return Value(bare);
 }
 
 Value objConstruct(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
