@@ -604,7 +604,8 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
     }
     if (metrics)
       metrics->lines.push_back({top - t.bounds.ymin, ascent, descent, p.leading, width});
-    float baseline = top + ascent;
+    // Baselines fall on whole twips, as the player's line positions are kept.
+    float baseline = std::floor(top + ascent);
     float x = left;
     float slack = std::max(0.0f, avail - width);
     float perSpace = 0;

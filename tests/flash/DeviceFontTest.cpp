@@ -105,6 +105,48 @@ TEST(DeviceFonts, MissingNameUsesSansAndChineseComesFromTheChineseFace) {
   EXPECT_EQ(f->glyphFor('A'), a);  // loaded once
 }
 
+// A face with its own units per em whose glyphs all advance `advance` units.
+class EmFace : public HostFace {
+ public:
+  EmFace(float em, float advance) : em_(em), advance_(advance) {}
+  float unitsPerEm() const override { return em_; }
+  float ascent() const override { return em_ * 1.069f; }
+  float descent() const override { return em_ * 0.293f; }
+  float leading() const override { return 0; }
+  bool glyph(char32_t, HostGlyph& out) override {
+    out.advance = advance_;
+    return true;
+  }
+
+ private:
+  float em_, advance_;
+};
+
+struct AdvanceCase {
+  const char* name;
+  float em, advance, height, twips;
+};
+
+class DeviceFontAdvances : public testing::TestWithParam<AdvanceCase> {};
+
+// Advances are whole twips worked out from the face's own units; going through a rounded
+// 4096-per-em copy loses a twip in the first and last cases.
+TEST_P(DeviceFontAdvances, AreWholeTwipsFromTheFacesUnits) {
+  const AdvanceCase& c = GetParam();
+  DeviceFont f(std::make_unique<EmFace>(c.em, c.advance), nullptr);
+  int g = f.glyphFor('K');
+  ASSERT_GE(g, 0);
+  EXPECT_EQ(f.advance(g, c.height), c.twips);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceFontAdvances,
+    testing::Values(AdvanceCase{"em_1000_just_over_a_twip", 1000, 619, 580, 359},
+                    AdvanceCase{"exact_product_stays_exact", 1000, 600, 200, 120},
+                    AdvanceCase{"em_2048_cut_down", 2048, 1139, 240, 133},
+                    AdvanceCase{"exact_after_4096_rounding_would_miss", 1000, 556, 500, 278}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DeviceFonts, NoHostGivesNoFont) {
   DeviceFonts fonts(nullptr);
   EXPECT_FALSE(fonts.available());
@@ -162,7 +204,7 @@ TEST(DeviceText, LaysOutWithHostMetricsAndKerning) {
   ASSERT_TRUE(runs[0].device);
   std::vector<float> xs;
   for (auto& g : runs[0].glyphs) {
-    EXPECT_FLOAT_EQ(g.y, 40 + 312.5f);  // ascent 3200 of 4096 at 400 twips
+    EXPECT_FLOAT_EQ(g.y, 40 + 312);  // ascent 800 of 1024 at 400 twips (312.5), whole twips
     xs.push_back(g.x);
   }
   // 'A' advances 600 * 400 / 1024 = 234.375, kept as 234 whole twips; kerned 'AV' is 100 units (39.0625) closer;
