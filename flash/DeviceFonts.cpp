@@ -138,9 +138,11 @@ DeviceFont::DeviceFont(std::unique_ptr<HostFace> face, HostFace* fallback)
 float DeviceFont::advance(int glyph, float height) const {
   if (glyph < 0 || (size_t)glyph >= advances_.size()) return 0;
   const auto& [units, em] = advances_[glyph];
-  // Whole twips, as the player keeps them. Multiplying before dividing keeps exact products
-  // exact; the margin absorbs what the division cannot.
-  return (float)std::floor(units * height / em + 1e-6);
+  // The system sets device text on the pixel grid: each glyph advances a whole number of
+  // pixels at the text's size. Worked out from the face's own units so that an advance
+  // close to a half pixel is not pushed across by the rounded kEm copy.
+  const double px = units * height / em / 20;
+  return std::isfinite(px) ? (float)(20 * std::round(std::clamp(px, -1e6, 1e6))) : 0;
 }
 
 int DeviceFont::glyphFor(char32_t c) {

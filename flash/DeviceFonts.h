@@ -33,8 +33,8 @@ class DeviceFont {
   int glyphFor(char32_t c);
   // Pair kerning in kEm units.
   float kerning(char32_t left, char32_t right) const;
-  // Advance of a glyph and the face's line metrics at `height` twips, from the face's own
-  // units: the kEm copies in font() are rounded, which can cost a twip.
+  // Advance of a glyph (whole pixels, in twips) and the face's line metrics at `height`
+  // twips, from the face's own units: the kEm copies in font() are rounded.
   float advance(int glyph, float height) const;
   float ascent(float height) const { return ascent_ * height; }
   float descent(float height) const { return descent_ * height; }

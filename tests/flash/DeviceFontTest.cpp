@@ -129,9 +129,10 @@ struct AdvanceCase {
 
 class DeviceFontAdvances : public testing::TestWithParam<AdvanceCase> {};
 
-// Advances are whole twips worked out from the face's own units; going through a rounded
-// 4096-per-em copy loses a twip in the first and last cases.
-TEST_P(DeviceFontAdvances, AreWholeTwipsFromTheFacesUnits) {
+// Device glyphs advance whole pixels at the text's size, worked out from the face's own
+// units: Noto Sans 'K' (619 of 1000) at 29 px is 17.95 px and takes 18, ',' (268) 7.77 takes
+// 8 (the movie in the filter suites places its 'I' after both).
+TEST_P(DeviceFontAdvances, AreWholePixelsFromTheFacesUnits) {
   const AdvanceCase& c = GetParam();
   DeviceFont f(std::make_unique<EmFace>(c.em, c.advance), nullptr);
   int g = f.glyphFor('K');
@@ -141,10 +142,12 @@ TEST_P(DeviceFontAdvances, AreWholeTwipsFromTheFacesUnits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceFontAdvances,
-    testing::Values(AdvanceCase{"em_1000_just_over_a_twip", 1000, 619, 580, 359},
-                    AdvanceCase{"exact_product_stays_exact", 1000, 600, 200, 120},
-                    AdvanceCase{"em_2048_cut_down", 2048, 1139, 240, 133},
-                    AdvanceCase{"exact_after_4096_rounding_would_miss", 1000, 556, 500, 278}),
+    testing::Values(AdvanceCase{"rounds_up_to_the_pixel", 1000, 619, 580, 360},
+                    AdvanceCase{"comma_rounds_up", 1000, 268, 580, 160},
+                    AdvanceCase{"exact_pixels_stay", 1000, 600, 200, 120},
+                    AdvanceCase{"rounds_down_to_the_pixel", 1000, 540, 240, 120},
+                    AdvanceCase{"em_2048", 2048, 1139, 240, 140},
+                    AdvanceCase{"zero_width", 1000, 0, 240, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceFonts, NoHostGivesNoFont) {
@@ -207,13 +210,13 @@ TEST(DeviceText, LaysOutWithHostMetricsAndKerning) {
     EXPECT_FLOAT_EQ(g.y, 40 + 312);  // ascent 800 of 1024 at 400 twips (312.5), whole twips
     xs.push_back(g.x);
   }
-  // 'A' advances 600 * 400 / 1024 = 234.375, kept as 234 whole twips; kerned 'AV' is 100 units (39.0625) closer;
-  // the unkerned pair (after </font>) keeps its full advance. The no-break space is missing
-  // in the face and takes a quarter of the height.
+  // 'A' advances 600 * 400 / 1024 = 234.375 twips, 11.7 px, kept as 12 whole pixels; kerned
+  // 'AV' is 100 units (39.0625) closer; the unkerned pair (after </font>) keeps its full
+  // advance. The no-break space is missing in the face and takes a quarter of the height.
   ASSERT_EQ(xs.size(), 4u);
-  EXPECT_FLOAT_EQ(xs[1], 40 + 234 - 39.0625f);
-  EXPECT_FLOAT_EQ(xs[2], xs[1] + 234);
-  EXPECT_FLOAT_EQ(xs[3], xs[2] + 234 + 100);
+  EXPECT_FLOAT_EQ(xs[1], 40 + 240 - 39.0625f);
+  EXPECT_FLOAT_EQ(xs[2], xs[1] + 240);
+  EXPECT_FLOAT_EQ(xs[3], xs[2] + 240 + 100);
 }
 
 TEST(DeviceText, FieldDrawsOnlyWithAHost) {
