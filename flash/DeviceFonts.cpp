@@ -130,6 +130,19 @@ DeviceFont::DeviceFont(std::unique_ptr<HostFace> face, HostFace* fallback)
   font_.ascent = (int)std::lround(face_->ascent() * s);
   font_.descent = (int)std::lround(face_->descent() * s);
   font_.leading = (int)std::lround(face_->leading() * s);
+  const double em = std::max(1.0f, face_->unitsPerEm());
+  ascent_ = face_->ascent() / em;
+  descent_ = face_->descent() / em;
+}
+
+float DeviceFont::advance(int glyph, float height) const {
+  if (glyph < 0 || (size_t)glyph >= advances_.size()) return 0;
+  const auto& [units, em] = advances_[glyph];
+  // The system sets device text on the pixel grid: each glyph advances a whole number of
+  // pixels at the text's size. Worked out from the face's own units so that an advance
+  // close to a half pixel is not pushed across by the rounded kEm copy.
+  const double px = units * height / em / 20;
+  return std::isfinite(px) ? (float)(20 * std::round(std::clamp(px, -1e6, 1e6))) : 0;
 }
 
 int DeviceFont::glyphFor(char32_t c) {
@@ -151,6 +164,8 @@ int DeviceFont::glyphFor(char32_t c) {
   font_.glyphs.push_back(outlineShape(g.outline, s));
   font_.codes.push_back((uint16_t)std::min<uint32_t>(c, 0xFFFF));
   font_.advances.push_back((int16_t)std::clamp<long>(std::lround(g.advance * s), -32768, 32767));
+  const float adv = std::isfinite(g.advance) ? std::clamp(g.advance, -1e6f, 1e6f) : 0;
+  advances_.emplace_back(adv, std::max(1.0f, from->unitsPerEm()));
   font_.glyphOfCode[(uint32_t)c] = (uint16_t)index;
   return index;
 }

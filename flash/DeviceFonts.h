@@ -10,6 +10,8 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "flash/FontHost.h"
 #include "flash/Movie.h"
@@ -31,11 +33,19 @@ class DeviceFont {
   int glyphFor(char32_t c);
   // Pair kerning in kEm units.
   float kerning(char32_t left, char32_t right) const;
+  // Advance of a glyph (whole pixels, in twips) and the face's line metrics at `height`
+  // twips, from the face's own units: the kEm copies in font() are rounded.
+  float advance(int glyph, float height) const;
+  float ascent(float height) const { return ascent_ * height; }
+  float descent(float height) const { return descent_ * height; }
 
  private:
   std::unique_ptr<HostFace> face_;
   HostFace* fallback_;
   FontChar font_;
+  // Per glyph: advance in its face's units, and that face's units per em.
+  std::vector<std::pair<double, double>> advances_;
+  double ascent_ = 0, descent_ = 0;  // per em
   std::unordered_map<uint32_t, int> missing_;
 };
 

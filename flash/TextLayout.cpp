@@ -496,8 +496,14 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
     float scale = c.height / f->emSize;
     m.ascent = f->hasLayout ? f->ascent * scale : c.height * 0.8f;
     m.descent = f->hasLayout ? f->descent * scale : c.height * 0.2f;
+    if (m.device) {
+      m.ascent = m.device->ascent(c.height);
+      m.descent = m.device->descent(c.height);
+    }
     if (m.glyph < 0) {
       m.advance = c.c == ' ' || c.c == 0xA0 ? c.height * 0.25f : 0;
+    } else if (m.device) {
+      m.advance = m.device->advance(m.glyph, c.height);
     } else if (f->hasLayout && (size_t)m.glyph < f->advances.size()) {
       m.advance = std::floor(f->advances[m.glyph] * scale);  // whole twips, as Flash keeps them
     } else {
@@ -598,7 +604,8 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
     }
     if (metrics)
       metrics->lines.push_back({top - t.bounds.ymin, ascent, descent, p.leading, width});
-    float baseline = top + ascent;
+    // Baselines fall on whole twips, as the player's line positions are kept.
+    float baseline = std::floor(top + ascent);
     float x = left;
     float slack = std::max(0.0f, avail - width);
     float perSpace = 0;

@@ -105,6 +105,51 @@ TEST(DeviceFonts, MissingNameUsesSansAndChineseComesFromTheChineseFace) {
   EXPECT_EQ(f->glyphFor('A'), a);  // loaded once
 }
 
+// A face with its own units per em whose glyphs all advance `advance` units.
+class EmFace : public HostFace {
+ public:
+  EmFace(float em, float advance) : em_(em), advance_(advance) {}
+  float unitsPerEm() const override { return em_; }
+  float ascent() const override { return em_ * 1.069f; }
+  float descent() const override { return em_ * 0.293f; }
+  float leading() const override { return 0; }
+  bool glyph(char32_t, HostGlyph& out) override {
+    out.advance = advance_;
+    return true;
+  }
+
+ private:
+  float em_, advance_;
+};
+
+struct AdvanceCase {
+  const char* name;
+  float em, advance, height, twips;
+};
+
+class DeviceFontAdvances : public testing::TestWithParam<AdvanceCase> {};
+
+// Device glyphs advance whole pixels at the text's size, worked out from the face's own
+// units: Noto Sans 'K' (619 of 1000) at 29 px is 17.95 px and takes 18, ',' (268) 7.77 takes
+// 8 (the movie in the filter suites places its 'I' after both).
+TEST_P(DeviceFontAdvances, AreWholePixelsFromTheFacesUnits) {
+  const AdvanceCase& c = GetParam();
+  DeviceFont f(std::make_unique<EmFace>(c.em, c.advance), nullptr);
+  int g = f.glyphFor('K');
+  ASSERT_GE(g, 0);
+  EXPECT_EQ(f.advance(g, c.height), c.twips);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceFontAdvances,
+    testing::Values(AdvanceCase{"rounds_up_to_the_pixel", 1000, 619, 580, 360},
+                    AdvanceCase{"comma_rounds_up", 1000, 268, 580, 160},
+                    AdvanceCase{"exact_pixels_stay", 1000, 600, 200, 120},
+                    AdvanceCase{"rounds_down_to_the_pixel", 1000, 540, 240, 120},
+                    AdvanceCase{"em_2048", 2048, 1139, 240, 140},
+                    AdvanceCase{"zero_width", 1000, 0, 240, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DeviceFonts, NoHostGivesNoFont) {
   DeviceFonts fonts(nullptr);
   EXPECT_FALSE(fonts.available());
@@ -162,16 +207,16 @@ TEST(DeviceText, LaysOutWithHostMetricsAndKerning) {
   ASSERT_TRUE(runs[0].device);
   std::vector<float> xs;
   for (auto& g : runs[0].glyphs) {
-    EXPECT_FLOAT_EQ(g.y, 40 + 312.5f);  // ascent 3200 of 4096 at 400 twips
+    EXPECT_FLOAT_EQ(g.y, 40 + 312);  // ascent 800 of 1024 at 400 twips (312.5), whole twips
     xs.push_back(g.x);
   }
-  // 'A' advances 600 * 400 / 1024 = 234.375, kept as 234 whole twips; kerned 'AV' is 100 units (39.0625) closer;
-  // the unkerned pair (after </font>) keeps its full advance. The no-break space is missing
-  // in the face and takes a quarter of the height.
+  // 'A' advances 600 * 400 / 1024 = 234.375 twips, 11.7 px, kept as 12 whole pixels; kerned
+  // 'AV' is 100 units (39.0625) closer; the unkerned pair (after </font>) keeps its full
+  // advance. The no-break space is missing in the face and takes a quarter of the height.
   ASSERT_EQ(xs.size(), 4u);
-  EXPECT_FLOAT_EQ(xs[1], 40 + 234 - 39.0625f);
-  EXPECT_FLOAT_EQ(xs[2], xs[1] + 234);
-  EXPECT_FLOAT_EQ(xs[3], xs[2] + 234 + 100);
+  EXPECT_FLOAT_EQ(xs[1], 40 + 240 - 39.0625f);
+  EXPECT_FLOAT_EQ(xs[2], xs[1] + 240);
+  EXPECT_FLOAT_EQ(xs[3], xs[2] + 240 + 100);
 }
 
 TEST(DeviceText, FieldDrawsOnlyWithAHost) {

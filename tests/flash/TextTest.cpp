@@ -180,57 +180,58 @@ TEST_P(EditTextLayout, PlacesGlyphs) {
 
 // Height 400 twips on a 1024 em: scale 0.390625; 'A' advances 273 and 'B' 156 (273.4375 and
 // 156.25, kept in whole twips);
-// ascent 312.5, descent 78.125, leading 40: lines 430.625 apart; 40 twips gutter.
+// ascent 312.5, descent 78.125, leading 40, 40 twips gutter; each baseline is the line's top
+// plus the ascent, cut to whole twips (352, then 352 + 430.625 -> 782, 1212).
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditTextLayout,
     testing::Values(
-        LayoutCase{"left", "AB", false, 0, {{40, 352.5f}, {313, 352.5f}}},
-        LayoutCase{"right", "A", false, 1, {{3960 - 273, 352.5f}}},
-        LayoutCase{"center", "A", false, 2, {{40 + (3920 - 273) / 2.0f, 352.5f}}},
-        LayoutCase{"newline", "A\rB", false, 0, {{40, 352.5f}, {40, 783.125f}}},
+        LayoutCase{"left", "AB", false, 0, {{40, 352}, {313, 352}}},
+        LayoutCase{"right", "A", false, 1, {{3960 - 273, 352}}},
+        LayoutCase{"center", "A", false, 2, {{40 + (3920 - 273) / 2.0f, 352}}},
+        LayoutCase{"newline", "A\rB", false, 0, {{40, 352}, {40, 782}}},
         LayoutCase{"html_tags_and_entities",
                    "<p><b>A</b></p><p>&#66;</p>",
                    true,
                    0,
-                   {{40, 352.5f}, {40, 783.125f}}},
-        LayoutCase{"missing_glyphs_skipped", "AxB", false, 0, {{40, 352.5f}, {313, 352.5f}}},
+                   {{40, 352}, {40, 782}}},
+        LayoutCase{"missing_glyphs_skipped", "AxB", false, 0, {{40, 352}, {313, 352}}},
         // Indent of 10 px on each paragraph's first line (<br> starts a paragraph, as the
         // player's own text does); it ends with the format.
         LayoutCase{"textformat_indent",
                    "<textformat indent=\"10\"><p>A<br>B</p></textformat><p>A</p>",
                    true,
                    0,
-                   {{240, 352.5f}, {240, 783.125f}, {40, 1213.75f}}},
+                   {{240, 352}, {240, 782}, {40, 1212}}},
         // Margin and block indent move every line; the format ends with its tag.
         LayoutCase{"textformat_margins",
                    "<textformat leftmargin=\"5\" blockindent=\"5\"><p>A</p><p>B</p></textformat>"
                    "<p>A</p>",
                    true,
                    0,
-                   {{240, 352.5f}, {240, 783.125f}, {40, 1213.75f}}},
+                   {{240, 352}, {240, 782}, {40, 1212}}},
         LayoutCase{"textformat_rightmargin_right_aligned",
                    "<textformat rightmargin=\"10\"><p align=\"right\">A</p></textformat>",
                    true,
                    0,
-                   {{3760 - 273, 352.5f}}},
-        // Leading 10 px instead of the field's 2: lines 312.5 + 78.125 + 200 apart.
+                   {{3760 - 273, 352}}},
+        // Leading 10 px instead of the field's 2: 352 + 78.125 + 200 + 312.5, cut to 942.
         LayoutCase{"textformat_leading",
                    "<textformat leading=\"10\"><p>A</p><p>B</p></textformat>",
                    true,
                    0,
-                   {{40, 352.5f}, {40, 943.125f}}},
+                   {{40, 352}, {40, 942}}},
         LayoutCase{"br_keeps_paragraph_alignment",
                    "<p align=\"right\">A<br>B</p>",
                    true,
                    0,
-                   {{3960 - 273, 352.5f}, {3960 - 156, 783.125f}}},
+                   {{3960 - 273, 352}, {3960 - 156, 782}}},
         // 40 px text: ascent 625 twips.
         LayoutCase{"font_size", "<font size=\"40\">A</font>", true, 0, {{40, 665}}},
         LayoutCase{"letter_spacing",
                    "<font letterSpacing=\"2\">AB</font>",
                    true,
                    0,
-                   {{40, 352.5f}, {353, 352.5f}}}),
+                   {{40, 352}, {353, 352}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditText, ContentDecodesUtf8AndStripsHtml) {
