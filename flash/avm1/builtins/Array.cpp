@@ -366,9 +366,11 @@ Value sortImpl(Vm& vm, Object* arr, std::vector<Value>& items, Object* cmp, int 
     for (size_t i : idx) out.push_back(Value((double)i));
     return Value(vm.newArray(out));
   }
-  std::vector<Value> sorted;
-  for (size_t i : idx) sorted.push_back(items[i]);
-  setElements(vm, arr, sorted);
+  // Only the places whose element changed are stored: a comparator that emptied the array
+  // leaves holes where elements stayed put, and elements it appended survive.
+  for (size_t k = 0; k < idx.size(); ++k) {
+    if (idx[k] != k) vm.setMember(Value(arr), std::to_string(k), items[idx[k]]);
+  }
   return Value(arr);
 }
 
