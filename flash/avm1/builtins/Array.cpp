@@ -358,7 +358,16 @@ Value sortImpl(Vm& vm, Object* arr, std::vector<Value>& items, Object* cmp, int 
     return c;
   };
   quickSortIndices(idx, counted);
-  if ((flags & kUnique) && equalSeen) return Value(0.0);
+  if (flags & kUnique) {
+    // A script comparator's answers do not decide uniqueness: neighbours in the result are
+    // compared again as the flags say, unseen by the script.
+    if (cmp) {
+      equalSeen = false;
+      for (size_t k = 1; k < idx.size() && !equalSeen; ++k)
+        equalSeen = compareValues(vm, items[idx[k - 1]], items[idx[k]], flags) == 0;
+    }
+    if (equalSeen) return Value(0.0);
+  }
   // DESCENDING does not change what is compared: the ascending result is turned around.
   if (flags & kDescending) std::reverse(idx.begin(), idx.end());
   if (flags & kReturnIndexed) {
