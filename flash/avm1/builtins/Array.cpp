@@ -344,7 +344,9 @@ Value sortImpl(Vm& vm, Object* arr, std::vector<Value>& items, Object* cmp, int 
         int fl = fieldFlags && k < fieldFlags->size() ? (*fieldFlags)[k] : flags;
         Value a = vm.getMember(items[i], (*fields)[k]), b = vm.getMember(items[j], (*fields)[k]);
         c = compareValues(vm, a, b, fl);
-        if (fl & kDescending) c = -c;
+        // A field's own DESCENDING turns its comparison around; the whole sort's is applied
+        // to the result.
+        if (fieldFlags && (fl & kDescending)) c = -c;
       }
       return c;
     } else {
@@ -409,8 +411,14 @@ Value arrSortOn(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
     fields.push_back(vm.toString(arg(a, 0)));
   }
   int flags = 0;
-  if (Object* fl = arg(a, 1).obj(); fl && fl->kind == Kind::Array) {
-    for (auto& v : elements(vm, fl)) fieldFlags.push_back(toInt32(vm.toNumber(v)));
+  if (Object* fl = arg(a, 1).obj()) {
+    // Flags per field count only from a real array with one entry per field; the first
+    // entry's UNIQUESORT and RETURNINDEXEDARRAY then apply to the whole sort. Any other object
+    // (even a String holding a number) means no flags at all.
+    if (fl->kind == Kind::Array && vm.lengthOf(fl) == fields.size()) {
+      for (auto& v : elements(vm, fl)) fieldFlags.push_back(toInt32(vm.toNumber(v)));
+      if (!fieldFlags.empty()) flags = fieldFlags[0] & (kUnique | kReturnIndexed);
+    }
   } else if (a.size() > 1) {
     flags = toInt32(vm.toNumber(a[1]));
   }
