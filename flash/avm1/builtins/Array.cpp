@@ -266,10 +266,10 @@ int compareValues(Vm& vm, const Value& x, const Value& y, int flags) {
 // past the left scan), and after a swap both scans look at their swapped element again.
 // `cmp(a, b)` is called with the pivot first and answers <0, 0 or >0.
 //
-// Comparators need not be consistent. A swap that both scans then refuse to pass would repeat
-// for ever, so each scan is moved on by one after such a swap. Ranges nested deeper than any
-// reasonable input produces (an ordered array makes the pivot choice quadratic) are finished
-// by a merge sort, so the work stays O(n log n).
+// Comparators need not be consistent. A swap that both scans then refuse to pass may repeat
+// for ever, so once a range has seen too many of them each scan is moved on by one instead.
+// Ranges nested deeper than any reasonable input produces (an ordered array makes the pivot
+// choice quadratic) are finished by a merge sort, so the work stays O(n log n).
 template <class Cmp>
 void quickSortIndices(std::vector<size_t>& v, Cmp&& cmp) {
   const size_t n = v.size();
@@ -306,13 +306,16 @@ void quickSortIndices(std::vector<size_t>& v, Cmp&& cmp) {
     const size_t lo = r.lo, hi = r.hi, pivot = v[lo];
     size_t i = lo + 1, j = hi;
     bool swapped = false;
+    size_t stalls = 0;
+    const size_t maxStalls = 2 * (hi - lo) + 16;
     for (;;) {
       const size_t i0 = i, j0 = j;
       while (i < j && cmp(pivot, v[i]) > 0) ++i;
       while (j > lo && cmp(pivot, v[j]) <= 0) --j;
-      if (swapped && i == i0 && j == j0) {
+      if (swapped && i == i0 && j == j0 && ++stalls > maxStalls) {
         // Both scans refused their swapped elements again: the comparator keeps changing its
-        // answer, and this swap would repeat for ever.
+        // answer. The player swaps once more; past a few times the range's size we stop
+        // trusting it to settle.
         if (i < j) ++i;
         if (j > i) --j;
       }
