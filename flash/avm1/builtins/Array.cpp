@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "flash/avm1/builtins/Builtins.h"
+#include "flash/avm1/builtins/Sort.h"
 
 namespace flash::avm1 {
 
@@ -277,40 +278,44 @@ Value sortImpl(Vm& vm, Object* arr, std::vector<Value>& items, Object* cmp, int 
         int fl = fieldFlags && k < fieldFlags->size() ? (*fieldFlags)[k] : flags;
         Value a = vm.getMember(items[i], (*fields)[k]), b = vm.getMember(items[j], (*fields)[k]);
         c = compareValues(vm, a, b, fl);
-        if (fl & kDescending) c = -c;
+        // A field's own DESCENDING turns its comparison around; the whole sort's is applied
+        // to the result.
+        if (fieldFlags && (fl & kDescending)) c = -c;
       }
       return c;
     } else {
       c = compareValues(vm, items[i], items[j], flags);
     }
-    return (flags & kDescending) ? -c : c;
+    return c;
   };
-  // A merge sort of our own: script comparators need not be consistent, and the library's
-  // sorts may read out of bounds when they are not.
-  std::vector<size_t> tmp(idx.size());
-  for (size_t width = 1; width < idx.size(); width *= 2) {
-    for (size_t lo = 0; lo < idx.size(); lo += 2 * width) {
-      size_t mid = std::min(lo + width, idx.size()), hi = std::min(lo + 2 * width, idx.size());
-      size_t i = lo, j = mid, k = lo;
-      while (i < mid && j < hi) {
-        int c = compare(idx[i], idx[j]);
-        if (c == 0) equalSeen = true;
-        tmp[k++] = c > 0 ? idx[j++] : idx[i++];
-      }
-      while (i < mid) tmp[k++] = idx[i++];
-      while (j < hi) tmp[k++] = idx[j++];
+  auto counted = [&](size_t i, size_t j) {
+    const int c = compare(i, j);
+    if (c == 0) equalSeen = true;
+    return c;
+  };
+  quickSortIndices(idx, counted);
+  if (flags & kUnique) {
+    // A script comparator's answers do not decide uniqueness: neighbours in the result are
+    // compared again as the flags say, unseen by the script.
+    if (cmp) {
+      equalSeen = false;
+      for (size_t k = 1; k < idx.size() && !equalSeen; ++k)
+        equalSeen = compareValues(vm, items[idx[k - 1]], items[idx[k]], flags) == 0;
     }
-    idx.swap(tmp);
+    if (equalSeen) return Value(0.0);
   }
-  if ((flags & kUnique) && equalSeen) return Value(0.0);
+  // DESCENDING does not change what is compared: the ascending result is turned around.
+  if (flags & kDescending) std::reverse(idx.begin(), idx.end());
   if (flags & kReturnIndexed) {
     std::vector<Value> out;
     for (size_t i : idx) out.push_back(Value((double)i));
     return Value(vm.newArray(out));
   }
-  std::vector<Value> sorted;
-  for (size_t i : idx) sorted.push_back(items[i]);
-  setElements(vm, arr, sorted);
+  // Only the places whose element changed are stored: a comparator that emptied the array
+  // leaves holes where elements stayed put, and elements it appended survive.
+  for (size_t k = 0; k < idx.size(); ++k) {
+    if (idx[k] != k) vm.setMember(Value(arr), std::to_string(k), items[idx[k]]);
+  }
   return Value(arr);
 }
 
@@ -340,8 +345,14 @@ Value arrSortOn(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
     fields.push_back(vm.toString(arg(a, 0)));
   }
   int flags = 0;
-  if (Object* fl = arg(a, 1).obj(); fl && fl->kind == Kind::Array) {
-    for (auto& v : elements(vm, fl)) fieldFlags.push_back(toInt32(vm.toNumber(v)));
+  if (Object* fl = arg(a, 1).obj()) {
+    // Flags per field count only from a real array with one entry per field; the first
+    // entry's UNIQUESORT and RETURNINDEXEDARRAY then apply to the whole sort. Any other object
+    // (even a String holding a number) means no flags at all.
+    if (fl->kind == Kind::Array && vm.lengthOf(fl) == fields.size()) {
+      for (auto& v : elements(vm, fl)) fieldFlags.push_back(toInt32(vm.toNumber(v)));
+      if (!fieldFlags.empty()) flags = fieldFlags[0] & (kUnique | kReturnIndexed);
+    }
   } else if (a.size() > 1) {
     flags = toInt32(vm.toNumber(a[1]));
   }
