@@ -207,8 +207,17 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
     case 0x0B:
     case 0x0C:
     case 0x0D: {  // Add, Subtract, Multiply, Divide (numeric)
+      // Add converts its left operand first; Subtract, Multiply and Divide their right one,
+      // as Equals and Modulo do.
       Value vb = pop(), va = pop();
-      double a = toNumber(va), b = toNumber(vb);  // the left operand is converted first
+      double a = 0, b = 0;
+      if (op == 0x0A) {
+        a = toNumber(va);
+        b = toNumber(vb);
+      } else {
+        b = toNumber(vb);
+        a = toNumber(va);
+      }
       double r = op == 0x0A ? a + b : op == 0x0B ? a - b : op == 0x0C ? a * b : a / b;
       // The player divides by either zero alike: the dividend's sign gives the infinity's.
       if (op == 0x0D && b == 0 && !std::isnan(a) && a != 0) r = a > 0 ? INFINITY : -INFINITY;
@@ -219,7 +228,7 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       push(Value(r));
       return true;
     }
-    case 0x0E: {  // Equals: unlike the other operations, the right operand is converted first
+    case 0x0E: {  // Equals: the right operand is converted first
       Value vb = pop(), va = pop();
       double b = toNumber(vb), a = toNumber(va);
       boolResult(a == b);
@@ -341,8 +350,7 @@ bool Vm::opsBasic(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       return true;
     }
     case 0x3F: {  // Modulo
-      Value vb = pop(), va = pop();
-      double a = toNumber(va), b = toNumber(vb);
+      double b = toNumber(pop()), a = toNumber(pop());
       push(Value(std::fmod(a, b)));
       return true;
     }

@@ -273,3 +273,21 @@ TEST(ObjectModel, SuperExistsOnlyForMethodCalls) {
   calls.push({0}).getVar("o").push({"m"}).op(0x52).op(0x17);
   check({{"by name no super, as a method one", calls, {"undefined", "object"}, 6}});
 }
+
+TEST(ObjectModel, ArithmeticAsksTheOperandsInThePlayersOrder) {
+  // l and r trace their names from valueOf: the SWF 4 Add asks the left operand first,
+  // Subtract, Multiply, Divide, Modulo and Equals the right one.
+  auto both = [](uint8_t op) {
+    Asm a = newObject("l");
+    a.append(method("l", "valueOf", "l", 6));
+    a.append(newObject("r")).append(method("r", "valueOf", "r", 3));
+    a.getVar("l").getVar("r").op(op).trace();
+    return a;
+  };
+  check({{"add", both(0x0A), {"l", "r", "9"}},
+         {"subtract", both(0x0B), {"r", "l", "3"}},
+         {"multiply", both(0x0C), {"r", "l", "18"}},
+         {"divide", both(0x0D), {"r", "l", "2"}},
+         {"modulo", both(0x3F), {"r", "l", "0"}},
+         {"equals", both(0x0E), {"r", "l", "false"}}});
+}

@@ -71,9 +71,10 @@ Value createTextField(Vm& vm, Clip& parent, std::vector<Value>& args);
 void syncTextVariables(Vm& vm);
 
 // Loading (LoadObject.cpp). installLoadMethods puts the shared load/send/sendAndLoad
-// routine on a prototype (LoadVars, XML). getUrlLoads handles GetURL2's load modes and
+// routine on a prototype (LoadVars and XML share the function objects; `own` gives the
+// prototype functions of its own, as the style sheet's load is). getUrlLoads handles GetURL2's load modes and
 // targets "_levelN"; false when the call is a plain getURL for the host.
-void installLoadMethods(Vm& vm, Object* proto, uint32_t flags = kDontEnum);
+void installLoadMethods(Vm& vm, Object* proto, uint32_t flags = kDontEnum, bool own = false);
 // getBytesLoaded (tag 0) / getBytesTotal (tag 1), and addRequestHeader, of LoadVars and XML.
 Value loadObjectBytes(Vm& vm, const Value& self, std::vector<Value>& args, Object* callee);
 Value loadObjectAddRequestHeader(Vm& vm, const Value& self, std::vector<Value>& args, Object* callee);

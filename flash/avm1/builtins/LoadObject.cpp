@@ -320,10 +320,10 @@ void broadcast(Vm& vm, const Value& loader, std::vector<Value> args) {
 
 }  // namespace
 
-void installLoadMethods(Vm& vm, Object* proto, uint32_t flags) {
+void installLoadMethods(Vm& vm, Object* proto, uint32_t flags, bool own) {
   static const char* const kNames[] = {"load", "send", "sendAndLoad"};
   for (int i = 0; i < 3; ++i) {
-    Object* fn = vm.nativeById(301, i);
+    Object* fn = own ? vm.newNative(loadObject, i) : vm.nativeById(301, i);
     if (!fn) {
       fn = vm.newNative(loadObject, i);
       vm.registerNative(301, i, fn);

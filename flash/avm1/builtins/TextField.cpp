@@ -1269,7 +1269,7 @@ void installStyleSheet(Vm& vm, Object* textFieldCtor) {
   defineScriptLike(vm, proto, "setStyle", ssSetStyle);
   defineScriptLike(vm, proto, "transform", ssTransform);
   vm.define(proto, "update", Value(vm.newNative(ssNothing)), kDontEnum | kDontDelete);
-  installLoadMethods(vm, proto);
+  installLoadMethods(vm, proto, kDontEnum, true);
   vm.deleteProperty(proto, "send");
   vm.deleteProperty(proto, "sendAndLoad");
   if (Property* p = vm.findOwn(proto, "load")) p->flags = kDontEnum | kDontDelete;
