@@ -14,6 +14,9 @@ struct EditTextChar;
 namespace flash::avm1 {
 
 void installObject(Vm& vm);
+// A function as the player's own script defines it: it carries a prototype object
+// (Native.cpp).
+Object* scriptFunction(Vm& vm, NativeFn fn, int tag = 0);
 void installFunction(Vm& vm);
 void installArray(Vm& vm);
 void installString(Vm& vm);

@@ -2,6 +2,7 @@
 // `available` is false and calls answer null; the helpers that turn values into the
 // container's XML form and back still work, as movies use them on their own.
 #include "flash/avm1/builtins/Builtins.h"
+#include "flash/avm1/builtins/XmlText.h"
 
 namespace flash::avm1 {
 
@@ -18,22 +19,6 @@ bool textArg(Vm& vm, std::vector<Value>& a, std::string& out) {
   return !out.empty();
 }
 
-std::string escapeXml(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-// Only the five entities, spelled in lower case, are read; one pass, so "&amp;gt;" is "&gt;".
 std::string unescapeXml(const std::string& s) {
   static const struct {
     const char* entity;
@@ -57,7 +42,7 @@ std::string unescapeXml(const std::string& s) {
 
 Value escapeXmlFn(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   std::string s;
-  return textArg(vm, a, s) ? Value(escapeXml(s)) : Value::null();
+  return textArg(vm, a, s) ? Value(xmlEscape(s)) : Value::null();
 }
 Value unescapeXmlFn(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   std::string s;
@@ -100,7 +85,7 @@ void XmlWriter::value(const Value& v) {
     case Type::Null: out += "<null/>"; return;
     case Type::Bool: out += v.b ? "<true/>" : "<false/>"; return;
     case Type::Number: out += "<number>" + vm.toString(v) + "</number>"; return;
-    case Type::String: out += "<string>" + (v.s.empty() ? std::string("null") : escapeXml(v.s)) + "</string>"; return;
+    case Type::String: out += "<string>" + (v.s.empty() ? std::string("null") : xmlEscape(v.s)) + "</string>"; return;
     default: break;
   }
   Object* o = v.obj();

@@ -739,14 +739,6 @@ Value trPixelBounds(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
 }
 
 // ---- Building the classes
-// A function as the player's own script defines it: it carries a prototype object.
-Object* scriptFunction(Vm& vm, NativeFn fn, int tag = 0) {
-  Object* f = vm.newNative(fn, tag);
-  Object* proto = vm.newObject();
-  vm.define(proto, "constructor", Value(f), kDontEnum | kDontDelete);
-  vm.define(f, "prototype", Value(proto), kDontEnum | kDontDelete);
-  return f;
-}
 struct Method {
   const char* name;
   NativeFn fn;

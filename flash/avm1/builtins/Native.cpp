@@ -236,4 +236,13 @@ void installNativeTable(Vm& vm) {
       for (Property& p : o->props.all()) p.flags |= kDontEnum | kDontDelete | kReadOnly;
 }
 
+// A function as the player's own script defines it: it carries a prototype object.
+Object* scriptFunction(Vm& vm, NativeFn fn, int tag) {
+  Object* f = vm.newNative(fn, tag);
+  Object* proto = vm.newObject();
+  vm.define(proto, "constructor", Value(f), kDontEnum | kDontDelete);
+  vm.define(f, "prototype", Value(proto), kDontEnum | kDontDelete);
+  return f;
+}
+
 }  // namespace flash::avm1

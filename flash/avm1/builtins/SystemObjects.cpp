@@ -26,15 +26,6 @@ uint32_t flagBits(const std::string& letters) {
   return f;
 }
 
-// A function the player defines in script: it carries a prototype object.
-Object* scriptFunction(Vm& vm, NativeFn fn) {
-  Object* f = vm.newNative(fn);
-  Object* proto = vm.newObject();
-  vm.define(proto, "constructor", Value(f), kDontEnum | kDontDelete);
-  vm.define(f, "prototype", Value(proto), kDontEnum | kDontDelete);
-  return f;
-}
-
 // Members as "name:flags:kind" separated by spaces. Kinds: f native function, s script
 // function, a accessor reading undefined and ignoring writes, u undefined, o plain object.
 // `__proto__:flags` only sets the flags of the prototype link.

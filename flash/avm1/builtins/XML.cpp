@@ -515,14 +515,6 @@ Value socketOnData(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   return {};
 }
 
-// A function as the player's own script defines it: it carries a prototype object.
-Object* scriptFunction(Vm& vm, NativeFn fn, int tag = 0) {
-  Object* f = vm.newNative(fn, tag);
-  Object* proto = vm.newObject();
-  vm.define(proto, "constructor", Value(f), kDontEnum | kDontDelete);
-  vm.define(f, "prototype", Value(proto), kDontEnum | kDontDelete);
-  return f;
-}
 
 }  // namespace
 
