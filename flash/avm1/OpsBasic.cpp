@@ -66,8 +66,13 @@ bool Vm::looseEquals(const Value& a, const Value& b) {
   if (version_ >= 6 && (clipA || clipB)) {
     const Value& other = clipA ? b : a;
     if (other.isObject()) {
+      // Only the clip itself (or a reference to the same clip) is equal; no further valueOf,
+      // as an object's valueOf commonly gives the object back.
       Value p = callMethod(other, "valueOf", {});
-      return p.isObject() && looseEquals(clipA ? a : b, p);
+      const Value& clip = clipA ? a : b;
+      if (!p.isObject()) return false;
+      if (p.o == clip.o) return true;
+      return p.o->kind == Kind::Clip && clip.o->liveClip() && clip.o->liveClip() == p.o->liveClip();
     }
     return false;
   }

@@ -291,3 +291,16 @@ TEST(ObjectModel, ArithmeticAsksTheOperandsInThePlayersOrder) {
          {"modulo", both(0x3F), {"r", "l", "0"}},
          {"equals", both(0x0E), {"r", "l", "false"}}});
 }
+
+TEST(ObjectModel, AClipEqualsOnlyWhatAnObjectsValueOfGivesAsItself) {
+  // From SWF 6 an object met by a clip is asked for valueOf once; the default valueOf gives
+  // the object back, which must end the comparison, not start it again.
+  Asm plain = newObject("o");
+  plain.getVar("o").getVar("_root").op(0x49).trace();
+  Asm giveRoot = newObject("o");
+  Asm body;
+  body.getVar("_root").op(0x3E);
+  giveRoot.getVar("o").push({"valueOf"}).function("", {}, body).op(0x4F);
+  giveRoot.getVar("_root").getVar("o").op(0x49).trace();
+  check({{"default valueOf", plain, {"false"}}, {"valueOf gives the clip", giveRoot, {"true"}}});
+}
