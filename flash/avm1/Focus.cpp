@@ -66,7 +66,8 @@ void collect(Vm& vm, Clip& clip, std::vector<Candidate>& out, int depth) {
     Object* o = vm.clipObject(c);
     if (tabEnabled(vm, c)) {
       RectF r = clipBounds(c, clipWorldMatrix(c));
-      Candidate k{&c, r.xmin, r.ymin, 0, false, out.size()};
+      // The player places in whole twips; rounding keeps float noise from splitting a row.
+      Candidate k{&c, std::round(r.xmin), std::round(r.ymin), 0, false, out.size()};
       Property* p = vm.findProperty(o, "tabIndex");
       if (p && !p->accessor && !p->value.isNullish()) {
         // Kept as a 32-bit integer; -1 stands for none.
@@ -128,6 +129,10 @@ std::vector<Clip*> tabOrder(Vm& vm) {
       if (a.y != b.y) return a.y < b.y;
       return a.x < b.x;
     });
+    // Objects whose corners meet share one stop: the first of them in display order.
+    all.erase(std::unique(all.begin(), all.end(),
+                          [](const Candidate& a, const Candidate& b) { return a.x == b.x && a.y == b.y; }),
+              all.end());
   }
   std::vector<Clip*> out;
   for (const Candidate& c : all) out.push_back(c.clip);
