@@ -112,6 +112,10 @@ TEST(Input, TabMovesTheFocusInTheirOrder) {
        {{"p", 0, 0}, {"p.k", 5, 100}, {"q", 50, 50, std::nullopt, false}, {"q.k", 0, 0}},
        3,
        {"_level0.p", "_level0.q", "_level0.p.k"}},
+      {"objects at one place share a stop: the first in display order keeps it",
+       {{"a", 10, 10}, {"b", 10, 10}, {"c", 30, 10}, {"c.k", 0, 0}, {"d", 50, 10}},
+       4,
+       {"_level0.a", "_level0.c", "_level0.d", "_level0.a"}},
   };
   for (const auto& c : cases) EXPECT_EQ(tabThrough(c.clips, c.tabs), c.out) << c.name;
 }
