@@ -42,8 +42,10 @@ bool inputField(Vm& vm, Clip& clip) {
 
 bool tabEnabled(Vm& vm, Clip& clip) {
   Object* o = vm.clipObject(clip);
+  // A field the user cannot type into is never a tab stop, whatever its flags say.
+  if (isTextField(clip) && !inputField(vm, clip)) return false;
   if (auto set = flag(vm, o, "tabEnabled")) return *set;
-  if (isTextField(clip)) return inputField(vm, clip);
+  if (isTextField(clip)) return true;
   if (isButton(clip)) return true;
   return buttonMode(vm, o);
 }
