@@ -18,13 +18,12 @@ bool isButton(Clip& clip) {
   return inst && inst->character && inst->character->kind == CharKind::Button;
 }
 
-// A clip with a mouse handler method acts as a button.
+// A clip acts as a button once it has a mouse handler property: its presence counts, even
+// when it holds no function.
 bool buttonMode(Vm& vm, Object* o) {
   for (const char* m : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut",
-                        "onDragOver", "onDragOut"}) {
-    Property* p = vm.findProperty(o, m);
-    if (p && !p->accessor && p->value.obj() && p->value.o->isFunction()) return true;
-  }
+                        "onDragOver", "onDragOut"})
+    if (vm.findProperty(o, m)) return true;
   return false;
 }
 
@@ -33,6 +32,12 @@ std::optional<bool> flag(Vm& vm, Object* o, const char* name) {
   Property* p = vm.findProperty(o, name);
   if (!p || p->accessor || p->value.isUndefined()) return std::nullopt;
   return vm.toBool(p->value);
+}
+
+// A clip given a tabIndex joins the order without being asked to.
+bool hasTabIndex(Vm& vm, Object* o) {
+  Property* p = vm.findProperty(o, "tabIndex");
+  return p && !p->accessor && !p->value.isUndefined();
 }
 
 bool inputField(Vm& vm, Clip& clip) {
@@ -47,7 +52,7 @@ bool tabEnabled(Vm& vm, Clip& clip) {
   if (auto set = flag(vm, o, "tabEnabled")) return *set;
   if (isTextField(clip)) return true;
   if (isButton(clip)) return true;
-  return buttonMode(vm, o);
+  return hasTabIndex(vm, o) || buttonMode(vm, o);
 }
 
 struct Candidate {
@@ -99,7 +104,7 @@ bool focusable(Vm& vm, Clip& clip) {
   Object* o = vm.clipObject(clip);
   if (auto fe = flag(vm, o, "focusEnabled"); fe && *fe) return true;
   if (auto te = flag(vm, o, "tabEnabled"); te && *te) return true;
-  return buttonMode(vm, o);
+  return hasTabIndex(vm, o) || buttonMode(vm, o);
 }
 
 bool setFocus(Vm& vm, Object* obj) {
