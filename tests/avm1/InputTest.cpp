@@ -40,6 +40,7 @@ struct Clip {
   int x, y;
   std::optional<int> tabIndex;
   bool tabChildren = true;
+  bool tabEnabled = true;  // false: left unset, so the player's default decides
 };
 
 // A movie whose frame 1 builds `clips` (each with a 10x10 square, tab-enabled) and traces
@@ -61,7 +62,7 @@ std::vector<std::string> tabThrough(const std::vector<Clip>& clips, int tabs) {
         .append(call(path, "lineTo", {0, 10}))
         .append(call(path, "endFill", {}));
     a.append(setMember(path, "_x", c.x)).append(setMember(path, "_y", c.y));
-    a.append(setMember(path, "tabEnabled", true));
+    if (c.tabEnabled) a.append(setMember(path, "tabEnabled", true));
     if (c.tabIndex) a.append(setMember(path, "tabIndex", *c.tabIndex));
     if (!c.tabChildren) a.append(setMember(path, "tabChildren", false));
   }
@@ -116,6 +117,10 @@ TEST(Input, TabMovesTheFocusInTheirOrder) {
        {{"a", 10, 10}, {"b", 10, 10}, {"c", 30, 10}, {"c.k", 0, 0}, {"d", 50, 10}},
        4,
        {"_level0.a", "_level0.c", "_level0.d", "_level0.a"}},
+      {"a plain clip is no stop by default, one with a tabIndex is",
+       {{"a", 10, 10, 2, true, false}, {"b", 20, 10, std::nullopt, true, false}, {"c", 30, 10, 1}},
+       3,
+       {"_level0.c", "_level0.a", "_level0.c"}},
   };
   for (const auto& c : cases) EXPECT_EQ(tabThrough(c.clips, c.tabs), c.out) << c.name;
 }
