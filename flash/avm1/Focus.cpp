@@ -125,7 +125,8 @@ bool setFocus(Vm& vm, Object* obj) {
 
 std::vector<Clip*> tabOrder(Vm& vm) {
   std::vector<Candidate> all;
-  collect(vm, vm.root(), all, 0);
+  // The root's tabChildren rules the whole stage, as any clip's rules its own children.
+  if (flag(vm, vm.clipObject(vm.root()), "tabChildren").value_or(true)) collect(vm, vm.root(), all, 0);
   const bool custom = std::any_of(all.begin(), all.end(), [](const Candidate& c) { return c.hasIndex; });
   if (custom) {
     std::erase_if(all, [](const Candidate& c) { return !c.hasIndex; });
