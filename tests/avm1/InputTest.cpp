@@ -45,8 +45,9 @@ struct Clip {
 
 // A movie whose frame 1 builds `clips` (each with a 10x10 square, tab-enabled) and traces
 // every focus change; then `tabs` Tab presses (negative: Shift+Tab).
-std::vector<std::string> tabThrough(const std::vector<Clip>& clips, int tabs) {
+std::vector<std::string> tabThrough(const std::vector<Clip>& clips, int tabs, bool rootTabChildren) {
   Asm a;
+  if (!rootTabChildren) a.append(setMember("_root", "tabChildren", false));
   int depth = 1;
   for (const Clip& c : clips) {
     std::string path = c.path, parent = "_root", name = path;
@@ -96,6 +97,7 @@ TEST(Input, TabMovesTheFocusInTheirOrder) {
     std::vector<Clip> clips;
     int tabs;
     std::vector<std::string> out;
+    bool rootTabChildren = true;
   } cases[] = {
       {"rows top to bottom, each left to right, whatever the depths",
        {{"c", 100, 50}, {"a", 200, 10}, {"b", 10, 50}, {"d", 10, 10}},
@@ -121,8 +123,9 @@ TEST(Input, TabMovesTheFocusInTheirOrder) {
        {{"a", 10, 10, 2, true, false}, {"b", 20, 10, std::nullopt, true, false}, {"c", 30, 10, 1}},
        3,
        {"_level0.c", "_level0.a", "_level0.c"}},
+      {"_root.tabChildren false leaves no stop at all", {{"a", 10, 10}, {"b", 20, 10}}, 2, {}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(tabThrough(c.clips, c.tabs), c.out) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(tabThrough(c.clips, c.tabs, c.rootTabChildren), c.out) << c.name;
 }
 
 TEST(Input, KeysReachListenersAndKeyState) {
