@@ -18,13 +18,12 @@ bool isButton(Clip& clip) {
   return inst && inst->character && inst->character->kind == CharKind::Button;
 }
 
-// A clip with a mouse handler method acts as a button.
+// A clip acts as a button once it has a mouse handler property: its presence counts, even
+// when it holds no function.
 bool buttonMode(Vm& vm, Object* o) {
   for (const char* m : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut",
-                        "onDragOver", "onDragOut"}) {
-    Property* p = vm.findProperty(o, m);
-    if (p && !p->accessor && p->value.obj() && p->value.o->isFunction()) return true;
-  }
+                        "onDragOver", "onDragOut"})
+    if (vm.findProperty(o, m)) return true;
   return false;
 }
 
@@ -35,6 +34,12 @@ std::optional<bool> flag(Vm& vm, Object* o, const char* name) {
   return vm.toBool(p->value);
 }
 
+// A clip given a tabIndex joins the order without being asked to.
+bool hasTabIndex(Vm& vm, Object* o) {
+  Property* p = vm.findProperty(o, "tabIndex");
+  return p && !p->accessor && !p->value.isUndefined();
+}
+
 bool inputField(Vm& vm, Clip& clip) {
   Value type;
   return textFieldGet(vm, clip, "type", type) && vm.toString(type) == "input";
@@ -42,10 +47,12 @@ bool inputField(Vm& vm, Clip& clip) {
 
 bool tabEnabled(Vm& vm, Clip& clip) {
   Object* o = vm.clipObject(clip);
+  // A field the user cannot type into is never a tab stop, whatever its flags say.
+  if (isTextField(clip) && !inputField(vm, clip)) return false;
   if (auto set = flag(vm, o, "tabEnabled")) return *set;
-  if (isTextField(clip)) return inputField(vm, clip);
+  if (isTextField(clip)) return true;
   if (isButton(clip)) return true;
-  return buttonMode(vm, o);
+  return hasTabIndex(vm, o) || buttonMode(vm, o);
 }
 
 struct Candidate {
@@ -66,7 +73,8 @@ void collect(Vm& vm, Clip& clip, std::vector<Candidate>& out, int depth) {
     Object* o = vm.clipObject(c);
     if (tabEnabled(vm, c)) {
       RectF r = clipBounds(c, clipWorldMatrix(c));
-      Candidate k{&c, r.xmin, r.ymin, 0, false, out.size()};
+      // The player places in whole twips; rounding keeps float noise from splitting a row.
+      Candidate k{&c, std::round(r.xmin), std::round(r.ymin), 0, false, out.size()};
       Property* p = vm.findProperty(o, "tabIndex");
       if (p && !p->accessor && !p->value.isNullish()) {
         // Kept as a 32-bit integer; -1 stands for none.
@@ -96,7 +104,7 @@ bool focusable(Vm& vm, Clip& clip) {
   Object* o = vm.clipObject(clip);
   if (auto fe = flag(vm, o, "focusEnabled"); fe && *fe) return true;
   if (auto te = flag(vm, o, "tabEnabled"); te && *te) return true;
-  return buttonMode(vm, o);
+  return hasTabIndex(vm, o) || buttonMode(vm, o);
 }
 
 bool setFocus(Vm& vm, Object* obj) {
@@ -117,7 +125,8 @@ bool setFocus(Vm& vm, Object* obj) {
 
 std::vector<Clip*> tabOrder(Vm& vm) {
   std::vector<Candidate> all;
-  collect(vm, vm.root(), all, 0);
+  // The root's tabChildren rules the whole stage, as any clip's rules its own children.
+  if (flag(vm, vm.clipObject(vm.root()), "tabChildren").value_or(true)) collect(vm, vm.root(), all, 0);
   const bool custom = std::any_of(all.begin(), all.end(), [](const Candidate& c) { return c.hasIndex; });
   if (custom) {
     std::erase_if(all, [](const Candidate& c) { return !c.hasIndex; });
@@ -128,6 +137,10 @@ std::vector<Clip*> tabOrder(Vm& vm) {
       if (a.y != b.y) return a.y < b.y;
       return a.x < b.x;
     });
+    // Objects whose corners meet share one stop: the first of them in display order.
+    all.erase(std::unique(all.begin(), all.end(),
+                          [](const Candidate& a, const Candidate& b) { return a.x == b.x && a.y == b.y; }),
+              all.end());
   }
   std::vector<Clip*> out;
   for (const Candidate& c : all) out.push_back(c.clip);

@@ -40,12 +40,14 @@ struct Clip {
   int x, y;
   std::optional<int> tabIndex;
   bool tabChildren = true;
+  bool tabEnabled = true;  // false: left unset, so the player's default decides
 };
 
 // A movie whose frame 1 builds `clips` (each with a 10x10 square, tab-enabled) and traces
 // every focus change; then `tabs` Tab presses (negative: Shift+Tab).
-std::vector<std::string> tabThrough(const std::vector<Clip>& clips, int tabs) {
+std::vector<std::string> tabThrough(const std::vector<Clip>& clips, int tabs, bool rootTabChildren) {
   Asm a;
+  if (!rootTabChildren) a.append(setMember("_root", "tabChildren", false));
   int depth = 1;
   for (const Clip& c : clips) {
     std::string path = c.path, parent = "_root", name = path;
@@ -61,7 +63,7 @@ std::vector<std::string> tabThrough(const std::vector<Clip>& clips, int tabs) {
         .append(call(path, "lineTo", {0, 10}))
         .append(call(path, "endFill", {}));
     a.append(setMember(path, "_x", c.x)).append(setMember(path, "_y", c.y));
-    a.append(setMember(path, "tabEnabled", true));
+    if (c.tabEnabled) a.append(setMember(path, "tabEnabled", true));
     if (c.tabIndex) a.append(setMember(path, "tabIndex", *c.tabIndex));
     if (!c.tabChildren) a.append(setMember(path, "tabChildren", false));
   }
@@ -95,6 +97,7 @@ TEST(Input, TabMovesTheFocusInTheirOrder) {
     std::vector<Clip> clips;
     int tabs;
     std::vector<std::string> out;
+    bool rootTabChildren = true;
   } cases[] = {
       {"rows top to bottom, each left to right, whatever the depths",
        {{"c", 100, 50}, {"a", 200, 10}, {"b", 10, 50}, {"d", 10, 10}},
@@ -112,8 +115,17 @@ TEST(Input, TabMovesTheFocusInTheirOrder) {
        {{"p", 0, 0}, {"p.k", 5, 100}, {"q", 50, 50, std::nullopt, false}, {"q.k", 0, 0}},
        3,
        {"_level0.p", "_level0.q", "_level0.p.k"}},
+      {"objects at one place share a stop: the first in display order keeps it",
+       {{"a", 10, 10}, {"b", 10, 10}, {"c", 30, 10}, {"c.k", 0, 0}, {"d", 50, 10}},
+       4,
+       {"_level0.a", "_level0.c", "_level0.d", "_level0.a"}},
+      {"a plain clip is no stop by default, one with a tabIndex is",
+       {{"a", 10, 10, 2, true, false}, {"b", 20, 10, std::nullopt, true, false}, {"c", 30, 10, 1}},
+       3,
+       {"_level0.c", "_level0.a", "_level0.c"}},
+      {"_root.tabChildren false leaves no stop at all", {{"a", 10, 10}, {"b", 20, 10}}, 2, {}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(tabThrough(c.clips, c.tabs), c.out) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(tabThrough(c.clips, c.tabs, c.rootTabChildren), c.out) << c.name;
 }
 
 TEST(Input, KeysReachListenersAndKeyState) {
