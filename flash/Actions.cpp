@@ -131,6 +131,8 @@ void ActionRunner::spriteCreated(Instance& inst) {
   if (!inst.clip) return;
   // Unnamed clips get the player's generated names, counted over the whole movie.
   if (inst.place.name.empty()) inst.place.name = "instance" + std::to_string(++instances_);
+  // Buttons get only the name: their handlers are the button's own records.
+  if (!inst.clip->timeline) return;
   auto& queue = engine_.pendingActions();
   Handlers h;
   h.alive = inst.clip->alive;

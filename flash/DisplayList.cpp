@@ -194,6 +194,8 @@ std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, 
     if (onSpriteCreated) onSpriteCreated(*inst);
     executeFrame(*inst->clip, 0, true);
   } else if (ch->kind == CharKind::Button) {
+    // Named before the children of its first state, which count after it.
+    if (onSpriteCreated) onSpriteCreated(*inst);
     inst->buttonState = 0;
     showButtonState(*inst, 1);
   }

@@ -134,7 +134,8 @@ class TimelineEngine {
   bool removeAt(Clip& parent, int depth);
   // Moves the instance at `from` to `to`, swapping with whatever is there.
   void swapDepths(Clip& parent, int from, int to);
-  // Called for every new sprite instance before its first frame runs (clip events).
+  // Called for every new sprite instance before its first frame runs (clip events), and
+  // for every new button before its first state is shown (its generated name).
   std::function<void(Instance&)> onSpriteCreated;
   // Called for a sprite a script made, once it is in its parent's list.
   std::function<void(Instance&)> onScriptPlaced;

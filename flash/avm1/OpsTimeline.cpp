@@ -146,7 +146,9 @@ bool Vm::opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       return true;
     }
     case 0x22: {  // GetProperty
-      int index = toInt32(toNumber(pop()));
+      // An index that is no number at all names no property, where a fraction truncates.
+      double n = toNumber(pop());
+      int index = std::isnan(n) ? -1 : toInt32(n);
       Value tv = pop();
       Clip* c = clipFor(tv);
       push(c ? clipGetIndex(*this, *c, index) : Value());

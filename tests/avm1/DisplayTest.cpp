@@ -347,3 +347,53 @@ TEST(Display, PlacementsOnTakenAndEmptyDepths) {
       EXPECT_EQ(list, "") << c.what;
   }
 }
+
+// Static text as scripts read it: glyphs become their font's characters, a new line of the
+// text reads as a break only when asked, and ranges are held inside the text.
+TEST(Display, TextSnapshotReadsTheClipsStaticText) {
+  using namespace swftest;
+  MovieW m;
+  m.version = 8;
+  {
+    W glyphs;  // two empty outlines: only the codes matter here
+    glyphs.u16(1).u16(4).u16(6).u8(0x10).u8(0).u8(0x10).u8(0);
+    m.add(tag(10, glyphs.b));
+    W info;
+    info.u16(1).u8(4).raw({'T', 'e', 's', 't'}).u8(0).u8('A').u8('B');
+    m.add(tag(13, info.b));
+  }
+  W w;
+  w.u16(5).rect({0, 4000, 0, 2000}).matrix(flash::Matrix{});
+  w.u8(1).u8(11);
+  w.u8(0x8F).u16(1).rgb({0, 0, 0, 255}).s16(0).s16(300).u16(512).u8(3);  // "ABA"
+  w.ub(0, 1).sb(500, 11).ub(1, 1).sb(300, 11).ub(0, 1).sb(0, 11).align();
+  w.u8(0x82).s16(800).u8(1);  // "B", a line lower
+  w.ub(1, 1).sb(250, 11).align();
+  w.u8(0);
+  m.add(tag(11, w.b));
+  m.add(place({.depth = 1, .character = 5}));
+  Asm a;
+  a.push({"ts"}).push({0}).getVar("_root").push({"getTextSnapshot"}).op(0x52).op(0x1D);
+  auto method = [&](const std::string& name, std::initializer_list<PV> args) {
+    std::vector<PV> rev(args);
+    for (auto it = rev.rbegin(); it != rev.rend(); ++it) a.push({*it});
+    a.push({(int)rev.size()}).getVar("ts").push({name}).op(0x52).trace();
+  };
+  method("getCount", {});
+  method("getText", {0, 10, true});
+  method("getText", {0, 10});
+  method("getText", {3, 1});
+  method("getText", {1});
+  method("findText", {1, "ab", false});
+  method("findText", {1, "ab", true});
+  method("findText", {0, "AB", true});
+  m.add(tag(12, a.bytes()));
+  m.frame();
+  Lines sink;
+  flash::Hosts hosts;
+  hosts.trace = &sink;
+  flash::Player p(hosts);
+  ASSERT_TRUE(p.load(m.build()));
+  std::vector<std::string> want{"4", "ABA\nB", "ABAB", "B", "undefined", "2", "-1", "0"};
+  EXPECT_EQ(sink.lines, want);
+}

@@ -32,6 +32,12 @@ void installSound(Vm& vm);
 CXForm* clipColor(Vm& vm, Clip& clip);
 void installFilterClasses(Vm& vm);  // flash.filters
 void installSystemObjects(Vm& vm);  // devices, storage, connections, context menus
+// TextSnapshot: made from a clip's static text, read by count and range.
+Value textSnapshotCtor(Vm& vm, const Value& self, std::vector<Value>& args, Object* fn);
+Value textSnapshotGetCount(Vm& vm, const Value& self, std::vector<Value>& args, Object* fn);
+Value textSnapshotGetText(Vm& vm, const Value& self, std::vector<Value>& args, Object* fn);
+Value textSnapshotFindText(Vm& vm, const Value& self, std::vector<Value>& args, Object* fn);
+Value mcGetTextSnapshot(Vm& vm, const Value& self, std::vector<Value>& args, Object* fn);
 void installExternalInterface(Vm& vm);  // flash.external (ExternalInterface.cpp)
 void installNetClasses(Vm& vm);  // FileReference(List), NetConnection, NetStream (NetClasses.cpp)
 void installSystem(Vm& vm);         // System and the Stage's display settings (SystemClass.cpp)

@@ -822,6 +822,7 @@ void installMovieClip(Vm& vm) {
       {"unloadMovie", mcNothing, 0, 0},
       {"getURL", mcNothing, 0, 0},
       {"createTextField", mcCreateTextField, 0, 6},
+      {"getTextSnapshot", mcGetTextSnapshot, 0, 6},
   };
   for (auto& m : methods) {
     uint32_t flags = kDontEnum | (m.version == 6   ? kOnlySwf6Up
@@ -830,6 +831,8 @@ void installMovieClip(Vm& vm) {
                                                    : 0u);
     vm.defineNative(proto, m.name, m.fn, m.tag, flags);
   }
+  // A plain value a clip inherits and may shadow; for-in lists it.
+  vm.define(proto, "enabled", Value(true), 0);
 
   installTextField(vm);
 }

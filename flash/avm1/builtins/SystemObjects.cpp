@@ -20,6 +20,7 @@ uint32_t flagBits(const std::string& letters) {
     if (c == 'h') f |= kDontEnum;
     if (c == 'p') f |= kDontDelete;
     if (c == 'c') f |= kReadOnly;
+    if (c == '6') f |= kOnlySwf6Up;
     if (c == '7') f |= kOnlySwf7Up;
     if (c == '8') f |= kOnlySwf8Up;
   }
@@ -171,9 +172,11 @@ void installSystemObjects(Vm& vm) {
   addClass(vm, g, "RemoteLSOUsage", nullptr, false, "getURLPageSupport:h:s", "");
   addClass(vm, g, "PrintJob", printJobCtor, false, "", "addPage:hp:f send:hp:f start:hp:f",
            {{"addPage", printJobFalse}, {"start", printJobFalse}});
-  addClass(vm, g, "TextSnapshot", nullptr, false, "",
-           "findText::f getCount::f getSelected::f getSelectedText::f getText::f getTextRunInfo::f "
-           "hitTestTextNearPos::f setSelectColor::f setSelected::f");
+  addClass(vm, g, "TextSnapshot", textSnapshotCtor, false, "",
+           "getCount:6:f setSelected:6:f getSelected:6:f getText:6:f getSelectedText:6:f "
+           "hitTestTextNearPos:6:f findText:6:f setSelectColor:6:f getTextRunInfo:6:f",
+           {{"getCount", textSnapshotGetCount}, {"getText", textSnapshotGetText},
+            {"findText", textSnapshotFindText}});
   addClass(vm, g, "Video", nullptr, false, "", "attachVideo:hp:f clear:hp:f");
   addClass(vm, g, "ContextMenu", menuCtor, true, "", "copy:hp7:s hideBuiltInItems:hp7:s",
            {{"copy", menuCopy}, {"hideBuiltInItems", menuHideBuiltIns}});
