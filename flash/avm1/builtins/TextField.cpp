@@ -162,7 +162,7 @@ struct FieldMetrics {
 
 FieldMetrics metricsOf(Vm& vm, const EditTextChar& t) {
   TextMetrics tm;
-  layoutEditText(t, vm.movie(), nullptr, &tm);
+  layoutEditText(t, vm.movie(), vm.host().deviceFonts(), &tm);
   FieldMetrics m;
   m.textWidth = std::floor(tm.width / 20);
   m.textHeight = std::floor(tm.height / 20);
@@ -204,7 +204,7 @@ void fitAutoSize(Vm& vm, EditTextChar& t) {
   uint8_t kind = autoSizeOf(t);
   if (!kind) return;
   TextMetrics tm;
-  layoutEditText(t, vm.movie(), nullptr, &tm);
+  layoutEditText(t, vm.movie(), vm.host().deviceFonts(), &tm);
   int32_t h = (int32_t)std::lround(tm.height) + 80;
   t.bounds.ymax = t.bounds.ymin + h;
   if (!t.wordWrap) {
@@ -845,7 +845,7 @@ Value formatTextExtent(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   rich->newFormat = f;
   t.rich = rich;
   TextMetrics tm;
-  layoutEditText(t, vm.movie(), nullptr, &tm);
+  layoutEditText(t, vm.movie(), vm.host().deviceFonts(), &tm);
   double ascent = 0, descent = 0;
   if (!tm.lines.empty()) {
     ascent = tm.lines[0].ascent / 20;
@@ -855,7 +855,9 @@ Value formatTextExtent(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   double h = text.empty() ? 0
              : tm.lines.size() == 1 ? std::round(ascent) + std::round(descent)
                                     : std::round(tm.height / 20);
+  // The answer is a bare record: it inherits nothing, not even toString.
   Object* out = vm.newObject();
+  out->props.erase("__proto__", vm.caseSensitive());
   vm.set(out, "ascent", Value(std::round(ascent)));
   vm.set(out, "descent", Value(std::round(descent)));
   vm.set(out, "width", Value(w));
