@@ -1303,6 +1303,30 @@ Value createTextField(Vm& vm, Clip& parent, std::vector<Value>& a) {
   return {};
 }
 
+// The field's properties as the prototype lists them, oldest first. They answer only for
+// text fields; on anything else they read undefined and ignore writes.
+constexpr const char* kFieldPropNames[] = {
+    "gridFitType", "antiAliasType", "thickness", "sharpness", "filters", "scroll", "maxscroll",
+    "borderColor", "backgroundColor", "textColor", "tabIndex", "autoSize", "text", "type",
+    "htmlText", "variable", "hscroll", "maxhscroll", "maxChars", "embedFonts", "html", "border",
+    "background", "wordWrap", "password", "multiline", "selectable", "length", "bottomScroll",
+    "textWidth", "textHeight", "restrict", "condenseWhite", "mouseWheelEnabled", "styleSheet"};
+
+Value fieldPropGet(Vm& vm, const Value& s, std::vector<Value>&, Object* callee) {
+  Value out;
+  if (Clip* c = fieldClip(vm, s)) textFieldGet(vm, *c, kFieldPropNames[callee->nativeTag], out);
+  return out;
+}
+
+Value fieldPropSet(Vm& vm, const Value& s, std::vector<Value>& a, Object* callee) {
+  Clip* c = fieldClip(vm, s);
+  if (!c) return {};
+  const char* name = kFieldPropNames[callee->nativeTag];
+  // What the field keeps no state of itself (tabIndex...) it holds as its own value.
+  if (!textFieldSet(vm, *c, name, arg(a, 0))) vm.define(s.obj(), name, arg(a, 0), 0);
+  return {};
+}
+
 void installTextField(Vm& vm) {
   Object* proto = vm.newObject();
   Object* ctor = vm.newNative(tfCtor);
@@ -1318,6 +1342,13 @@ void installTextField(Vm& vm) {
   vm.defineNative(proto, "replaceText", tfReplaceText, 0, kDontEnum | kOnlySwf7Up);
   vm.defineNative(proto, "removeTextField", tfRemove);
   vm.defineNative(proto, "getDepth", tfGetDepth);
+  for (int k = 0; k < (int)std::size(kFieldPropNames); ++k) {
+    Property& p = proto->props.insert(kFieldPropNames[k], vm.caseSensitive());
+    p.accessor = true;
+    p.getter = vm.newNative(fieldPropGet, k);
+    p.setter = vm.newNative(fieldPropSet, k);
+    p.flags = k < 5 ? (uint32_t)kOnlySwf8Up : 0u;  // the rendering settings came with SWF 8
+  }
 
   Object* fproto = vm.newObject();
   Object* fctor = vm.newNative(formatCtor);
