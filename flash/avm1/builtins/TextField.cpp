@@ -148,8 +148,6 @@ void setHtmlText(Vm& vm, Clip& c, const std::string& s) {
   RichText& r = editRich(vm, c);
   CharFormat base = r.newFormat;
   RichText parsed = parseHtmlText(decodeText(s, bytesMode(vm)), base, t->multiline || t->byScript, vm.version());
-  // Text added later continues in the format the HTML ended with.
-  parsed.newFormat = parsed.formats.empty() ? r.newFormat : parsed.formats.back();
   r = std::move(parsed);
 }
 
