@@ -26,6 +26,7 @@ struct ActionRunner::Adapter : avm1::ScriptHost {
     return r.host_.startLoad(url, std::move(request));
   }
   void clipEvent(Clip& clip, uint32_t events) override { r.runClipEvent(clip, events); }
+  DeviceFonts* deviceFonts() override { return r.host_.deviceFonts(); }
 };
 
 ActionRunner::ActionRunner(ActionHost& host, const Movie& movie, TimelineEngine& engine, Clip& root)

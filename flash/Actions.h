@@ -21,6 +21,7 @@ struct Instance;
 struct PendingAction;
 struct Movie;
 class TimelineEngine;
+class DeviceFonts;
 namespace avm1 {
 class Vm;
 }
@@ -37,6 +38,7 @@ class ActionHost {
   virtual void trace(const std::string& line) = 0;
   // Starts a load; the answer goes to ActionRunner::loadFinished with the same id, later.
   virtual uint64_t startLoad(const std::string& url, LoadRequest request) = 0;
+  virtual DeviceFonts* deviceFonts() { return nullptr; }
 };
 
 class ActionRunner {

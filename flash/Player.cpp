@@ -32,7 +32,7 @@ struct Player::Impl : ActionHost {
   std::unique_ptr<ActionRunner> actions;
   std::unique_ptr<ButtonTracker> buttons;
   std::unique_ptr<audio::SoundEngine> sound;  // null for a movie without sound tags
-  std::unique_ptr<DeviceFonts> deviceFonts;  // outlives the movies: they only borrow glyphs
+  std::unique_ptr<DeviceFonts> devices;  // outlives the movies: they only borrow glyphs
   mutable RenderCache renderCache;
   int renderThreads = 1;
   mutable std::unique_ptr<RenderPool> pool;  // when renderThreads > 1
@@ -101,7 +101,7 @@ struct Player::Impl : ActionHost {
     engine.reset();
     movie.reset();
     renderCache = RenderCache{};
-    renderCache.deviceFonts = deviceFonts.get();
+    renderCache.deviceFonts = devices.get();
     playing = false;
     mouse.reset();
   }
@@ -354,6 +354,7 @@ struct Player::Impl : ActionHost {
     if (sound) sound->stopAll();
   }
   void warn(const std::string& message) override { addWarning(message); }
+  DeviceFonts* deviceFonts() override { return devices.get(); }
   void trace(const std::string& line) override {
     if (hosts.trace) hosts.trace->trace(line);
   }
@@ -363,8 +364,8 @@ static const std::vector<FrameLabel> kNoLabels;
 
 Player::Player(Hosts hosts) : impl_(std::make_unique<Impl>()) {
   impl_->hosts = hosts;
-  impl_->deviceFonts = std::make_unique<DeviceFonts>(hosts.fonts);
-  impl_->renderCache.deviceFonts = impl_->deviceFonts.get();
+  impl_->devices = std::make_unique<DeviceFonts>(hosts.fonts);
+  impl_->renderCache.deviceFonts = impl_->devices.get();
 }
 Player::~Player() {
   if (impl_) impl_->reset();

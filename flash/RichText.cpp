@@ -1,6 +1,8 @@
 #include "flash/RichText.h"
 
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -269,7 +271,17 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
         }
         if (auto* a = attr("color")) {
           std::string v = narrow(*a);
-          if (!v.empty() && v[0] == '#') cur.color = (uint32_t)std::strtoul(v.c_str() + 1, nullptr, 16) & 0xFFFFFF;
+          // '#', blanks, then hex digits up to the first other character; the last six
+          // count. Without a digit the colour stays as it was.
+          if (!v.empty() && v[0] == '#') {
+            size_t i = 1;
+            while (i < v.size() && (v[i] == ' ' || v[i] == '\t')) ++i;
+            uint32_t c = 0;
+            bool any = false;
+            for (; i < v.size() && std::isxdigit((unsigned char)v[i]); ++i, any = true)
+              c = ((c << 4) | (uint32_t)(std::isdigit((unsigned char)v[i]) ? v[i] - '0' : (std::tolower((unsigned char)v[i]) - 'a' + 10))) & 0xFFFFFF;
+            if (any) cur.color = c;
+          }
         }
         if (auto* a = attr("letterspacing")) cur.letterSpacing = number(*a);
         if (auto* a = attr("kerning")) cur.kerning = number(*a) != 0;
@@ -321,7 +333,9 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
   }
   fixParagraph();
   for (size_t k = paraStart; k < out.formats.size(); ++k) out.formats[k].takeParagraph(para);
-  out.newFormat = base;
+  // Text added later takes the format still open where the HTML ended: tags left open
+  // carry on, closed ones do not.
+  out.newFormat = cur;
   return out;
 }
 

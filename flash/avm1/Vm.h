@@ -20,6 +20,7 @@ namespace flash {
 struct Clip;
 struct Movie;
 class TimelineEngine;
+class DeviceFonts;
 }  // namespace flash
 
 namespace flash::avm1 {
@@ -48,6 +49,8 @@ class ScriptHost {
     (void)clip;
     (void)events;
   }
+  // The fonts the player draws device text with: scripts measure text with the same ones.
+  virtual DeviceFonts* deviceFonts() { return nullptr; }
 };
 
 // A load waiting for its answer: what receives it (LoadObject.cpp).

@@ -177,4 +177,32 @@ TEST(TextScript, FocusedFieldSelectsItsText) {
   check({{"selection", a, {"-1", "-1", "-1", "0", "5", "5", "1", "4", "4", "2", "5", "5"}, 7}});
 }
 
+
+// The field's properties sit on TextField.prototype as accessors that answer only for
+// fields: the prototype itself reads undefined and keeps nothing written to it, except
+// the SWF 8 rendering settings, which older movies do not see and may overwrite.
+TEST(TextScript, PrototypePropertiesAnswerOnlyForFields) {
+  auto protoSetGet = [](const char* name) {
+    Asm a;
+    a.getVar("TextField").push({"prototype"}).op(0x4E).push({name, "test"}).op(0x4F);
+    a.getVar("TextField").push({"prototype"}).op(0x4E).push({name}).op(0x4E).trace();
+    return a;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"text, SWF 8", protoSetGet("text"), {"undefined"}, 8});
+  cases.push_back({"text, SWF 6", protoSetGet("text"), {"undefined"}, 6});
+  cases.push_back({"filters, SWF 8", protoSetGet("filters"), {"undefined"}, 8});
+  cases.push_back({"filters, SWF 7", protoSetGet("filters"), {"test"}, 7});
+  Asm own;
+  own.push({"text", 1}).getVar("TextField").push({"prototype"}).op(0x4E);
+  own.push({"hasOwnProperty"}).op(0x52).trace();
+  cases.push_back({"listed on the prototype", own, {"true"}, 8});
+  // getTextExtent's answer is a bare record.
+  Asm extent = makeNew("f", "TextFormat", {});
+  extent.push({"e", "abc", 1}).getVar("f").push({"getTextExtent"}).op(0x52).op(0x1D);
+  extent.append(traceMember("e", "__proto__"));
+  cases.push_back({"extent inherits nothing", extent, {"undefined"}, 8});
+  check(cases);
+}
+
 }  // namespace

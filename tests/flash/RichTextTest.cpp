@@ -86,4 +86,33 @@ TEST(RichTextEdit, ReplaceKeepsOneFormatPerCharacter) {
   EXPECT_EQ(e, 5u);
 }
 
+// FONT COLOR: '#', blanks, then hex digits up to the first other character, the last six
+// counting; without a digit the colour is inherited.
+TEST(RichTextHtml, FontColorReadsLeadingHexDigits) {
+  struct Row {
+    const char* value;
+    uint32_t color;
+  };
+  const uint32_t inherited = 0x123456;
+  const Row rows[] = {{"#202020", 0x202020}, {"202020", inherited}, {"#2", 0x2},
+                      {"#2345678", 0x345678}, {"#abfg", 0xabf}, {"#g101010", inherited},
+                      {"#ABC", 0xabc}, {"# 234567", 0x234567}, {"#\t234567", 0x234567},
+                      {"#2 34567", 0x2}, {" #234567", inherited}, {"#", inherited},
+                      {"#0123456789abcdefABCDEF2a4", 0xdef2a4}};
+  CharFormat b = base();
+  b.color = inherited;
+  for (const Row& r : rows) {
+    RichText t = parseHtmlText(wide(std::string("<font color='") + r.value + "'>x</font>"), b, false, 8);
+    ASSERT_EQ(t.formats.size(), 1u) << r.value;
+    EXPECT_EQ(t.formats[0].color, r.color) << r.value;
+  }
+}
+
+// Text added after the HTML takes the format of the tags still open at its end.
+TEST(RichTextHtml, NewFormatIsWhatIsStillOpen) {
+  EXPECT_EQ(parseHtmlText(U"hello<font size='100'>world", base(), false, 8).newFormat.size, 100);
+  EXPECT_EQ(parseHtmlText(U"<font size='100'>x<font size='50'>y</font>z</font>", base(), false, 8).newFormat.size, 12);
+  EXPECT_EQ(parseHtmlText(U"<font size='100'>x<font size='50'>y</font>z", base(), false, 8).newFormat.size, 100);
+}
+
 }  // namespace

@@ -148,8 +148,6 @@ void setHtmlText(Vm& vm, Clip& c, const std::string& s) {
   RichText& r = editRich(vm, c);
   CharFormat base = r.newFormat;
   RichText parsed = parseHtmlText(decodeText(s, bytesMode(vm)), base, t->multiline || t->byScript, vm.version());
-  // Text added later continues in the format the HTML ended with.
-  parsed.newFormat = parsed.formats.empty() ? r.newFormat : parsed.formats.back();
   r = std::move(parsed);
 }
 
@@ -162,7 +160,7 @@ struct FieldMetrics {
 
 FieldMetrics metricsOf(Vm& vm, const EditTextChar& t) {
   TextMetrics tm;
-  layoutEditText(t, vm.movie(), nullptr, &tm);
+  layoutEditText(t, vm.movie(), vm.host().deviceFonts(), &tm);
   FieldMetrics m;
   m.textWidth = std::floor(tm.width / 20);
   m.textHeight = std::floor(tm.height / 20);
@@ -204,7 +202,7 @@ void fitAutoSize(Vm& vm, EditTextChar& t) {
   uint8_t kind = autoSizeOf(t);
   if (!kind) return;
   TextMetrics tm;
-  layoutEditText(t, vm.movie(), nullptr, &tm);
+  layoutEditText(t, vm.movie(), vm.host().deviceFonts(), &tm);
   int32_t h = (int32_t)std::lround(tm.height) + 80;
   t.bounds.ymax = t.bounds.ymin + h;
   if (!t.wordWrap) {
@@ -845,7 +843,7 @@ Value formatTextExtent(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   rich->newFormat = f;
   t.rich = rich;
   TextMetrics tm;
-  layoutEditText(t, vm.movie(), nullptr, &tm);
+  layoutEditText(t, vm.movie(), vm.host().deviceFonts(), &tm);
   double ascent = 0, descent = 0;
   if (!tm.lines.empty()) {
     ascent = tm.lines[0].ascent / 20;
@@ -855,7 +853,9 @@ Value formatTextExtent(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   double h = text.empty() ? 0
              : tm.lines.size() == 1 ? std::round(ascent) + std::round(descent)
                                     : std::round(tm.height / 20);
+  // The answer is a bare record: it inherits nothing, not even toString.
   Object* out = vm.newObject();
+  out->props.erase("__proto__", vm.caseSensitive());
   vm.set(out, "ascent", Value(std::round(ascent)));
   vm.set(out, "descent", Value(std::round(descent)));
   vm.set(out, "width", Value(w));
@@ -1301,6 +1301,30 @@ Value createTextField(Vm& vm, Clip& parent, std::vector<Value>& a) {
   return {};
 }
 
+// The field's properties as the prototype lists them, oldest first. They answer only for
+// text fields; on anything else they read undefined and ignore writes.
+constexpr const char* kFieldPropNames[] = {
+    "gridFitType", "antiAliasType", "thickness", "sharpness", "filters", "scroll", "maxscroll",
+    "borderColor", "backgroundColor", "textColor", "tabIndex", "autoSize", "text", "type",
+    "htmlText", "variable", "hscroll", "maxhscroll", "maxChars", "embedFonts", "html", "border",
+    "background", "wordWrap", "password", "multiline", "selectable", "length", "bottomScroll",
+    "textWidth", "textHeight", "restrict", "condenseWhite", "mouseWheelEnabled", "styleSheet"};
+
+Value fieldPropGet(Vm& vm, const Value& s, std::vector<Value>&, Object* callee) {
+  Value out;
+  if (Clip* c = fieldClip(vm, s)) textFieldGet(vm, *c, kFieldPropNames[callee->nativeTag], out);
+  return out;
+}
+
+Value fieldPropSet(Vm& vm, const Value& s, std::vector<Value>& a, Object* callee) {
+  Clip* c = fieldClip(vm, s);
+  if (!c) return {};
+  const char* name = kFieldPropNames[callee->nativeTag];
+  // What the field keeps no state of itself (tabIndex...) it holds as its own value.
+  if (!textFieldSet(vm, *c, name, arg(a, 0))) vm.define(s.obj(), name, arg(a, 0), 0);
+  return {};
+}
+
 void installTextField(Vm& vm) {
   Object* proto = vm.newObject();
   Object* ctor = vm.newNative(tfCtor);
@@ -1316,6 +1340,13 @@ void installTextField(Vm& vm) {
   vm.defineNative(proto, "replaceText", tfReplaceText, 0, kDontEnum | kOnlySwf7Up);
   vm.defineNative(proto, "removeTextField", tfRemove);
   vm.defineNative(proto, "getDepth", tfGetDepth);
+  for (int k = 0; k < (int)std::size(kFieldPropNames); ++k) {
+    Property& p = proto->props.insert(kFieldPropNames[k], vm.caseSensitive());
+    p.accessor = true;
+    p.getter = vm.newNative(fieldPropGet, k);
+    p.setter = vm.newNative(fieldPropSet, k);
+    p.flags = k < 5 ? (uint32_t)kOnlySwf8Up : 0u;  // the rendering settings came with SWF 8
+  }
 
   Object* fproto = vm.newObject();
   Object* fctor = vm.newNative(formatCtor);
