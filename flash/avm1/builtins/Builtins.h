@@ -84,6 +84,10 @@ void syncTextVariables(Vm& vm);
 // prototype functions of its own, as the style sheet's load is). getUrlLoads handles GetURL2's load modes and
 // targets "_levelN"; false when the call is a plain getURL for the host.
 void installLoadMethods(Vm& vm, Object* proto, uint32_t flags = kDontEnum, bool own = false);
+// What the default onData of LoadVars and XML does: undefined data is a failed load
+// (onLoad(false)); otherwise `reader` (decode, parseXML) takes the text, loaded is set and
+// onLoad(true) follows.
+Value receiveLoadedData(Vm& vm, const Value& self, const Value& data, const char* reader);
 // getBytesLoaded (tag 0) / getBytesTotal (tag 1), and addRequestHeader, of LoadVars and XML.
 Value loadObjectBytes(Vm& vm, const Value& self, std::vector<Value>& args, Object* callee);
 Value loadObjectAddRequestHeader(Vm& vm, const Value& self, std::vector<Value>& args, Object* callee);

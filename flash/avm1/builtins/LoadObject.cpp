@@ -184,20 +184,24 @@ Value loadObjectAddRequestHeader(Vm& vm, const Value& self, std::vector<Value>& 
   return {};
 }
 
+Value receiveLoadedData(Vm& vm, const Value& self, const Value& data, const char* reader) {
+  Object* o = self.obj();
+  if (!o) return {};
+  if (data.isUndefined()) {
+    vm.callMethod(self, "onLoad", {Value(false)});
+    return {};
+  }
+  vm.callMethod(self, reader, {data});
+  vm.set(o, "loaded", Value(true));
+  vm.callMethod(self, "onLoad", {Value(true)});
+  return {};
+}
+
 namespace {
 
 // The default onData: decoded into the object, then onLoad(success).
 Value lvOnData(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
-  Object* o = self.obj();
-  if (!o) return {};
-  if (arg(a, 0).isUndefined()) {
-    vm.callMethod(self, "onLoad", {Value(false)});
-    return {};
-  }
-  vm.callMethod(self, "decode", {a[0]});
-  vm.set(o, "loaded", Value(true));
-  vm.callMethod(self, "onLoad", {Value(true)});
-  return {};
+  return receiveLoadedData(vm, self, arg(a, 0), "decode");
 }
 
 Value lvNothing(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }

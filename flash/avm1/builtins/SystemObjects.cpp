@@ -34,8 +34,8 @@ struct Custom {
   const char* name;
   NativeFn fn;
 };
-void addMembers(Vm& vm, Object* o, const char* spec, std::initializer_list<Custom> custom = {}) {
-  const char* p = spec;
+void addMembers(Vm& vm, Object* o, const char* members, std::initializer_list<Custom> custom = {}) {
+  const char* p = members;
   while (*p) {
     while (*p == ' ') ++p;
     if (!*p) break;

@@ -474,16 +474,7 @@ Value xmlCreate(Vm& vm, const Value&, std::vector<Value>& a, Object* callee) {
 
 // The default onData: parsed into the document, then onLoad(success).
 Value xmlOnData(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
-  Object* o = self.obj();
-  if (!o) return {};
-  if (arg(a, 0).isUndefined()) {
-    vm.callMethod(self, "onLoad", {Value(false)});
-    return {};
-  }
-  vm.callMethod(self, "parseXML", {a[0]});
-  vm.set(o, "loaded", Value(true));
-  vm.callMethod(self, "onLoad", {Value(true)});
-  return {};
+  return receiveLoadedData(vm, self, arg(a, 0), "parseXML");
 }
 
 Value nothing(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
