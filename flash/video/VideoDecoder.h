@@ -21,6 +21,9 @@ struct DecoderOptions {
   // Deblocking as the stream asks: 0 leaves it to each packet, 1 turns it off, higher
   // values turn it on (levels past 2 name filters of other codecs).
   uint8_t deblocking = 0;
+  // The stream's stated size, 0 when unknown: codecs that code whole macroblocks show only
+  // this much of a larger coded picture.
+  int width = 0, height = 0;
 };
 
 class VideoDecoder {

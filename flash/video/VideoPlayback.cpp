@@ -2,6 +2,7 @@
 
 #include "flash/video/H263Decoder.h"
 #include "flash/video/ScreenVideoDecoder.h"
+#include "flash/video/Vp6Decoder.h"
 
 namespace flash::video {
 
@@ -13,8 +14,12 @@ std::unique_ptr<VideoDecoder> makeDecoder(uint8_t codec, const DecoderOptions& o
       return std::make_unique<ScreenVideoDecoder>(1, options);
     case VideoCodec::ScreenVideo2:
       return std::make_unique<ScreenVideoDecoder>(2, options);
+    case VideoCodec::Vp6:
+      return std::make_unique<Vp6Decoder>(false, options);
+    case VideoCodec::Vp6Alpha:
+      return std::make_unique<Vp6Decoder>(true, options);
     default:
-      return nullptr;  // VP6 and unknown codecs: the video shows nothing, timing is kept
+      return nullptr;  // unknown codecs: the video shows nothing, timing is kept
   }
 }
 
@@ -22,6 +27,8 @@ VideoPlayback::VideoPlayback(const VideoChar& video, const Limits& limits) : vid
   DecoderOptions o;
   o.maxPixels = limits.maxVideoPixels;
   o.deblocking = video.deblocking;
+  o.width = video.width;
+  o.height = video.height;
   decoder_ = makeDecoder(video.codec, o);
 }
 
