@@ -588,7 +588,8 @@ class MovieLoader {
         // Codec 0: a video object for streams loaded at run time, with no frames here.
         if (v->codec != 0 && v->codec != (uint8_t)VideoCodec::SorensonH263 &&
             v->codec != (uint8_t)VideoCodec::ScreenVideo &&
-            v->codec != (uint8_t)VideoCodec::ScreenVideo2)
+            v->codec != (uint8_t)VideoCodec::ScreenVideo2 && v->codec != (uint8_t)VideoCodec::Vp6 &&
+            v->codec != (uint8_t)VideoCodec::Vp6Alpha)
           warn("DefineVideoStream: video " + std::to_string(v->id) + " uses codec " +
                std::to_string(v->codec) + ", which is not decoded; it shows nothing");
         return define(std::move(v), tag.code);

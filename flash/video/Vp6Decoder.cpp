@@ -936,14 +936,16 @@ bool Vp6Decoder::decode(std::span<const uint8_t> packet, std::string& error) {
   yuvToArgb(planes, w, h, picture_.pixels);
   picture_.opaque = true;
   if (mask_) {
+    // The player takes the converted colour as already premultiplied by the alpha plane,
+    // only keeping each channel within the alpha.
     const vp6::Plane& a = mask_->frame().p[0];
     picture_.opaque = false;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         uint32_t& px = picture_.pixels[(size_t)y * w + x];
         uint32_t av = a.at(x, y);
-        auto mul = [av](uint32_t c) { return (c * av + 127) / 255; };
-        px = av << 24 | mul((px >> 16) & 0xFF) << 16 | mul((px >> 8) & 0xFF) << 8 | mul(px & 0xFF);
+        auto ch = [av, px](int shift) { return std::min<uint32_t>((px >> shift) & 0xFF, av) << shift; };
+        px = av << 24 | ch(16) | ch(8) | ch(0);
       }
   }
   return true;
