@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "flash/video/BitReader.h"
 #include "flash/video/H263Decoder.h"
 #include "flash/video/Vp6Tables.h"
 
@@ -185,6 +186,55 @@ struct MbInfo {
   Mv mv;
 };
 
+// A prefix code built from a token tree's probabilities, as the encoder builds it: leaf
+// weights from the tree, then the classic merge of the two lightest nodes, a merged node
+// going before equal weights. Bit 0 follows a node's first child.
+struct HuffTree {
+  struct Node {
+    uint32_t count = 0;
+    int sym = -1;  // -1 for an inner node
+    int child = -2;
+  };
+  Node nodes[24];
+  int root = 0;
+
+  void build(const uint8_t* probs, const uint8_t* map, int size) {
+    uint32_t inner[12] = {256};
+    uint32_t leaf[12] = {};
+    for (int i = 0; i < size - 1; ++i) {
+      uint32_t a = inner[i] * probs[i] >> 8, b = inner[i] * (255u - probs[i]) >> 8;
+      uint32_t* to0 = map[2 * i] < size ? &leaf[map[2 * i]] : &inner[map[2 * i] - size];
+      uint32_t* to1 = map[2 * i + 1] < size ? &leaf[map[2 * i + 1]] : &inner[map[2 * i + 1] - size];
+      *to0 = a ? a : 1;
+      *to1 = b ? b : 1;
+    }
+    for (int i = 0; i < size; ++i) nodes[i] = Node{leaf[i], i, -2};
+    std::sort(nodes, nodes + size, [](const Node& x, const Node& y) {
+      return x.count != y.count ? x.count < y.count : x.sym > y.sym;
+    });
+    int used = size;
+    for (int i = 0; i + 1 < 2 * size - 1; i += 2) {
+      uint32_t sum = nodes[i].count + nodes[i + 1].count;
+      int j = used;
+      for (; j > i + 2 && sum <= nodes[j - 1].count; --j) nodes[j] = nodes[j - 1];
+      nodes[j] = Node{sum, -1, i};
+      ++used;
+    }
+    root = 2 * size - 2;
+  }
+  int read(BitReader& r) const {
+    int n = root;
+    while (nodes[n].sym < 0) n = nodes[n].child + (int)r.bit();
+    return nodes[n].sym;
+  }
+};
+
+constexpr uint8_t kHuffTokenMap[22] = {13, 14, 11, 0,  1,  15, 16, 18, 2, 17, 3,
+                                       4,  19, 20, 5,  6,  21, 22, 7,  8, 9,  10};
+constexpr uint8_t kHuffRunMap[16] = {10, 13, 11, 12, 0, 1, 2, 3, 14, 8, 15, 16, 4, 5, 6, 7};
+constexpr int kTokenEob = 11;
+constexpr int kTokenBase[11] = {0, 1, 2, 3, 4, 5, 7, 11, 19, 35, 67};
+
 struct Model {
   uint8_t vecDct[2], vecSig[2], vecPdv[2][7], vecFdv[2][8];
   uint8_t dccv[2][11], dcct[2][3][5], runv[2][14], ract[2][3][6][11];
@@ -224,6 +274,8 @@ class Stream {
   int findCandidates(int row, int col, Ref ref);
   Mv vectorDelta(Vp6BoolDecoder& c);
   void parseCoefficients(Vp6BoolDecoder& c, int16_t coef[6][64], bool hasAc[6]);
+  void parseCoefficientsHuffman(BitReader& r, int16_t coef[6][64], bool hasAc[6]);
+  int zeroBlockRun(BitReader& r);
   void addDcPredictors(Ref ref, int16_t coef[6][64]);
   void render(int row, int col, Mode mode, const Mv mv[6], int16_t coef[6][64],
               const bool hasAc[6]);
@@ -251,6 +303,8 @@ class Stream {
   Mv cand_[2];
   int candPos_ = 0;
   int curCol_ = 0;
+  HuffTree dcTree_[2], runTree_[2], acTree_[2][3][6];
+  int zeroBlocks_[2][2] = {};  // [DC or first AC][plane type]: blocks still to skip
 };
 
 void Stream::allocate(int mbW, int mbH) {
@@ -277,9 +331,6 @@ void Stream::orderFromReorder() {
   for (int band = 0; band < 16; ++band)
     for (int pos = 1; pos < 64; ++pos)
       if (model_.reorder[pos] == band) model_.indexToPos[idx++] = (uint8_t)pos;
-  // Bands past 15 cannot be coded; any positions left keep a defined order.
-  for (int pos = 1; pos < 64 && idx < 64; ++pos)
-    if (model_.reorder[pos] > 15) model_.indexToPos[idx++] = (uint8_t)pos;
 }
 
 void Stream::defaultModels() {
@@ -607,6 +658,61 @@ void Stream::parseCoefficients(Vp6BoolDecoder& c, int16_t coef[6][64], bool hasA
   }
 }
 
+int Stream::zeroBlockRun(BitReader& r) {
+  int v = (int)r.bits(2);
+  if (v == 2) return 2 + (int)r.bits(2);
+  if (v == 3) {
+    int wide = (int)r.bit() << 2;
+    return 6 + wide + (int)r.bits(2 + wide);
+  }
+  return v;
+}
+
+void Stream::parseCoefficientsHuffman(BitReader& r, int16_t coef[6][64], bool hasAc[6]) {
+  for (int b = 0; b < 6; ++b) {
+    int pt = b > 3 ? 1 : 0;
+    int ct = 0;
+    hasAc[b] = false;
+    const HuffTree* tree = &dcTree_[pt];
+    for (int idx = 0;;) {
+      int run = 1;
+      if (idx < 2 && zeroBlocks_[idx][pt]) {
+        // Inside a run of blocks whose DC is zero, or that end after the DC.
+        --zeroBlocks_[idx][pt];
+        if (idx) break;
+      } else {
+        if (r.overrun()) return;
+        int token = tree->read(r);
+        if (token == 0) {
+          if (idx) {
+            run += runTree_[idx >= 6 ? 1 : 0].read(r);
+            if (run >= 9) run += (int)r.bits(6);
+          } else {
+            zeroBlocks_[0][pt] = zeroBlockRun(r);
+          }
+          ct = 0;
+        } else if (token == kTokenEob) {
+          if (idx == 1) zeroBlocks_[1][pt] = zeroBlockRun(r);
+          break;
+        } else {
+          int v = kTokenBase[token];
+          if (token > 4) v += (int)r.bits(token <= 9 ? token - 4 : 11);
+          ct = v > 1 ? 2 : 1;
+          if (r.bit()) v = -v;
+          if (idx) {
+            v *= dequantAc_;
+            hasAc[b] = true;
+          }
+          coef[b][kZigzag[model_.indexToPos[idx]]] = (int16_t)v;
+        }
+      }
+      idx += run;
+      if (idx >= 64) break;
+      tree = &acTree_[pt][ct][std::min<int>(kCoeffGroup[idx], 3)];
+    }
+  }
+}
+
 void Stream::addDcPredictors(Ref ref, int16_t coef[6][64]) {
   for (int b = 0; b < 6; ++b) {
     DcRef& left = leftOf(b);
@@ -805,7 +911,8 @@ bool Stream::decode(std::span<const uint8_t> d, std::string& error) {
   if (coeffOffset && (coeffOffset <= pos || coeffOffset > d.size()))
     return fail(error, "VP6 coefficient partition outside the packet");
 
-  Vp6BoolDecoder c(d.subspan(pos, (coeffOffset ? coeffOffset : d.size()) - pos));
+  // The first partition's decoder may look ahead into the bytes after it, as the codec's.
+  Vp6BoolDecoder c(d.subspan(pos));
   bool refreshGolden = key, filterInfo = false;
   if (key) {
     c.bits(2);  // scaling mode: the player shows the coded picture as it is
@@ -828,7 +935,8 @@ bool Stream::decode(std::span<const uint8_t> d, std::string& error) {
     }
     filterSelection_ = subVersion_ > 7 ? (int)c.bits(4) : 16;
   }
-  if (c.bit()) return fail(error, "VP6 Huffman-coded coefficients are not supported");
+  // Huffman coding applies only to a separate coefficient partition.
+  const bool huffman = c.bit() && coeffOffset;
 
   quant_ = quant;
   dequantDc_ = kDcQuant[quant] << 2;
@@ -844,6 +952,16 @@ bool Stream::decode(std::span<const uint8_t> d, std::string& error) {
 
   Vp6BoolDecoder second;
   if (coeffOffset) second = Vp6BoolDecoder(d.subspan(coeffOffset));
+  BitReader bits(d.subspan(coeffOffset));
+  if (huffman) {
+    for (int pt = 0; pt < 2; ++pt) {
+      dcTree_[pt].build(model_.dccv[pt], kHuffTokenMap, 12);
+      runTree_[pt].build(model_.runv[pt], kHuffRunMap, 9);
+      for (int ct = 0; ct < 3; ++ct)
+        for (int g = 0; g < 6; ++g) acTree_[pt][ct][g].build(model_.ract[pt][ct][g], kHuffTokenMap, 12);
+    }
+    std::memset(zeroBlocks_, 0, sizeof zeroBlocks_);
+  }
   Vp6BoolDecoder& cc = coeffOffset ? second : c;
 
   std::fill(aboveY_.begin(), aboveY_.end(), DcRef{});
@@ -864,11 +982,14 @@ bool Stream::decode(std::span<const uint8_t> d, std::string& error) {
         mode = decodeMode(c, row, col, mv);
       int16_t coef[6][64] = {};
       bool hasAc[6];
-      parseCoefficients(cc, coef, hasAc);
+      if (huffman)
+        parseCoefficientsHuffman(bits, coef, hasAc);
+      else
+        parseCoefficients(cc, coef, hasAc);
       addDcPredictors(refOf(mode), coef);
       render(row, col, mode, mv, coef, hasAc);
     }
-    if (c.overrun() > kOverrunSlack || cc.overrun() > kOverrunSlack)
+    if (c.overrun() > kOverrunSlack || cc.overrun() > kOverrunSlack || bits.overrun())
       return fail(error, "VP6 frame data cut short");
   }
   if (refreshGolden) golden_ = cur_;
