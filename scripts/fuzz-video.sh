@@ -12,7 +12,8 @@ seconds=${1:-60}
 shift $(( $# > 0 ? 1 : 0 ))
 
 source "$top/scripts/fuzz-build.sh"
-fuzz_build video_h263_fuzz video_screen_fuzz video_screen2_fuzz video_fuzz_seeds
+fuzz_build video_h263_fuzz video_screen_fuzz video_screen2_fuzz video_vp6_fuzz video_vp6a_fuzz \
+  video_fuzz_seeds
 
 seeds=$build/video-seeds
 artifacts=$build/artifacts
@@ -28,8 +29,8 @@ else
 fi
 "$build/fuzz/video/video_fuzz_seeds" "$seeds" "${movies[@]}"
 
-share=$(( seconds / 3 > 1 ? seconds / 3 : 1 ))
-for target in h263:2 screen:3 screen2:6; do
+share=$(( seconds / 5 > 1 ? seconds / 5 : 1 ))
+for target in h263:2 screen:3 screen2:6 vp6:4 vp6a:5; do
   name=${target%%:*}
   codec=${target##*:}
   corpus=$build/video-$name-corpus

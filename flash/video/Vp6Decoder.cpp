@@ -905,7 +905,7 @@ bool Stream::decode(std::span<const uint8_t> d, std::string& error) {
     int rows = d[pos], cols = d[pos + 1];
     pos += 4;
     if (!rows || !cols) return fail(error, "VP6 picture without macroblocks");
-    if ((uint64_t)rows * 16 * cols * 16 > maxPixels_) return fail(error, "VP6 picture too large");
+    if ((uint64_t)rows * 16 * cols * 16 > maxPixels_) return fail(error, "VP6 picture over the pixel budget");
     if (rows != mbH_ || cols != mbW_ || !prev_.valid) allocate(cols, rows);
   }
   if (coeffOffset && (coeffOffset <= pos || coeffOffset > d.size()))

@@ -78,6 +78,15 @@ int main(int argc, char** argv) {
         total += packet.size();
       }
       write(out / std::to_string(v.codec), std::to_string(written++), seed);
+      // The VP6 movies hold keyframes only: a second stream follows one with the same packet
+      // read as an inter frame, so the fuzzer starts inside the motion paths too.
+      if (v.codec == 4 || v.codec == 5) {
+        Bytes inter(v.packets.begin()->second.begin(), v.packets.begin()->second.end());
+        size_t head = v.codec == 5 ? 3 : 0;
+        if (inter.size() > head) inter[head] |= 0x80;
+        addPacket(seed, inter);
+        write(out / std::to_string(v.codec), std::to_string(written++), seed);
+      }
     }
   }
   for (int version : {1, 2}) {
