@@ -4,6 +4,7 @@
 //   video_fuzz_seeds OUTDIR MOVIE...
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,14 +79,22 @@ int main(int argc, char** argv) {
         total += packet.size();
       }
       write(out / std::to_string(v.codec), std::to_string(written++), seed);
-      // The VP6 movies hold keyframes only: a second stream follows one with the same packet
-      // read as an inter frame, so the fuzzer starts inside the motion paths too.
+      // The VP6 movies hold large keyframes only. The fuzz targets refuse pictures that
+      // size, so the seeds code the same data as at most 8x8 macroblocks, and a second
+      // packet repeats it read as an inter frame, starting the fuzzer in the motion paths.
       if (v.codec == 4 || v.codec == 5) {
-        Bytes inter(v.packets.begin()->second.begin(), v.packets.begin()->second.end());
+        Bytes key(v.packets.begin()->second.begin(), v.packets.begin()->second.end());
         size_t head = v.codec == 5 ? 3 : 0;
-        if (inter.size() > head) inter[head] |= 0x80;
-        addPacket(seed, inter);
-        write(out / std::to_string(v.codec), std::to_string(written++), seed);
+        if (key.size() < head + 8) continue;
+        bool offset = (key[head] & 1) || ((key[head + 1] >> 1) & 3) == 0;
+        size_t dims = head + (offset ? 4 : 2);
+        for (size_t i = dims; i < dims + 4; ++i) key[i] = std::min<uint8_t>(key[i], 8);
+        Bytes inter = key;
+        inter[head] |= 0x80;
+        Bytes small = {0};
+        addPacket(small, key);
+        addPacket(small, inter);
+        write(out / std::to_string(v.codec), std::to_string(written++), small);
       }
     }
   }
