@@ -362,5 +362,5 @@ TEST(Video, PlaybackDecodesForwardAndSeeksFromKeyframes) {
   VideoChar vp6;
   vp6.codec = (uint8_t)VideoCodec::Vp6;
   vp6.packets[0] = packets[0];
-  EXPECT_EQ(videoFrameShape(vp6, 0, limits), nullptr);  // not decoded: shows nothing
+  EXPECT_EQ(videoFrameShape(vp6, 0, limits), nullptr);  // not a VP6 packet: shows nothing
 }

@@ -10,6 +10,7 @@
 
 #include "flash/Loader.h"
 #include "flash/Movie.h"
+#include "flash/video/VideoPlayback.h"
 #include "flash/video/Vp6Decoder.h"
 
 using namespace flash;
@@ -174,6 +175,23 @@ TEST(Vp6, HandMadeKeyAndInterFramesDecodeToKnownPixels) {
   ASSERT_TRUE(c.decode(zeroKeyframe(2, 1), err)) << err;
   EXPECT_EQ(c.picture().width, 20);
   EXPECT_EQ(c.picture().height, 10);
+}
+
+TEST(Vp6, PlaybackShowsVp6Streams) {
+  Limits limits;
+  VideoChar v;
+  v.codec = (uint8_t)VideoCodec::Vp6;
+  v.width = 32;
+  v.height = 16;
+  Bytes key = zeroKeyframe(2, 1), inter = zeroInterFrame();
+  v.packets[0] = key;
+  v.packets[1] = inter;
+  auto shape = videoFrameShape(v, 1, limits);
+  ASSERT_TRUE(shape);
+  const auto& bitmap = shape->groups[0].fills[0].bitmap;
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->width, 32);
+  EXPECT_EQ(bitmap->pixels[0], 0xFFFF00FFu);
 }
 
 TEST(Vp6, AlphaStreamFollowsTheColourStream) {
