@@ -12,6 +12,7 @@
 #include "flash/Movie.h"
 #include "flash/video/VideoPlayback.h"
 #include "flash/video/Vp6Decoder.h"
+#include "flash/video/Vp6Tables.h"
 
 using namespace flash;
 using namespace flash::video;
@@ -175,6 +176,122 @@ TEST(Vp6, HandMadeKeyAndInterFramesDecodeToKnownPixels) {
   ASSERT_TRUE(c.decode(zeroKeyframe(2, 1), err)) << err;
   EXPECT_EQ(c.picture().width, 20);
   EXPECT_EQ(c.picture().height, 10);
+}
+
+// Coefficient models left as they are: every "update follows" flag coded as no.
+void keepCoefficientModels(BoolEncoder& e) {
+  for (const auto& pt : vp6::kDccvUpdate)
+    for (uint8_t p : pt) e.put(p, 0);
+  e.put(128, 0);  // scan order kept
+  for (const auto& g : vp6::kRunvUpdate)
+    for (uint8_t p : g) e.put(p, 0);
+  for (const auto& ct : vp6::kRactUpdate)
+    for (const auto& pt : ct)
+      for (const auto& g : pt)
+        for (uint8_t p : g) e.put(p, 0);
+}
+
+// One block's DC token and end of block, with the DC token probabilities of the block's
+// context worked out from the default models: {zero or not, one or more}.
+void dcToken(BoolEncoder& e, int ctx, int value) {
+  static const int nonzero[3] = {194, 118, 55}, beyondOne[3] = {210, 156, 81};
+  e.put(nonzero[ctx], value != 0);
+  if (value) {
+    e.put(beyondOne[ctx], 0);  // magnitude one
+    e.put(128, value < 0);
+  }
+  e.put(128, 0);  // first AC: no coefficient
+  e.put(128, 0);  // end of block
+}
+
+// DC -128 for a chroma block in context 0: the largest category, 61 over its base of 67.
+void chromaDcMinus128(BoolEncoder& e) {
+  e.put(194, 1);
+  e.put(210, 1);
+  e.put(187, 1);  // past four
+  e.put(128, 1);
+  e.put(128, 1);
+  e.put(128, 1);  // category six
+  for (int i = 0; i < 11; ++i) e.put(vp6::kCategoryProbs[5][i], (61 >> (10 - i)) & 1);
+  e.put(128, 1);  // negative
+  e.put(128, 0);
+  e.put(128, 0);
+}
+
+TEST(Vp6, MotionVectorShiftsThePreviousPictureByQuarterPixels) {
+  // Keyframe, one macroblock: the top-left luma block one DC step above the rest (134
+  // against 128), chroma neutral.
+  BoolEncoder k;
+  k.put(128, 0);
+  k.put(128, 0);  // scaling
+  k.put(128, 0);
+  k.put(128, 0);  // bilinear interpolation
+  for (int i = 0; i < 4; ++i) k.put(128, 0);  // filter selection
+  k.put(128, 0);                               // no Huffman coding
+  keepCoefficientModels(k);
+  dcToken(k, 0, 1);   // block 0: predicted 0, coded +1
+  dcToken(k, 1, -1);  // block 1: predicted from its left (1)
+  dcToken(k, 1, -1);  // block 2: predicted from above (1)
+  dcToken(k, 2, 0);   // block 3: predicted 0 from both
+  chromaDcMinus128(k);  // chroma predictors start at 128
+  chromaDcMinus128(k);
+  Bytes key = {0x00, 8 << 3 | 3 << 1, 1, 1, 1, 1};
+  Bytes kb = k.finish();
+  key.insert(key.end(), kb.begin(), kb.end());
+
+  Vp6Decoder d(false, DecoderOptions{});
+  std::string err;
+  ASSERT_TRUE(d.decode(key, err)) << err;
+  constexpr uint32_t k128 = 0xFF828282, k134 = 0xFF898989, k130 = 0xFF858585;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      ASSERT_EQ(d.picture().pixels[y * 16 + x], x < 8 && y < 8 ? k134 : k128) << x << "," << y;
+
+  // Inter frame: the macroblock takes the previous picture 3/4 pixel to its right.
+  BoolEncoder e;
+  e.put(128, 0);  // golden frame kept
+  e.put(128, 0);  // no edge filter
+  e.put(128, 0);  // filter settings kept
+  e.put(128, 0);  // no Huffman coding
+  for (int ctx = 0; ctx < 3; ++ctx) {
+    e.put(174, 0);
+    e.put(254, 0);
+  }
+  for (int comp = 0; comp < 2; ++comp) {
+    e.put(vp6::kSigDctUpdate[comp][0], 0);
+    e.put(vp6::kSigDctUpdate[comp][1], 0);
+  }
+  for (const auto& c : vp6::kPdvUpdate)
+    for (uint8_t p : c) e.put(p, 0);
+  for (const auto& c : vp6::kFdvUpdate)
+    for (uint8_t p : c) e.put(p, 0);
+  keepCoefficientModels(e);
+  // Mode "previous frame, vector from a delta" with no neighbour vectors: the tree's
+  // probabilities from the default statistics of that context are 10, 157, 255 and 1.
+  e.put(10, 0);
+  e.put(157, 0);
+  e.put(255, 0);
+  e.put(1, 1);
+  e.put(162, 0);  // x: short delta
+  e.put(225, 0);
+  e.put(146, 1);
+  e.put(147, 1);  // 3
+  e.put(128, 0);  // positive
+  e.put(164, 0);  // y: short delta
+  e.put(204, 0);
+  e.put(170, 0);
+  e.put(119, 0);  // 0
+  for (int b = 0; b < 6; ++b) dcToken(e, 0, 0);
+  Bytes inter = {0x80};
+  Bytes eb = e.finish();
+  inter.insert(inter.end(), eb.begin(), eb.end());
+  ASSERT_TRUE(d.decode(inter, err)) << err;
+  // Bilinear in eighths: (2 * left + 6 * right + 4) / 8 where the block edge is crossed.
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      uint32_t want = y >= 8 || x > 7 ? k128 : x == 7 ? k130 : k134;
+      ASSERT_EQ(d.picture().pixels[y * 16 + x], want) << x << "," << y;
+    }
 }
 
 TEST(Vp6, PlaybackShowsVp6Streams) {
