@@ -118,11 +118,10 @@ namespace vp6 {
 
 namespace {
 
-constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18,
-                                 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20,
-                                 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43,
-                                 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45,
-                                 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // Macroblock modes, numbered as the mode statistics are.
 enum Mode : uint8_t {
@@ -229,8 +228,8 @@ struct HuffTree {
   }
 };
 
-constexpr uint8_t kHuffTokenMap[22] = {13, 14, 11, 0,  1,  15, 16, 18, 2, 17, 3,
-                                       4,  19, 20, 5,  6,  21, 22, 7,  8, 9,  10};
+constexpr uint8_t kHuffTokenMap[22] = {13, 14, 11, 0, 1, 15, 16, 18, 2, 17, 3,
+                                       4,  19, 20, 5, 6, 21, 22, 7,  8, 9,  10};
 constexpr uint8_t kHuffRunMap[16] = {10, 13, 11, 12, 0, 1, 2, 3, 14, 8, 15, 16, 4, 5, 6, 7};
 constexpr int kTokenEob = 11;
 constexpr int kTokenBase[11] = {0, 1, 2, 3, 4, 5, 7, 11, 19, 35, 67};
@@ -768,8 +767,7 @@ int blockVariance(const uint8_t* p, int stride) {
 
 }  // namespace
 
-void Stream::predict(const Plane& ref, int bx, int by, Mv mv, bool luma, uint8_t* dst,
-                     int stride) {
+void Stream::predict(const Plane& ref, int bx, int by, Mv mv, bool luma, uint8_t* dst, int stride) {
   const int div = luma ? 4 : 8, mask = div - 1;
   // The whole-pixel part rounds towards zero; the fraction is taken from the floor below.
   const int dx = mv.x / div, dy = mv.y / div;
@@ -791,7 +789,8 @@ void Stream::predict(const Plane& ref, int bx, int by, Mv mv, bool luma, uint8_t
   }
   int filter = luma ? filterMode_ : 0;
   if (filter == 2) {
-    if (maxVectorLength_ && (std::abs(mv.x) > maxVectorLength_ || std::abs(mv.y) > maxVectorLength_))
+    if (maxVectorLength_ &&
+        (std::abs(mv.x) > maxVectorLength_ || std::abs(mv.y) > maxVectorLength_))
       filter = 0;
     else if (varianceThreshold_ && blockVariance(src, W) < varianceThreshold_)
       filter = 0;
@@ -824,7 +823,8 @@ void Stream::predict(const Plane& ref, int bx, int by, Mv mv, bool luma, uint8_t
       for (int x = 0; x < 8; ++x) {
         const uint8_t* s = src + y * W + x;
         dst[y * stride + x] = (uint8_t)(((8 - x8) * (8 - y8) * s[0] + x8 * (8 - y8) * s[1] +
-                                         (8 - x8) * y8 * s[W] + x8 * y8 * s[W + 1] + 32) >> 6);
+                                         (8 - x8) * y8 * s[W] + x8 * y8 * s[W + 1] + 32) >>
+                                        6);
       }
     return;
   }
@@ -905,7 +905,8 @@ bool Stream::decode(std::span<const uint8_t> d, std::string& error) {
     int rows = d[pos], cols = d[pos + 1];
     pos += 4;
     if (!rows || !cols) return fail(error, "VP6 picture without macroblocks");
-    if ((uint64_t)rows * 16 * cols * 16 > maxPixels_) return fail(error, "VP6 picture over the pixel budget");
+    if ((uint64_t)rows * 16 * cols * 16 > maxPixels_)
+      return fail(error, "VP6 picture over the pixel budget");
     if (rows != mbH_ || cols != mbW_ || !prev_.valid) allocate(cols, rows);
   }
   if (coeffOffset && (coeffOffset <= pos || coeffOffset > d.size()))
@@ -958,7 +959,8 @@ bool Stream::decode(std::span<const uint8_t> d, std::string& error) {
       dcTree_[pt].build(model_.dccv[pt], kHuffTokenMap, 12);
       runTree_[pt].build(model_.runv[pt], kHuffRunMap, 9);
       for (int ct = 0; ct < 3; ++ct)
-        for (int g = 0; g < 6; ++g) acTree_[pt][ct][g].build(model_.ract[pt][ct][g], kHuffTokenMap, 12);
+        for (int g = 0; g < 6; ++g)
+          acTree_[pt][ct][g].build(model_.ract[pt][ct][g], kHuffTokenMap, 12);
     }
     std::memset(zeroBlocks_, 0, sizeof zeroBlocks_);
   }
@@ -1065,7 +1067,9 @@ bool Vp6Decoder::decode(std::span<const uint8_t> packet, std::string& error) {
       for (int x = 0; x < w; ++x) {
         uint32_t& px = picture_.pixels[(size_t)y * w + x];
         uint32_t av = a.at(x, y);
-        auto ch = [av, px](int shift) { return std::min<uint32_t>((px >> shift) & 0xFF, av) << shift; };
+        auto ch = [av, px](int shift) {
+          return std::min<uint32_t>((px >> shift) & 0xFF, av) << shift;
+        };
         px = av << 24 | ch(16) | ch(8) | ch(0);
       }
   }

@@ -139,8 +139,8 @@ TEST(Vp6, InverseDctMatchesHandWorkedValues) {
 // chroma DC predictor (128) dequantized, far past white.
 Bytes zeroKeyframe(int cols = 1, int rows = 1) {
   Bytes p(6 + 256, 0);
-  const uint8_t head[6] = {0x00, 8 << 3 | 3 << 1, (uint8_t)rows, (uint8_t)cols, (uint8_t)rows,
-                           (uint8_t)cols};
+  const uint8_t head[6] = {0x00,          8 << 3 | 3 << 1, (uint8_t)rows,
+                           (uint8_t)cols, (uint8_t)rows,   (uint8_t)cols};
   std::copy(std::begin(head), std::end(head), p.begin());
   return p;
 }
@@ -225,14 +225,14 @@ TEST(Vp6, MotionVectorShiftsThePreviousPictureByQuarterPixels) {
   k.put(128, 0);
   k.put(128, 0);  // scaling
   k.put(128, 0);
-  k.put(128, 0);  // bilinear interpolation
+  k.put(128, 0);                              // bilinear interpolation
   for (int i = 0; i < 4; ++i) k.put(128, 0);  // filter selection
-  k.put(128, 0);                               // no Huffman coding
+  k.put(128, 0);                              // no Huffman coding
   keepCoefficientModels(k);
-  dcToken(k, 0, 1);   // block 0: predicted 0, coded +1
-  dcToken(k, 1, -1);  // block 1: predicted from its left (1)
-  dcToken(k, 1, -1);  // block 2: predicted from above (1)
-  dcToken(k, 2, 0);   // block 3: predicted 0 from both
+  dcToken(k, 0, 1);     // block 0: predicted 0, coded +1
+  dcToken(k, 1, -1);    // block 1: predicted from its left (1)
+  dcToken(k, 1, -1);    // block 2: predicted from above (1)
+  dcToken(k, 2, 0);     // block 3: predicted 0 from both
   chromaDcMinus128(k);  // chroma predictors start at 128
   chromaDcMinus128(k);
   Bytes key = {0x00, 8 << 3 | 3 << 1, 1, 1, 1, 1};
@@ -339,7 +339,8 @@ TEST(Vp6, DamagedPacketsAreRefusedAndKeepTheLastPicture) {
   noMacroblocks[2] = 0;
   Bytes cut = zeroKeyframe(40, 30);
   cut.resize(12);
-  Bytes offsetPast = {0x01, 8 << 3 | 3 << 1, 0xFF, 0xFF, 1, 1, 1, 1};  // second partition past the end
+  Bytes offsetPast = {0x01, 8 << 3 | 3 << 1, 0xFF, 0xFF, 1, 1, 1,
+                      1};  // second partition past the end
   const Case cases[] = {
       {"empty", {}, false},
       {"one byte", {0x00}, false},
@@ -351,12 +352,14 @@ TEST(Vp6, DamagedPacketsAreRefusedAndKeepTheLastPicture) {
       {"partition offset past the end", offsetPast, false},
       {"inter frame first", zeroInterFrame(), false},
       {"alpha offset past the end", {0x00, 0x10, 0x00, 0x00}, true},
-      {"alpha stream missing", [] {
+      {"alpha stream missing",
+       [] {
          Bytes k = zeroKeyframe();
          Bytes p = {0, (uint8_t)(k.size() >> 8), (uint8_t)k.size()};
          p.insert(p.end(), k.begin(), k.end());
          return p;
-       }(), true},
+       }(),
+       true},
   };
   for (const Case& c : cases) {
     Vp6Decoder d(c.alpha, DecoderOptions{});
