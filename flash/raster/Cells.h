@@ -77,6 +77,8 @@ class Cells {
   const uint8_t* coverage(int x) const { return covRow_.data() + (x - clip_.x0); }
 
  private:
+  template <bool Reversed>
+  void exactPolyline(const PointF* p, int n);
   void lineFixed(int x0, int y0, int x1, int y1);
   void windowedLine(int x0, int y0, int x1, int y1, int sign);
   void sampledLine(double x0, double y0, double x1, double y1);
