@@ -58,6 +58,8 @@ class Cells {
   // Paints that step along runs start from there, so their pixels do not depend on the
   // window.
   void runBeforeCut(int& x0, int& x1) const {
+    // The runs noted by the last row that a window did cut belong to another sweep.
+    if (!cutX_) return;
     if (x0 == winX0_ && cutLeft_.x1 > cutLeft_.x0) {
       x0 = cutLeft_.x0;
       x1 = cutLeft_.x1;
