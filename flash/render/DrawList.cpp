@@ -61,9 +61,9 @@ void DrawList::rowCosts(int x0, int x1, int y0, int y1, std::vector<double>& cos
     if (c.op != Op::Shape || building) continue;
     const RectTw& b = c.shape->bounds;
     float lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
-    for (const PointF p : {PointF{(float)b.xmin, (float)b.ymin}, PointF{(float)b.xmax, (float)b.ymin},
-                           PointF{(float)b.xmin, (float)b.ymax}, PointF{(float)b.xmax, (float)b.ymax}}) {
-      PointF q = c.m.apply(p);
+    const float bx[2] = {(float)b.xmin, (float)b.xmax}, by[2] = {(float)b.ymin, (float)b.ymax};
+    for (int k = 0; k < 4; ++k) {
+      PointF q = c.m.apply({bx[k & 1], by[k >> 1]});
       if (!std::isfinite(q.x) || !std::isfinite(q.y)) q = {NAN, NAN};
       // NaN sticks: it fails every test below.
       lx = q.x < lx || q.x != q.x ? q.x : lx;
