@@ -38,6 +38,7 @@ struct Player::Impl : ActionHost {
   mutable std::unique_ptr<RenderPool> pool;  // when renderThreads > 1
   mutable DrawList drawList;                 // reused by renders drawn in parts
   mutable BandSplit bandSplit;               // where renders on several threads cut bands
+  mutable std::vector<double> rowCost;       // the estimate bandSplit cuts by
   // Canvas working state kept between frames: one for whole renders, one per band.
   mutable std::vector<std::unique_ptr<CanvasTools>> canvasTools;
   CanvasTools& tools(size_t i) const {
@@ -517,7 +518,8 @@ void Player::Render(Surface target, const View& view, PixelRect clip) const {
     d.drawList.clear();
     return;
   }
-  const int bands = d.bandSplit.plan(clip.y0, clip.y1, threads, kMinBandRows);
+  d.drawList.rowCosts(clip.x0, clip.x1, clip.y0, clip.y1, d.rowCost);
+  const int bands = d.bandSplit.plan(clip.y0, clip.y1, threads, kMinBandRows, d.rowCost);
   for (int i = 0; i < bands; ++i) d.tools(i);  // made here: each band's job uses its own
   auto drawBand = [&](int i) {
     const auto start = std::chrono::steady_clock::now();

@@ -433,6 +433,13 @@ void Cells::polyline(const PointF* p, int n, bool reversed) {
     }
     return;
   }
+  // A loop for each direction: choosing the ends per edge costs registers the loop needs.
+  if (reversed) exactPolyline<true>(p, n);
+  else exactPolyline<false>(p, n);
+}
+
+template <bool reversed>
+void Cells::exactPolyline(const PointF* p, int n) {
   // The tests and conversions of line() and lineFixed() for edges inside the clip, with the
   // clip and buffers held in locals; any other edge takes the full path.
   const double cx0 = geo_.x0, cx1 = geo_.x1, cy0 = geo_.y0, cy1 = geo_.y1;

@@ -58,6 +58,8 @@ class Cells {
   // Paints that step along runs start from there, so their pixels do not depend on the
   // window.
   void runBeforeCut(int& x0, int& x1) const {
+    // The runs noted by the last row that a window did cut belong to another sweep.
+    if (!cutX_) return;
     if (x0 == winX0_ && cutLeft_.x1 > cutLeft_.x0) {
       x0 = cutLeft_.x0;
       x1 = cutLeft_.x1;
@@ -77,6 +79,8 @@ class Cells {
   const uint8_t* coverage(int x) const { return covRow_.data() + (x - clip_.x0); }
 
  private:
+  template <bool Reversed>
+  void exactPolyline(const PointF* p, int n);
   void lineFixed(int x0, int y0, int x1, int y1);
   void windowedLine(int x0, int y0, int x1, int y1, int sign);
   void sampledLine(double x0, double y0, double x1, double y1);

@@ -60,6 +60,19 @@ float ShapeRaster::warpPen(const LineStyle& style, const Matrix& m, StrokeStyle&
   return big / s;  // how much wider the line gets across its most stretched direction
 }
 
+float ShapeRaster::pen(const LineStyle& style, const Matrix& m, StrokeStyle& st) {
+  st = {};
+  st.halfWidth = strokeWidth(style, m) * 0.5f;
+  const float stretch = warpPen(style, m, st);
+  st.startCap = style.startCap;
+  st.endCap = style.endCap;
+  st.join = style.join;
+  st.miterLimit = style.miterLimit;
+  return st.halfWidth * stretch *
+         (style.join == JoinStyle::Miter && style.miterLimit > 1
+              ? std::min(style.miterLimit, 1000.f) : 1.5f);
+}
+
 IRect ShapeRaster::cover(const RectF& b, float margin, const IRect& clip) {
   // NaN bounds give the whole clip rather than garbage; infinite or huge ones stop at its
   // far side before they are converted.
@@ -115,13 +128,24 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
   // curves are followed more closely than coverage needs.
   const float tol = quality == Quality::High ? 0.2f : quality == Quality::Low ? 0.1f : 0.3f;
   // Widest stroke of the shape decides how far outside the clip a curve can still matter.
-  float margin = 2;
+  float margin = 2, reachAll = 0;
   for (const StyleGroup& g : shape.groups)
     for (const LineStyle& l : g.lines) {
       StrokeStyle probe;
       margin = std::max(margin, strokeWidth(l, m) * warpPen(l, m, probe));
+      reachAll = std::max(reachAll, pen(l, m, probe) + 1);
     }
-  const RectF cull{clip.x0 - margin, clip.y0 - margin, clip.x1 + margin, clip.y1 + margin};
+  RectF cull{clip.x0 - margin, clip.y0 - margin, clip.x1 + margin, clip.y1 + margin};
+  // Rows outside the window are dropped whatever lies there, so a band of a frame lets the
+  // curves that stay clear of its rows, by as far as any outline of theirs reaches, go as
+  // chords too, and skips the outlines and fills that lie wholly above or below it.
+  const float rowMargin = std::max(margin, reachAll);
+  cull.ymin = std::max(cull.ymin, (float)window.y0 - rowMargin);
+  cull.ymax = std::min(cull.ymax, (float)window.y1 + rowMargin);
+  const float rowsLo = (float)window.y0 - 1, rowsHi = (float)window.y1 + 1;
+  auto clearOfRows = [&](const RectF& b, float grow) {
+    return b.ymax + grow < rowsLo || b.ymin - grow > rowsHi;  // NaN is never clear
+  };
 
   for (uint32_t g = 0; g < shape.groups.size(); ++g) {
     const StyleGroup& group = shape.groups[g];
@@ -147,7 +171,7 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
       if (area.intersect(window).empty()) continue;
       cells_.reset(area, sampling, !shape.nonZeroWinding, window);
       for (const Contour& c : contours_) {
-        if (c.fill0 == c.fill1) continue;
+        if (c.fill0 == c.fill1 || clearOfRows(c.box, 0)) continue;
         const PointF* p = points_.data() + c.begin;
         if (c.fill1 == s) cells_.polyline(p, c.end - c.begin, false);
         if (c.fill0 == s) cells_.polyline(p, c.end - c.begin, true);
@@ -159,20 +183,13 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
     for (size_t l = 1; l <= nl; ++l) {
       const LineStyle& ls = group.lines[l - 1];
       StrokeStyle st;
-      st.halfWidth = strokeWidth(ls, m) * 0.5f;
-      const float stretch = warpPen(ls, m, st);
-      st.startCap = ls.startCap;
-      st.endCap = ls.endCap;
-      st.join = ls.join;
-      st.miterLimit = ls.miterLimit;
+      const float reach = pen(ls, m, st);
       RectF box{INFINITY, INFINITY, -INFINITY, -INFINITY};
       for (const Contour& c : contours_) {
         if (c.line != l) continue;
         box = {std::min(box.xmin, c.box.xmin), std::min(box.ymin, c.box.ymin),
                std::max(box.xmax, c.box.xmax), std::max(box.ymax, c.box.ymax)};
       }
-      const float reach = st.halfWidth * stretch * (ls.join == JoinStyle::Miter && ls.miterLimit > 1
-                                              ? std::min(ls.miterLimit, 1000.f) : 1.5f);
       const IRect area = cover(box, reach + 1, clip);
       if (area.intersect(window).empty()) continue;
       bool any = false;
@@ -184,15 +201,24 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
         }
         any = true;
         // Paths that continue one another are one line: they get joins, not caps.
-        chain_.assign(points_.begin() + contours_[i].begin, points_.begin() + contours_[i].end);
+        RectF chainBox = contours_[i].box;
         size_t j = i + 1;
         for (; j < contours_.size() && contours_[j].line == l; ++j) {
-          const PointF& a = chain_.back();
+          const PointF& a = points_[contours_[j - 1].end - 1];
           const PointF& b = points_[contours_[j].begin];
           if (a.x != b.x || a.y != b.y) break;
-          chain_.insert(chain_.end(), points_.begin() + contours_[j].begin + 1,
-                        points_.begin() + contours_[j].end);
+          const RectF& cb = contours_[j].box;
+          chainBox = {std::min(chainBox.xmin, cb.xmin), std::min(chainBox.ymin, cb.ymin),
+                      std::max(chainBox.xmax, cb.xmax), std::max(chainBox.ymax, cb.ymax)};
         }
+        if (clearOfRows(chainBox, reach + 1)) {
+          i = j;
+          continue;
+        }
+        chain_.assign(points_.begin() + contours_[i].begin, points_.begin() + contours_[i].end);
+        for (size_t k = i + 1; k < j; ++k)
+          chain_.insert(chain_.end(), points_.begin() + contours_[k].begin + 1,
+                        points_.begin() + contours_[k].end);
         const bool closed = chain_.size() > 2 && !ls.noClose &&
                             chain_.front().x == chain_.back().x &&
                             chain_.front().y == chain_.back().y;

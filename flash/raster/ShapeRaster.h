@@ -41,6 +41,9 @@ class ShapeRaster {
     uint32_t fill0, fill1, line;
     RectF box;  // of its points
   };
+  // Sets up the stroke of `style` under `toDevice`; returns how far from its line the
+  // outline can reach.
+  static float pen(const LineStyle& style, const Matrix& toDevice, StrokeStyle& st);
   // Device pixels of `box` grown by `margin`, within `clip`.
   static IRect cover(const RectF& box, float margin, const IRect& clip);
   // `evenCurves`: curves get pieces of equal error (flattenQuadEven) instead of equal steps.

@@ -25,6 +25,11 @@ class DrawList final : public RenderSink {
   // Issues the recorded calls, in order, to `canvas`.
   void replay(Canvas& canvas) const;
   void clear();
+  // An estimate of what drawing each row y0..y1 - 1 of the columns x0..x1 costs, into
+  // cost: every shape counts in the rows its bounds cover, by their width there plus a
+  // share for the edges and coverage of a row. Shapes that build masks are left out: each
+  // band draws them whole, wherever it lies.
+  void rowCosts(int x0, int x1, int y0, int y1, std::vector<double>& cost) const;
   // Whether any layer has filters, which read pixels around what they filter: such a list
   // is replayed onto whole targets only.
   bool filtered() const { return !filters_.empty(); }

@@ -1,6 +1,7 @@
 #include "flash/render/RenderPool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -77,11 +78,12 @@ void RenderPool::run(int jobs, const std::function<void(int)>& job) {
 
 int BandSplit::plan(int y0, int y1, int threads, int minRows) {
   const int height = std::max(y1 - y0, 0);
-  if (y0 != y0_ || y1 != y1_) {
+  if (y0 != y0_ || y1 != y1_ || estimated_) {
     rowCost_.clear();
     y0_ = y0;
     y1_ = y1;
   }
+  estimated_ = false;
   minRows = std::max(minRows, 1);
   const int most = std::max(height / minRows, 1);
   cuts_.clear();
@@ -91,26 +93,54 @@ int BandSplit::plan(int y0, int y1, int threads, int minRows) {
     const int bands = threads <= 1 ? 1 : std::min(2 * threads, most);
     for (int i = 0; i <= bands; ++i) cuts_.push_back(y0 + (int)((int64_t)height * i / bands));
   } else {
-    const int bands = std::min(threads, most);
-    double total = 0;
-    for (double c : rowCost_) total += c;
-    cuts_.push_back(y0);
-    double sum = 0;
-    int y = y0;
-    for (int i = 1; i < bands; ++i) {
-      const double goal = total * i / bands;
-      // Each band keeps at least minRows, and leaves as many for each band after it.
-      const int lo = cuts_.back() + minRows, hi = y1 - (bands - i) * minRows;
-      while (y < hi && (y < lo || sum + rowCost_[y - y0] <= goal)) sum += rowCost_[y++ - y0];
-      cuts_.push_back(y);
-    }
-    cuts_.push_back(y1);
+    cutByCost(y0, y1, std::min(threads, most), minRows, rowCost_);
   }
   times_.assign(cuts_.size() - 1, -1.0);
   return (int)cuts_.size() - 1;
 }
 
+int BandSplit::plan(int y0, int y1, int threads, int minRows,
+                    const std::vector<double>& rowCost) {
+  const int height = std::max(y1 - y0, 0);
+  double total = 0;
+  if (rowCost.size() == (size_t)height)
+    for (double c : rowCost) total += c;
+  // An estimate of nothing (or of the wrong rows) says nothing about where to cut.
+  if (!(total > 0) || !std::isfinite(total)) return plan(y0, y1, threads, minRows);
+  y0_ = y0;
+  y1_ = y1;
+  rowCost_.clear();
+  estimated_ = true;
+  minRows = std::max(minRows, 1);
+  cuts_.clear();
+  if (threads <= 1) {
+    cuts_ = {y0, y1};
+  } else {
+    cutByCost(y0, y1, std::min(threads, std::max(height / minRows, 1)), minRows, rowCost);
+  }
+  times_.assign(cuts_.size() - 1, -1.0);
+  return (int)cuts_.size() - 1;
+}
+
+void BandSplit::cutByCost(int y0, int y1, int bands, int minRows,
+                          const std::vector<double>& cost) {
+  double total = 0;
+  for (double c : cost) total += c;
+  cuts_.push_back(y0);
+  double sum = 0;
+  int y = y0;
+  for (int i = 1; i < bands; ++i) {
+    const double goal = total * i / bands;
+    // Each band keeps at least minRows, and leaves as many for each band after it.
+    const int lo = cuts_.back() + minRows, hi = y1 - (bands - i) * minRows;
+    while (y < hi && (y < lo || sum + cost[y - y0] <= goal)) sum += cost[y++ - y0];
+    cuts_.push_back(y);
+  }
+  cuts_.push_back(y1);
+}
+
 void BandSplit::learn() {
+  if (estimated_) return;
   for (double t : times_)
     if (!(t >= 0)) {  // a band that did not run (a job failed): start afresh
       rowCost_.clear();

@@ -20,6 +20,12 @@ class BandSplit {
  public:
   // Starts a frame of rows y0..y1 drawn by `threads` threads; returns how many bands.
   int plan(int y0, int y1, int threads, int minRows);
+  // The same for a frame whose drawing is known before it starts: `rowCost` holds an
+  // estimate of what each row y0..y1 - 1 costs (see DrawList::rowCosts), and the frame is
+  // cut into one band per thread of about equal estimate at once. Timing would learn
+  // where the cost lies a frame late and, on a busy machine, from whatever else ran; the
+  // estimate follows every shape as it moves. Nothing is learnt from such frames.
+  int plan(int y0, int y1, int threads, int minRows, const std::vector<double>& rowCost);
   // Band i's rows, once planned.
   int top(int i) const { return cuts_[i]; }
   int bottom(int i) const { return cuts_[i + 1]; }
@@ -29,10 +35,14 @@ class BandSplit {
   void learn();
 
  private:
+  // Cuts rows y0..y1 into `bands` bands of about equal sums of cost[y - y0].
+  void cutByCost(int y0, int y1, int bands, int minRows, const std::vector<double>& cost);
+
   int y0_ = 0, y1_ = 0;
   std::vector<double> rowCost_;  // seconds per row, rows y0_..y1_; empty: nothing learnt
   std::vector<int> cuts_;
   std::vector<double> times_;
+  bool estimated_ = false;  // the current plan came from an estimate
 };
 
 class RenderPool {

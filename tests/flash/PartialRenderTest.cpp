@@ -1,6 +1,6 @@
 // Frames drawn in parts, as clip rects or as bands on several threads, are byte for byte the
 // frame drawn whole: checked on shared-corpus movies with masks, blend modes, gradients,
-// strokes, morphs and text, a few frames each.
+// strokes, morphs and text, a few frames each, the first at every quality.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,22 +80,32 @@ TEST(PartialRender, CorpusFramesDrawnInPartsMatchWholeFrames) {
     const int ys[] = {0, 17, h / 2 + 3, h};
     for (int f = 0; f < std::min(kFrames, player.TotalFrames()); ++f) {
       if (f) player.Tick();
-      SCOPED_TRACE(path.string() + " frame " + std::to_string(f));
-      Frame whole{w, h, std::vector<uint32_t>((size_t)w * h, 0)};
-      player.SetRenderThreads(1);
-      player.Render(whole.surface(), View{});
+      // The first frame at every quality too, each after the parts drawn before it: each
+      // samples edges and follows curves its own way, a part leaves out what lies outside
+      // it by how far that can reach, and nothing a part leaves behind may reach the next
+      // whole frame.
+      for (Quality quality : {Quality::High, Quality::Medium, Quality::Low}) {
+        if (f && quality != Quality::High) break;
+        SCOPED_TRACE(path.string() + " frame " + std::to_string(f) + " quality " +
+                     std::to_string((int)quality));
+        View view;
+        view.quality = quality;
+        Frame whole{w, h, std::vector<uint32_t>((size_t)w * h, 0)};
+        player.SetRenderThreads(1);
+        player.Render(whole.surface(), view);
 
-      Frame tiles{w, h, std::vector<uint32_t>((size_t)w * h, 0xDEADBEEFu)};
-      for (int ty = 0; ty < 3; ++ty)
-        for (int tx = 0; tx < 3; ++tx)
-          player.Render(tiles.surface(), View{}, PixelRect{xs[tx], ys[ty], xs[tx + 1], ys[ty + 1]});
-      ASSERT_EQ(firstDifference(whole, tiles), "") << "drawn as clip rects";
+        Frame tiles{w, h, std::vector<uint32_t>((size_t)w * h, 0xDEADBEEFu)};
+        for (int ty = 0; ty < 3; ++ty)
+          for (int tx = 0; tx < 3; ++tx)
+            player.Render(tiles.surface(), view, PixelRect{xs[tx], ys[ty], xs[tx + 1], ys[ty + 1]});
+        ASSERT_EQ(firstDifference(whole, tiles), "") << "drawn as clip rects";
 
-      for (int threads : {2, 3}) {
-        Frame banded{w, h, std::vector<uint32_t>((size_t)w * h, 0xDEADBEEFu)};
-        player.SetRenderThreads(threads);
-        player.Render(banded.surface(), View{});
-        ASSERT_EQ(firstDifference(whole, banded), "") << "drawn by " << threads << " threads";
+        for (int threads : {2, 3}) {
+          Frame banded{w, h, std::vector<uint32_t>((size_t)w * h, 0xDEADBEEFu)};
+          player.SetRenderThreads(threads);
+          player.Render(banded.surface(), view);
+          ASSERT_EQ(firstDifference(whole, banded), "") << "drawn by " << threads << " threads";
+        }
       }
       ++checked;
     }

@@ -40,6 +40,38 @@ TEST(Cells, RectangleInteriorIsFullAndHalfPixelEdgesAreHalf) {
   }
 }
 
+// A run that a window cut is handed out whole to paints that step along it; a later sweep
+// without a cut has nothing to hand out, whatever the cut sweep before it noted.
+TEST(Cells, RunsBeforeTheCutBelongToTheirOwnSweep) {
+  for (Sampling s : kAllSamplings) {
+    Cells cells;
+    cells.reset({0, 0, 20, 4}, s, false, {5, 0, 20, 4});
+    polygon(cells, {{2, 1}, {12, 1}, {12, 3}, {2, 3}});
+    int seen = 0;
+    cells.sweep([&](int, const Span* sp, int n) {
+      const int end = sp[n - 1].x + sp[n - 1].len;
+      int x0 = sp[0].x, x1 = end;
+      EXPECT_EQ(x0, 5);
+      cells.runBeforeCut(x0, x1);
+      EXPECT_EQ(x0, 2) << (int)s;
+      EXPECT_EQ(x1, end) << (int)s;
+      ++seen;
+    });
+    EXPECT_EQ(seen, 2);
+    // The same rectangle moved so that its run starts where the cut one was cut.
+    cells.reset({5, 0, 20, 4}, s);
+    polygon(cells, {{5, 1}, {9, 1}, {9, 3}, {5, 3}});
+    cells.sweep([&](int, const Span* sp, int n) {
+      const int end = sp[n - 1].x + sp[n - 1].len;
+      int x0 = sp[0].x, x1 = end;
+      EXPECT_EQ(x0, 5);
+      cells.runBeforeCut(x0, x1);
+      EXPECT_EQ(x0, 5) << (int)s;
+      EXPECT_EQ(x1, end) << (int)s;
+    });
+  }
+}
+
 TEST(Cells, TriangleCoverageSumsToItsArea) {
   const double area = 0.5 * std::fabs((7.7 - 0.3) * (6.6 - 0.2) - (2.5 - 0.3) * (1.1 - 0.2));
   const double tolerance[] = {0.05, 0.3, 3.0};
