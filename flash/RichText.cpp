@@ -422,27 +422,38 @@ std::u32string formatHtmlText(const RichText& t, int swfVersion) {
     out += U"<FONT FACE=\"" + escaped(pf.font) + U"\" SIZE=\"" + num(pf.size) + U"\" COLOR=\"" +
            color(pf.color) + U"\" LETTERSPACING=\"" + num(pf.letterSpacing) + U"\" KERNING=\"" +
            (pf.kerning ? U"1" : U"0") + U"\">";
+    // FONT tags nest: a run whose font matches an enclosing tag's closes back to it; any
+    // other run opens a tag inside the current one naming what differs from it.
+    auto sameFont = [](const CharFormat& a, const CharFormat& b) {
+      return a.font == b.font && a.size == b.size && a.color == b.color &&
+             a.letterSpacing == b.letterSpacing && a.kerning == b.kerning;
+    };
+    std::vector<const CharFormat*> fonts{&pf};
     for (size_t k = s; k < e;) {
       const CharFormat& f = t.formats[k];
       size_t r = k + 1;
-      while (r < e && t.formats[r].font == f.font && t.formats[r].size == f.size &&
-             t.formats[r].color == f.color && t.formats[r].letterSpacing == f.letterSpacing &&
-             t.formats[r].kerning == f.kerning && t.formats[r].url == f.url &&
+      while (r < e && sameFont(t.formats[r], f) && t.formats[r].url == f.url &&
              t.formats[r].target == f.target && t.formats[r].bold == f.bold &&
              t.formats[r].italic == f.italic && t.formats[r].underline == f.underline)
         ++r;
-      std::u32string font;
-      if (f.font != pf.font) font += U" FACE=\"" + escaped(f.font) + U"\"";
-      if (f.size != pf.size) font += U" SIZE=\"" + num(f.size) + U"\"";
-      if (f.color != pf.color) font += U" COLOR=\"" + color(f.color) + U"\"";
-      if (f.letterSpacing != pf.letterSpacing)
-        font += U" LETTERSPACING=\"" + num(f.letterSpacing) + U"\"";
-      if (f.kerning != pf.kerning) font += U" KERNING=\"" + std::u32string(f.kerning ? U"1" : U"0") + U"\"";
-      std::u32string close;
-      if (!font.empty()) {
+      size_t level = fonts.size();
+      while (level > 0 && !sameFont(*fonts[level - 1], f)) --level;
+      if (level > 0) {
+        for (; fonts.size() > level; fonts.pop_back()) out += U"</FONT>";
+      } else if (fonts.size() < 64) {
+        const CharFormat& top = *fonts.back();
+        std::u32string font;
+        if (f.font != top.font) font += U" FACE=\"" + escaped(f.font) + U"\"";
+        if (f.size != top.size) font += U" SIZE=\"" + num(f.size) + U"\"";
+        if (f.color != top.color) font += U" COLOR=\"" + color(f.color) + U"\"";
+        if (f.letterSpacing != top.letterSpacing)
+          font += U" LETTERSPACING=\"" + num(f.letterSpacing) + U"\"";
+        if (f.kerning != top.kerning)
+          font += U" KERNING=\"" + std::u32string(f.kerning ? U"1" : U"0") + U"\"";
         out += U"<FONT" + font + U">";
-        close = U"</FONT>";
+        fonts.push_back(&f);
       }
+      std::u32string close;
       if (!f.url.empty()) {
         out += U"<A HREF=\"" + escaped(f.url) + U"\" TARGET=\"" + escaped(f.target) + U"\">";
         close = U"</A>" + close;
@@ -463,6 +474,7 @@ std::u32string formatHtmlText(const RichText& t, int swfVersion) {
       out += close;
       k = r;
     }
+    for (; fonts.size() > 1; fonts.pop_back()) out += U"</FONT>";
     out += U"</FONT>";
     out += pf.bullet ? U"</LI>" : U"</P>";
     if (!tf.empty()) out += U"</TEXTFORMAT>";
