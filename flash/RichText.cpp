@@ -213,10 +213,19 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
         continue;
       }
       if (t.name == "br" || t.name == "sbr") {
-        endParagraph();
+        if (multiline) endParagraph();
         continue;
       }
       if (t.name == "img") continue;
+      if (t.name == "p") {
+        // A paragraph tag does not nest: opening one inside another ends the outer tag
+        // without a break, so the outer closing tag later finds nothing to close.
+        for (size_t k = stack.size(); k-- > 0;)
+          if (stack[k].name == "p") {
+            stack.erase(stack.begin() + (std::ptrdiff_t)k);
+            break;
+          }
+      }
       if (stack.size() < 256) stack.push_back({t.name, cur});
       auto attr = [&](const char* k) -> const std::u32string* {
         auto it = t.attrs.find(k);
