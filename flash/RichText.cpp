@@ -156,6 +156,8 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
                        int swfVersion) {
   RichText out;
   out.newFormat = base;
+  // Before SWF 7 the multiline property does not change how HTML reads.
+  if (swfVersion < 7) multiline = true;
   CharFormat cur = base;
   struct Open {
     std::string name;
@@ -176,16 +178,30 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
     out.text.push_back(c);
     out.formats.push_back(cur);
   };
-  auto endParagraph = [&] {
+  // `carryLast`: the break continues the paragraph's last character's format rather than
+  // taking the one open now (a closing </p> does; line breaks and </li> do not).
+  auto paraEmpty = [&] { return out.text.size() == paraStart; };
+  auto endParagraph = [&](bool carryLast = false) {
     fixParagraph();
+    CharFormat now = cur;
+    if (carryLast && !paraEmpty()) cur = out.formats.back();
     push(U'\r');
+    cur = now;
     for (size_t k = paraStart; k < out.formats.size(); ++k) out.formats[k].takeParagraph(para);
     paraStart = out.text.size();
     paraFixed = false;
   };
-  auto paraEmpty = [&] { return out.text.size() == paraStart; };
   for (size_t i = 0; i < html.size();) {
     char32_t c = html[i];
+    if (c != '<' && swfVersion < 8) {
+      // Up to SWF 7, text between tags that is only blanks and line breaks is dropped.
+      size_t e = i;
+      while (e < html.size() && (html[e] == ' ' || html[e] == '\t' || isBreak(html[e]))) ++e;
+      if (e == html.size() || html[e] == '<') {
+        i = e;
+        continue;
+      }
+    }
     if (c == '<') {
       size_t e = html.find('>', i);
       if (e == std::u32string::npos) break;
@@ -205,7 +221,7 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
             back.align = keepAlign.align;
             back.bullet = keepAlign.bullet;
           }
-          if ((t.name == "p" || t.name == "li") && multiline) endParagraph();
+          if ((t.name == "p" || t.name == "li") && multiline) endParagraph(t.name == "p");
           cur = back;
           stack.resize(k);
           break;
@@ -334,7 +350,7 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
     if (isBreak(c)) {
       if (c == '\r' && i + 1 < html.size() && html[i + 1] == '\n') ++i;
       ++i;
-      if (swfVersion >= 8) endParagraph();
+      endParagraph();
       continue;
     }
     push(c);
@@ -407,7 +423,7 @@ std::u32string formatHtmlText(const RichText& t, int swfVersion) {
   std::u32string out;
   size_t i = 0;
   const size_t n = t.text.size();
-  while (i < n || (i == 0 && n == 0)) {
+  while (i < n) {
     size_t s = i, e = i;
     while (e < n && !isBreak(t.text[e])) ++e;
     const CharFormat& pf = s < n ? t.formats[s] : t.newFormat;
@@ -438,10 +454,13 @@ std::u32string formatHtmlText(const RichText& t, int swfVersion) {
              a.letterSpacing == b.letterSpacing && a.kerning == b.kerning;
     };
     std::vector<const CharFormat*> fonts{&pf};
-    for (size_t k = s; k < e;) {
+    // The break ending the paragraph is a run of its own format too: it writes its tags
+    // but no text.
+    const size_t runsEnd = e < n ? e + 1 : e;
+    for (size_t k = s; k < runsEnd;) {
       const CharFormat& f = t.formats[k];
       size_t r = k + 1;
-      while (r < e && sameFont(t.formats[r], f) && t.formats[r].url == f.url &&
+      while (r < runsEnd && sameFont(t.formats[r], f) && t.formats[r].url == f.url &&
              t.formats[r].target == f.target && t.formats[r].bold == f.bold &&
              t.formats[r].italic == f.italic && t.formats[r].underline == f.underline)
         ++r;
@@ -479,7 +498,7 @@ std::u32string formatHtmlText(const RichText& t, int swfVersion) {
         out += U"<U>";
         close = U"</U>" + close;
       }
-      for (size_t q = k; q < r; ++q) escape(out, t.text[q]);
+      for (size_t q = k; q < std::min(r, e); ++q) escape(out, t.text[q]);
       out += close;
       k = r;
     }
