@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 namespace flash {
 
@@ -178,13 +179,32 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
     out.text.push_back(c);
     out.formats.push_back(cur);
   };
-  // `carryLast`: the break continues the paragraph's last character's format rather than
-  // taking the one open now (a closing </p> does; line breaks and </li> do not).
+  // A FONT, B, I, U or A tag opens a run of its format even before it holds text. Text in the
+  // format of the text before it joins that earlier run, which leaves the empty run last;
+  // text in another format starts a run after it.
+  std::optional<CharFormat> emptyRun;
+  std::optional<CharFormat> lastText;
+  auto sameChars = [](const CharFormat& a, const CharFormat& b) {
+    return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold &&
+           a.italic == b.italic && a.underline == b.underline && a.kerning == b.kerning &&
+           a.letterSpacing == b.letterSpacing && a.url == b.url && a.target == b.target;
+  };
+  auto pushText = [&](char32_t c) {
+    if (!lastText || !sameChars(*lastText, cur)) emptyRun.reset();
+    lastText = cur;
+    push(c);
+  };
+  // `carryLast`: the break continues the last run, empty or not, rather than taking the
+  // format open now (a closing </p> does; line breaks and </li> do not).
   auto paraEmpty = [&] { return out.text.size() == paraStart; };
   auto endParagraph = [&](bool carryLast = false) {
     fixParagraph();
     CharFormat now = cur;
-    if (carryLast && !paraEmpty()) cur = out.formats.back();
+    if (carryLast && (emptyRun || !out.formats.empty())) {
+      CharFormat f = emptyRun ? *emptyRun : out.formats.back();
+      f.takeParagraph(cur);
+      cur = f;
+    }
     push(U'\r');
     cur = now;
     for (size_t k = paraStart; k < out.formats.size(); ++k) out.formats[k].takeParagraph(para);
@@ -193,7 +213,7 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
   };
   for (size_t i = 0; i < html.size();) {
     char32_t c = html[i];
-    if (c != '<' && swfVersion < 8) {
+    if (c != '<' && swfVersion < 8 && (i == 0 || html[i - 1] == '>')) {
       // Up to SWF 7, text between tags that is only blanks and line breaks is dropped.
       size_t e = i;
       while (e < html.size() && (html[e] == ' ' || html[e] == '\t' || isBreak(html[e]))) ++e;
@@ -309,7 +329,8 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
           }
         }
         if (auto* a = attr("letterspacing")) cur.letterSpacing = number(*a);
-        if (auto* a = attr("kerning")) cur.kerning = number(*a) != 0;
+        // Kerning in HTML is read from SWF 8 on.
+        if (auto* a = attr("kerning"); a && swfVersion >= 8) cur.kerning = number(*a) != 0;
       } else if (t.name == "textformat") {
         auto set = [&](const char* key, double& field, bool nonNegative) {
           if (auto* a = attr(key)) field = nonNegative ? std::max(0.0, number(*a)) : number(*a);
@@ -337,12 +358,14 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
           para.bullet = bullet;
         }
       }
+      if (t.name == "font" || t.name == "b" || t.name == "i" || t.name == "u" || t.name == "a")
+        emptyRun = cur;
       continue;
     }
     if (c == '&') {
       size_t e;
       if (char32_t r = entity(html, i, &e)) {
-        push(r);
+        pushText(r);
         i = e;
         continue;
       }
@@ -353,7 +376,7 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
       endParagraph();
       continue;
     }
-    push(c);
+    pushText(c);
     ++i;
   }
   fixParagraph();
