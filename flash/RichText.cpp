@@ -179,7 +179,7 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
     out.text.push_back(c);
     out.formats.push_back(cur);
   };
-  // A FONT, B, I, U or A tag opens a run of its format even before it holds text. Text in the
+  // A FONT tag opens a run of its format even before it holds text. Text in the
   // format of the text before it joins that earlier run, which leaves the empty run last;
   // text in another format starts a run after it.
   std::optional<CharFormat> emptyRun;
@@ -358,8 +358,7 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
           para.bullet = bullet;
         }
       }
-      if (t.name == "font" || t.name == "b" || t.name == "i" || t.name == "u" || t.name == "a")
-        emptyRun = cur;
+      if (t.name == "font") emptyRun = cur;
       continue;
     }
     if (c == '&') {
