@@ -183,6 +183,7 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
   // format of the text before it joins that earlier run, which leaves the empty run last;
   // text in another format starts a run after it.
   std::optional<CharFormat> emptyRun;
+  size_t emptyRunOwner = 0;  // stack depth of the FONT that opened it while that stays open
   std::optional<CharFormat> lastText;
   auto sameChars = [](const CharFormat& a, const CharFormat& b) {
     return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold &&
@@ -190,7 +191,10 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
            a.letterSpacing == b.letterSpacing && a.url == b.url && a.target == b.target;
   };
   auto pushText = [&](char32_t c) {
-    if (!lastText || !sameChars(*lastText, cur)) emptyRun.reset();
+    if (!lastText || !sameChars(*lastText, cur)) {
+      emptyRun.reset();
+      emptyRunOwner = 0;
+    }
     lastText = cur;
     push(c);
   };
@@ -200,8 +204,8 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
   auto endParagraph = [&](bool carryLast = false) {
     fixParagraph();
     CharFormat now = cur;
-    if (carryLast && (emptyRun || !out.formats.empty())) {
-      CharFormat f = emptyRun ? *emptyRun : out.formats.back();
+    if (carryLast) {
+      CharFormat f = emptyRun ? *emptyRun : out.formats.empty() ? base : out.formats.back();
       f.takeParagraph(cur);
       cur = f;
     }
@@ -244,6 +248,7 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
           if ((t.name == "p" || t.name == "li") && multiline) endParagraph(t.name == "p");
           cur = back;
           stack.resize(k);
+          if (emptyRunOwner > k) emptyRunOwner = 0;
           break;
         }
         continue;
@@ -259,6 +264,7 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
         for (size_t k = stack.size(); k-- > 0;)
           if (stack[k].name == "p") {
             stack.erase(stack.begin() + (std::ptrdiff_t)k);
+            if (emptyRunOwner > k) --emptyRunOwner;
             break;
           }
       }
@@ -358,7 +364,11 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
           para.bullet = bullet;
         }
       }
-      if (t.name == "font") emptyRun = cur;
+      // A FONT opened inside the one whose run is still empty adds no run of its own.
+      if (t.name == "font" && (!emptyRun || emptyRunOwner == 0)) {
+        emptyRun = cur;
+        emptyRunOwner = stack.size();
+      }
       continue;
     }
     if (c == '&') {
