@@ -205,11 +205,15 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
     fixParagraph();
     CharFormat now = cur;
     if (carryLast) {
-      CharFormat f = emptyRun ? *emptyRun : out.formats.empty() ? base : out.formats.back();
+      CharFormat f = emptyRun ? *emptyRun : paraEmpty() ? base : out.formats.back();
       f.takeParagraph(cur);
       cur = f;
     }
     push(U'\r');
+    if (!carryLast) {
+      emptyRun.reset();
+      emptyRunOwner = 0;
+    }
     cur = now;
     for (size_t k = paraStart; k < out.formats.size(); ++k) out.formats[k].takeParagraph(para);
     paraStart = out.text.size();
@@ -281,7 +285,6 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
           if (v == "center") cur.align = 2;
           if (v == "justify") cur.align = 3;
         }
-        cur.bullet = false;
         if (!paraFixed) para.align = cur.align;
       } else if (t.name == "li") {
         if (multiline && !paraEmpty()) endParagraph();
