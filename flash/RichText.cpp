@@ -157,6 +157,7 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
                        int swfVersion) {
   RichText out;
   out.newFormat = base;
+  out.htmlBase = base;
   // Before SWF 7 the multiline property does not change how HTML reads.
   if (swfVersion < 7) multiline = true;
   CharFormat cur = base;
@@ -236,8 +237,9 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
       Tag t = parseTag(html.substr(i + 1, e - i - 1));
       i = e + 1;
       if (t.closing) {
+        // Only the innermost open tag closes; a closing tag naming another is ignored.
         for (size_t k = stack.size(); k-- > 0;) {
-          if (stack[k].name != t.name) continue;
+          if (stack[k].name != t.name) break;
           CharFormat back = stack[k].format;
           // Closing a tag restores the character format; the paragraph keeps its own.
           back.takeParagraph(cur);
@@ -318,10 +320,21 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
           }
         }
         if (auto* a = attr("size")) {
+          // Whole points only: a sign makes it relative to the size open here, the digits
+          // before anything else count, none leaves the size alone; 1 to 127.
           std::string v = narrow(*a);
-          double px = number(*a);
-          if (!v.empty() && (v[0] == '+' || v[0] == '-')) px += cur.size;
-          if (!v.empty() && px >= 0) cur.size = std::round(px);
+          size_t p = v.find_first_not_of(" \t");
+          if (p == std::string::npos) p = v.size();
+          int sign = 0;
+          if (p < v.size() && (v[p] == '+' || v[p] == '-')) sign = v[p++] == '+' ? 1 : -1;
+          long n = 0;
+          size_t digits = 0;
+          for (; p < v.size() && std::isdigit((unsigned char)v[p]); ++p, ++digits)
+            n = std::min(n * 10 + (v[p] - '0'), 100000L);
+          if (digits) {
+            double px = sign ? cur.size + sign * (double)n : (double)n;
+            cur.size = std::clamp(std::floor(px), 1.0, 127.0);
+          }
         }
         if (auto* a = attr("color")) {
           std::string v = narrow(*a);

@@ -43,6 +43,8 @@ struct RichText {
   std::u32string text;             // '\r' ends a paragraph ("\r\n" and '\n' count as one)
   std::vector<CharFormat> formats;  // one per character of `text`
   CharFormat newFormat;             // what text added later takes
+  // What HTML set later starts from: tags a previous HTML left open do not carry into it.
+  CharFormat htmlBase;
 
   // Replaces [begin, end) (clamped) with `s` in format `f`.
   void replace(size_t begin, size_t end, const std::u32string& s, const CharFormat& f);

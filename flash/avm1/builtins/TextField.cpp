@@ -124,6 +124,7 @@ RichText richOf(Vm& vm, const EditTextChar& t) {
     r.formats.assign(src.size(), base);
   }
   r.newFormat = base;
+  r.htmlBase = base;
   return r;
 }
 
@@ -146,7 +147,7 @@ void setPlainText(Vm& vm, Clip& c, const std::string& s) {
 void setHtmlText(Vm& vm, Clip& c, const std::string& s) {
   EditTextChar* t = editableField(c);
   RichText& r = editRich(vm, c);
-  CharFormat base = r.newFormat;
+  CharFormat base = r.htmlBase;
   RichText parsed = parseHtmlText(decodeText(s, bytesMode(vm)), base, t->multiline || t->byScript, vm.version());
   r = std::move(parsed);
 }
@@ -841,6 +842,7 @@ Value formatTextExtent(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   rich->text = text;
   rich->formats.assign(text.size(), f);
   rich->newFormat = f;
+  rich->htmlBase = f;
   t.rich = rich;
   TextMetrics tm;
   layoutEditText(t, vm.movie(), vm.host().deviceFonts(), &tm);
@@ -936,6 +938,7 @@ Value tfSetNewFormat(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (!c || !f) return {};
   RichText& r = editRich(vm, *c);
   applyFormat(vm, r.newFormat, f, true, true);
+  applyFormat(vm, r.htmlBase, f, true, true);
   return {};
 }
 
