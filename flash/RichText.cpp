@@ -153,11 +153,14 @@ double number(const std::u32string& v) {
 
 }  // namespace
 
-RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool multiline,
+RichText parseHtmlText(const std::u32string& html, const CharFormat& fieldBase, bool multiline,
                        int swfVersion) {
   RichText out;
+  out.htmlBase = fieldBase;
+  // Paragraphs without <P ALIGN> are left-aligned whatever the field's alignment.
+  CharFormat base = fieldBase;
+  base.align = 0;
   out.newFormat = base;
-  out.htmlBase = base;
   // Before SWF 7 the multiline property does not change how HTML reads.
   if (swfVersion < 7) multiline = true;
   CharFormat cur = base;

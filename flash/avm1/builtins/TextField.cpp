@@ -102,7 +102,9 @@ CharFormat fieldFormat(Vm& vm, const EditTextChar& t) {
   }
   f.size = t.height / 20.0;
   f.color = (uint32_t)((t.color.r << 16) | (t.color.g << 8) | t.color.b);
-  f.align = t.align & 3;
+  // An HTML field's paragraphs align as their <P> says, left without one; the record's
+  // alignment holds for plain fields only.
+  f.align = t.html ? 0 : t.align & 3;
   f.leftMargin = t.leftMargin / 20.0;
   f.rightMargin = t.rightMargin / 20.0;
   f.indent = t.indent / 20.0;
@@ -443,7 +445,10 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
       pushVariable(vm, c);
     }
   } else if (is("html")) {
-    t->html = vm.toBool(v);
+    bool on = vm.toBool(v);
+    // The formats the field has keep what its HTML state made them.
+    if (on != t->html) editRich(vm, c);
+    t->html = on;
   } else if (is("background")) {
     t->background = vm.toBool(v);
   } else if (is("backgroundColor")) {
