@@ -154,7 +154,7 @@ double number(const std::u32string& v) {
 }  // namespace
 
 RichText parseHtmlText(const std::u32string& html, const CharFormat& fieldBase, bool multiline,
-                       int swfVersion) {
+                       int swfVersion, bool condenseWhite) {
   RichText out;
   out.htmlBase = fieldBase;
   // Paragraphs without <P ALIGN> are left-aligned whatever the field's alignment.
@@ -397,6 +397,13 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& fieldBase, 
         i = e;
         continue;
       }
+    }
+    auto blank = [](char32_t b) { return b == ' ' || b == '\t' || isBreak(b); };
+    if (condenseWhite && blank(c)) {
+      // Blanks and line breaks in a row read as one space.
+      while (i < html.size() && blank(html[i])) ++i;
+      pushText(U' ');
+      continue;
     }
     if (isBreak(c)) {
       if (c == '\r' && i + 1 < html.size() && html[i + 1] == '\n') ++i;

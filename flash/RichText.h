@@ -54,10 +54,12 @@ struct RichText {
   void evenParagraphs();
 };
 
-// The text of an HTML string, in `base` where tags set nothing. `multiline` fields end a
-// paragraph at </p> and </li>; from SWF 8 on a line break in the source ends one too.
+// The text of an HTML string, in `base` where tags set nothing. A line break in the source
+// ends a paragraph; `multiline` fields also end one at </p>, </li> and <br> (before SWF 7
+// every field reads HTML as multiline). Up to SWF 7 blank-only text between tags is dropped;
+// `condenseWhite` reads each row of blanks and breaks as one space.
 RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool multiline,
-                       int swfVersion);
+                       int swfVersion, bool condenseWhite = false);
 
 // htmlText of a rich text.
 std::u32string formatHtmlText(const RichText& t, int swfVersion);

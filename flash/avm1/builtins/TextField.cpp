@@ -120,7 +120,7 @@ RichText richOf(Vm& vm, const EditTextChar& t) {
   std::u32string src = decodeText(t.initialText, bytesMode(vm));
   RichText r;
   if (t.html) {
-    r = parseHtmlText(src, base, t.multiline || t.byScript, vm.version());
+    r = parseHtmlText(src, base, t.multiline || t.byScript, vm.version(), t.condenseWhite);
   } else {
     r.text = src;
     r.formats.assign(src.size(), base);
@@ -150,7 +150,8 @@ void setHtmlText(Vm& vm, Clip& c, const std::string& s) {
   EditTextChar* t = editableField(c);
   RichText& r = editRich(vm, c);
   CharFormat base = r.htmlBase;
-  RichText parsed = parseHtmlText(decodeText(s, bytesMode(vm)), base, t->multiline || t->byScript, vm.version());
+  RichText parsed = parseHtmlText(decodeText(s, bytesMode(vm)), base, t->multiline || t->byScript,
+                                  vm.version(), t->condenseWhite);
   r = std::move(parsed);
 }
 
