@@ -419,6 +419,13 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& fieldBase, 
   // Text added later takes the format still open where the HTML ended: tags left open
   // carry on, closed ones do not.
   out.newFormat = cur;
+  // From SWF 8 on, HTML set later also starts inside the FONT left open here; B, I, U and
+  // links do not carry over.
+  if (swfVersion >= 8) {
+    out.htmlBase.font = cur.font;
+    out.htmlBase.size = cur.size;
+    out.htmlBase.color = cur.color;
+  }
   return out;
 }
 
