@@ -96,7 +96,9 @@ CharFormat fieldFormat(Vm& vm, const EditTextChar& t) {
   CharFormat f;
   const FontChar* font = vm.movie().findAs<FontChar>(t.fontId, CharKind::Font);
   f.font = font ? font->name : t.hasFont && !t.fontClass.empty() ? t.fontClass : "Times New Roman";
-  if (font) {
+  // The font's own bold and italic style a plain field's text; an HTML field's text is
+  // bold or italic only where its tags say.
+  if (font && !t.html) {
     f.bold = font->bold;
     f.italic = font->italic;
   }
