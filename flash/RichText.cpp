@@ -37,7 +37,6 @@ void RichText::evenParagraphs() {
     size_t s, e;
     paragraphAt(i, &s, &e);
     size_t last = e < text.size() ? e + 1 : e;  // the break belongs to its paragraph
-    if (e < text.size() && text[e] == U'\r' && e + 1 < text.size() && text[e + 1] == U'\n') ++last;
     for (size_t k = s + 1; k < last; ++k) formats[k].takeParagraph(formats[s]);
     i = std::max(last, i + 1);
   }
@@ -573,7 +572,6 @@ std::u32string formatHtmlText(const RichText& t, int swfVersion) {
     if (!tf.empty()) out += U"</TEXTFORMAT>";
     if (e >= n) break;
     i = e + 1;
-    if (t.text[e] == '\r' && i < n && t.text[i] == '\n') ++i;
     if (i >= n) break;  // a break at the very end opens no paragraph of its own
   }
   return out;

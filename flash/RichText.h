@@ -40,7 +40,7 @@ struct CharFormat {
 };
 
 struct RichText {
-  std::u32string text;             // '\r' ends a paragraph ("\r\n" and '\n' count as one)
+  std::u32string text;             // '\r' or '\n' ends a paragraph ("\r\n" is two)
   std::vector<CharFormat> formats;  // one per character of `text`
   CharFormat newFormat;             // what text added later takes
   // What HTML set later starts from: tags a previous HTML left open do not carry into it.

@@ -318,8 +318,7 @@ std::vector<Paragraph> plainParagraphs(const std::u32string& in, const Style& st
   pf.apply(out[0]);
   for (size_t i = 0; i < in.size(); ++i) {
     char32_t c = in[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ++i;
+    if (c == '\r' || c == '\n') {  // "\r\n" is two breaks
       out.emplace_back();
       pf.apply(out.back());
       continue;
@@ -357,8 +356,7 @@ std::vector<Paragraph> editTextParagraphs(const EditTextChar& t, int swfVersion,
       }
       if (i == r.text.size()) break;
       char32_t c = r.text[i];
-      if (isBreak(c)) {
-        if (c == '\r' && i + 1 < r.text.size() && r.text[i + 1] == '\n') ++i;
+      if (isBreak(c)) {  // "\r\n" is two breaks
         paras.emplace_back();
         open = true;
         continue;
@@ -385,16 +383,6 @@ std::vector<Paragraph> editTextParagraphs(const EditTextChar& t, int swfVersion,
   pf.leftMargin = t.leftMargin;
   pf.rightMargin = t.rightMargin;
     paras = t.html ? parseHtml(text, base, pf, fonts) : plainParagraphs(text, base, pf);
-  }
-  if (!t.multiline && paras.size() > 1) {
-    Paragraph one = paras[0];
-    for (size_t i = 1; i < paras.size(); ++i) {
-      StyledChar sp = one.chars.empty() ? styled(' ', base) : one.chars.back();
-      sp.c = ' ';
-      one.chars.push_back(sp);
-      one.chars.insert(one.chars.end(), paras[i].chars.begin(), paras[i].chars.end());
-    }
-    paras = {one};
   }
   size_t total = 0;
   for (auto& p : paras) {

@@ -122,7 +122,7 @@ RichText richOf(Vm& vm, const EditTextChar& t) {
   std::u32string src = decodeText(t.initialText, bytesMode(vm));
   RichText r;
   if (t.html) {
-    r = parseHtmlText(src, base, t.multiline || t.byScript, vm.version(), t.condenseWhite);
+    r = parseHtmlText(src, base, t.multiline, vm.version(), t.condenseWhite);
   } else {
     r.text = src;
     r.formats.assign(src.size(), base);
@@ -152,7 +152,7 @@ void setHtmlText(Vm& vm, Clip& c, const std::string& s) {
   EditTextChar* t = editableField(c);
   RichText& r = editRich(vm, c);
   CharFormat base = r.htmlBase;
-  RichText parsed = parseHtmlText(decodeText(s, bytesMode(vm)), base, t->multiline || t->byScript,
+  RichText parsed = parseHtmlText(decodeText(s, bytesMode(vm)), base, t->multiline,
                                   vm.version(), t->condenseWhite);
   r = std::move(parsed);
 }
