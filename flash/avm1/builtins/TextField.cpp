@@ -485,7 +485,14 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
   } else if (is("variable")) {
     t->variableName = v.isNullish() ? std::string() : vm.toString(v);
     t->variableBound = false;
-    if (!t->variableName.empty()) bindVariable(vm, c);
+    if (!t->variableName.empty()) {
+      // Bound anew to a variable that does not exist yet, a field from the movie goes back
+      // to the text it was defined with, and that text becomes the variable's value.
+      std::string var, value;
+      Object* holder = variableHolder(vm, c, &var);
+      if (holder && !t->byScript && !variableValue(vm, holder, var, &value)) t->rich.reset();
+      bindVariable(vm, c);
+    }
   } else if (is("maxChars")) {
     double d = vm.toNumber(v);
     t->maxLength = std::isfinite(d) && d > 0 ? (uint16_t)std::min(d, 65535.0) : 0;
