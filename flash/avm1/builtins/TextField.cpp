@@ -426,17 +426,21 @@ bool textFieldGet(Vm& vm, Clip& c, const std::string& name, Value& out) {
   return true;
 }
 
-bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
-  if (!textFieldChar(c)) return false;
-  const bool cs = vm.caseSensitive();
-  auto is = [&](const char* n) { return sameName(name, n, cs); };
+bool textFieldProperty(Vm& vm, const std::string& name) {
   static const char* const known[] = {"text", "htmlText", "html", "background", "backgroundColor", "border",
                                       "borderColor", "textColor", "multiline", "wordWrap", "password",
                                       "selectable", "embedFonts", "type", "variable", "maxChars", "autoSize",
                                       "condenseWhite", "scroll", "hscroll"};
-  bool any = false;
-  for (const char* k : known) any = any || is(k);
-  if (!any) return false;
+  for (const char* k : known)
+    if (sameName(name, k, vm.caseSensitive())) return true;
+  return false;
+}
+
+bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
+  if (!textFieldChar(c)) return false;
+  const bool cs = vm.caseSensitive();
+  auto is = [&](const char* n) { return sameName(name, n, cs); };
+  if (!textFieldProperty(vm, name)) return false;
   EditTextChar* t = editableField(c);
   if (is("text") || is("htmlText")) {
     if (t->html && is("htmlText"))
