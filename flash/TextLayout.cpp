@@ -586,6 +586,9 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
       descent = std::max(descent, ms.back().descent);
     }
     for (const Metric& m : ms) width += m.advance;
+    // Right and centred lines are placed and measured without their trailing spaces.
+    if (p.align == 1 || p.align == 2)
+      for (size_t i = line.chars.size(); i-- > 0 && line.chars[i].c == ' ';) width -= ms[i].advance;
     if (line.chars.empty() || ascent == 0) {
       ascent = base.ascent;
       descent = base.descent;
@@ -660,7 +663,10 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
   }
   if (metrics) {
     metrics->width = metrics->height = 0;
-    for (size_t i = 0; i < metrics->lines.size(); ++i) {
+    // A field without text has no line to measure.
+    bool anyChar = false;
+    for (const Line& line : lines) anyChar = anyChar || !line.chars.empty() || lines.size() > 1;
+    for (size_t i = 0; anyChar && i < metrics->lines.size(); ++i) {
       const TextLineMetrics& l = metrics->lines[i];
       metrics->width = std::max(metrics->width, l.width);
       metrics->height += l.ascent + l.descent;

@@ -204,9 +204,10 @@ FieldMetrics metricsOf(Vm& vm, const EditTextChar& t) {
 }
 
 // Auto-sized fields take the size of their text, anchored at the side autoSize names.
-void fitAutoSize(Vm& vm, EditTextChar& t) {
+void fitAutoSize(Vm& vm, EditTextChar& t, Clip& c) {
   uint8_t kind = autoSizeOf(t);
   if (!kind) return;
+  const int32_t oldLeft = t.bounds.xmin;
   TextMetrics tm;
   layoutEditText(t, vm.movie(), vm.host().deviceFonts(), &tm);
   int32_t h = (int32_t)std::lround(tm.height) + 80;
@@ -222,6 +223,15 @@ void fitAutoSize(Vm& vm, EditTextChar& t) {
     } else {
       t.bounds.xmin = t.bounds.xmax - w;
     }
+  }
+  // A field growing left moves: its box keeps its place in the field, the field's position
+  // (_x) takes the shift.
+  if (Instance* inst = clipInstance(c); inst && t.bounds.xmin != oldLeft) {
+    const float dx = (float)(t.bounds.xmin - oldLeft);
+    t.bounds.xmin = oldLeft;
+    t.bounds.xmax -= (int32_t)dx;
+    inst->place.matrix.tx += dx * inst->place.matrix.a;
+    inst->place.matrix.ty += dx * inst->place.matrix.b;
   }
   t.layout.reset();
 }
@@ -374,7 +384,7 @@ void setBoundString(Vm& vm, Clip& c, const std::string& s) {
   else
     setPlainText(vm, c, s);
   t->scripted = scripted;
-  fitAutoSize(vm, *t);
+  fitAutoSize(vm, *t, c);
 }
 }  // namespace
 
@@ -521,7 +531,7 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
   } else if (is("condenseWhite")) {
     t->condenseWhite = vm.toBool(v);
   }
-  fitAutoSize(vm, *t);
+  fitAutoSize(vm, *t, c);
   return true;
 }
 
@@ -947,7 +957,7 @@ Value tfSetFormat(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   size_t stop = le < r.text.size() ? le + 1 : le;
   if (le < r.text.size() && r.text[le] == '\r' && stop < r.text.size() && r.text[stop] == '\n') ++stop;
   for (size_t i = ps; i < stop; ++i) applyFormat(vm, r.formats[i], f, false, true);
-  fitAutoSize(vm, *editableField(*c));
+  fitAutoSize(vm, *editableField(*c), *c);
   return {};
 }
 
@@ -968,7 +978,7 @@ Value tfReplaceSel(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
     CharFormat f = r.text.empty() ? r.newFormat : r.formats.back();
     r.replace(r.text.size(), r.text.size(), add, f);
     r.evenParagraphs();
-    fitAutoSize(vm, *editableField(*c));
+    fitAutoSize(vm, *editableField(*c), *c);
   }
   return {};
 }
@@ -985,7 +995,7 @@ Value tfReplaceText(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   CharFormat f = b < len ? r.formats[b] : len ? r.formats[len - 1] : r.newFormat;
   r.replace(b, e, add, f);
   r.evenParagraphs();
-  fitAutoSize(vm, *editableField(*c));
+  fitAutoSize(vm, *editableField(*c), *c);
   return {};
 }
 
