@@ -210,7 +210,7 @@ void fitAutoSize(Vm& vm, EditTextChar& t, Clip& c) {
   const int32_t oldLeft = t.bounds.xmin;
   TextMetrics tm;
   layoutEditText(t, vm.movie(), vm.host().deviceFonts(), &tm);
-  int32_t h = (int32_t)std::lround(tm.height) + 80;
+  int32_t h = (int32_t)std::floor(tm.height) + 80;
   t.bounds.ymax = t.bounds.ymin + h;
   if (!t.wordWrap) {
     int32_t w = (int32_t)std::lround(tm.width) + 80;
