@@ -178,8 +178,10 @@ float twipsAttr(const std::string& v) {
   return std::isfinite(px) ? std::clamp(px, -4000.0f, 4000.0f) * 20 : 0;
 }
 
+// `tagBreaks`: </p>, </li> and <br> end paragraphs (multiline fields, and all before SWF 7);
+// line breaks in the source always do.
 std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, const ParaFormat& field,
-                                 const FontResolver& fonts) {
+                                 const FontResolver& fonts, bool tagBreaks) {
   std::vector<Paragraph> out;
   ParaFormat pf = field;
   Paragraph cur;
@@ -191,7 +193,8 @@ std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, const Par
     ParaFormat format;
   };
   std::vector<Open> stack;
-  auto breakPara = [&](bool keepAlign) {
+  auto breakPara = [&](bool keepAlign, bool byTag = true) {
+    if (byTag && !tagBreaks) return;
     Paragraph next;
     ParaFormat f = pf;
     if (keepAlign) f.align = cur.align;
@@ -301,7 +304,7 @@ std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, const Par
     }
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ++i;
-      breakPara(true);
+      breakPara(true, false);
       ++i;
       continue;
     }
@@ -382,7 +385,8 @@ std::vector<Paragraph> editTextParagraphs(const EditTextChar& t, int swfVersion,
   pf.indent = t.indent;
   pf.leftMargin = t.leftMargin;
   pf.rightMargin = t.rightMargin;
-    paras = t.html ? parseHtml(text, base, pf, fonts) : plainParagraphs(text, base, pf);
+    paras = t.html ? parseHtml(text, base, pf, fonts, t.multiline || swfVersion < 7)
+                   : plainParagraphs(text, base, pf);
   }
   size_t total = 0;
   for (auto& p : paras) {
