@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 namespace flash {
 
@@ -36,7 +37,6 @@ void RichText::evenParagraphs() {
     size_t s, e;
     paragraphAt(i, &s, &e);
     size_t last = e < text.size() ? e + 1 : e;  // the break belongs to its paragraph
-    if (e < text.size() && text[e] == U'\r' && e + 1 < text.size() && text[e + 1] == U'\n') ++last;
     for (size_t k = s + 1; k < last; ++k) formats[k].takeParagraph(formats[s]);
     i = std::max(last, i + 1);
   }
@@ -152,10 +152,16 @@ double number(const std::u32string& v) {
 
 }  // namespace
 
-RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool multiline,
-                       int swfVersion) {
+RichText parseHtmlText(const std::u32string& html, const CharFormat& fieldBase, bool multiline,
+                       int swfVersion, bool condenseWhite) {
   RichText out;
+  out.htmlBase = fieldBase;
+  // Paragraphs without <P ALIGN> are left-aligned whatever the field's alignment.
+  CharFormat base = fieldBase;
+  base.align = 0;
   out.newFormat = base;
+  // Before SWF 7 the multiline property does not change how HTML reads.
+  if (swfVersion < 7) multiline = true;
   CharFormat cur = base;
   struct Open {
     std::string name;
@@ -176,24 +182,66 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
     out.text.push_back(c);
     out.formats.push_back(cur);
   };
-  auto endParagraph = [&] {
+  // A FONT tag opens a run of its format even before it holds text. Text in the
+  // format of the text before it joins that earlier run, which leaves the empty run last;
+  // text in another format starts a run after it.
+  std::optional<CharFormat> emptyRun;
+  size_t emptyRunOwner = 0;  // stack depth of the FONT that opened it while that stays open
+  std::optional<CharFormat> lastText;
+  auto sameChars = [](const CharFormat& a, const CharFormat& b) {
+    return a.font == b.font && a.size == b.size && a.color == b.color && a.bold == b.bold &&
+           a.italic == b.italic && a.underline == b.underline && a.kerning == b.kerning &&
+           a.letterSpacing == b.letterSpacing && a.url == b.url && a.target == b.target;
+  };
+  auto pushText = [&](char32_t c) {
+    if (!lastText || !sameChars(*lastText, cur)) {
+      emptyRun.reset();
+      emptyRunOwner = 0;
+    }
+    lastText = cur;
+    push(c);
+  };
+  // `carryLast`: the break continues the last run, empty or not, rather than taking the
+  // format open now (a closing </p> does; line breaks and </li> do not).
+  auto paraEmpty = [&] { return out.text.size() == paraStart; };
+  auto endParagraph = [&](bool carryLast = false) {
     fixParagraph();
+    CharFormat now = cur;
+    if (carryLast) {
+      CharFormat f = emptyRun ? *emptyRun : paraEmpty() ? base : out.formats.back();
+      f.takeParagraph(cur);
+      cur = f;
+    }
     push(U'\r');
+    if (!carryLast) {
+      emptyRun.reset();
+      emptyRunOwner = 0;
+    }
+    cur = now;
     for (size_t k = paraStart; k < out.formats.size(); ++k) out.formats[k].takeParagraph(para);
     paraStart = out.text.size();
     paraFixed = false;
   };
-  auto paraEmpty = [&] { return out.text.size() == paraStart; };
   for (size_t i = 0; i < html.size();) {
     char32_t c = html[i];
+    if (c != '<' && swfVersion < 8 && (i == 0 || html[i - 1] == '>')) {
+      // Up to SWF 7, text between tags that is only blanks and line breaks is dropped.
+      size_t e = i;
+      while (e < html.size() && (html[e] == ' ' || html[e] == '\t' || isBreak(html[e]))) ++e;
+      if (e == html.size() || html[e] == '<') {
+        i = e;
+        continue;
+      }
+    }
     if (c == '<') {
       size_t e = html.find('>', i);
       if (e == std::u32string::npos) break;
       Tag t = parseTag(html.substr(i + 1, e - i - 1));
       i = e + 1;
       if (t.closing) {
+        // Only the innermost open tag closes; a closing tag naming another is ignored.
         for (size_t k = stack.size(); k-- > 0;) {
-          if (stack[k].name != t.name) continue;
+          if (stack[k].name != t.name) break;
           CharFormat back = stack[k].format;
           // Closing a tag restores the character format; the paragraph keeps its own.
           back.takeParagraph(cur);
@@ -205,18 +253,29 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
             back.align = keepAlign.align;
             back.bullet = keepAlign.bullet;
           }
-          if ((t.name == "p" || t.name == "li") && multiline) endParagraph();
+          if ((t.name == "p" || t.name == "li") && multiline) endParagraph(t.name == "p");
           cur = back;
           stack.resize(k);
+          if (emptyRunOwner > k) emptyRunOwner = 0;
           break;
         }
         continue;
       }
       if (t.name == "br" || t.name == "sbr") {
-        endParagraph();
+        if (multiline) endParagraph();
         continue;
       }
       if (t.name == "img") continue;
+      if (t.name == "p") {
+        // A paragraph tag does not nest: opening one inside another ends the outer tag
+        // without a break, so the outer closing tag later finds nothing to close.
+        for (size_t k = stack.size(); k-- > 0;)
+          if (stack[k].name == "p") {
+            stack.erase(stack.begin() + (std::ptrdiff_t)k);
+            if (emptyRunOwner > k) --emptyRunOwner;
+            break;
+          }
+      }
       if (stack.size() < 256) stack.push_back({t.name, cur});
       auto attr = [&](const char* k) -> const std::u32string* {
         auto it = t.attrs.find(k);
@@ -230,7 +289,6 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
           if (v == "center") cur.align = 2;
           if (v == "justify") cur.align = 3;
         }
-        cur.bullet = false;
         if (!paraFixed) para.align = cur.align;
       } else if (t.name == "li") {
         if (multiline && !paraEmpty()) endParagraph();
@@ -264,10 +322,21 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
           }
         }
         if (auto* a = attr("size")) {
+          // Whole points only: a sign makes it relative to the size open here, the digits
+          // before anything else count, none leaves the size alone; 1 to 127.
           std::string v = narrow(*a);
-          double px = number(*a);
-          if (!v.empty() && (v[0] == '+' || v[0] == '-')) px += cur.size;
-          if (!v.empty() && px >= 0) cur.size = std::round(px);
+          size_t p = v.find_first_not_of(" \t");
+          if (p == std::string::npos) p = v.size();
+          int sign = 0;
+          if (p < v.size() && (v[p] == '+' || v[p] == '-')) sign = v[p++] == '+' ? 1 : -1;
+          long n = 0;
+          size_t digits = 0;
+          for (; p < v.size() && std::isdigit((unsigned char)v[p]); ++p, ++digits)
+            n = std::min(n * 10 + (v[p] - '0'), 100000L);
+          if (digits) {
+            double px = sign ? cur.size + sign * (double)n : (double)n;
+            cur.size = std::clamp(std::floor(px), 1.0, 127.0);
+          }
         }
         if (auto* a = attr("color")) {
           std::string v = narrow(*a);
@@ -284,7 +353,8 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
           }
         }
         if (auto* a = attr("letterspacing")) cur.letterSpacing = number(*a);
-        if (auto* a = attr("kerning")) cur.kerning = number(*a) != 0;
+        // Kerning in HTML is read from SWF 8 on.
+        if (auto* a = attr("kerning"); a && swfVersion >= 8) cur.kerning = number(*a) != 0;
       } else if (t.name == "textformat") {
         auto set = [&](const char* key, double& field, bool nonNegative) {
           if (auto* a = attr(key)) field = nonNegative ? std::max(0.0, number(*a)) : number(*a);
@@ -312,23 +382,35 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
           para.bullet = bullet;
         }
       }
+      // A FONT opened inside the one whose run is still empty adds no run of its own.
+      if (t.name == "font" && (!emptyRun || emptyRunOwner == 0)) {
+        emptyRun = cur;
+        emptyRunOwner = stack.size();
+      }
       continue;
     }
     if (c == '&') {
       size_t e;
       if (char32_t r = entity(html, i, &e)) {
-        push(r);
+        pushText(r);
         i = e;
         continue;
       }
     }
+    auto blank = [](char32_t b) { return b == ' ' || b == '\t' || isBreak(b); };
+    if (condenseWhite && blank(c)) {
+      // Blanks and line breaks in a row read as one space.
+      while (i < html.size() && blank(html[i])) ++i;
+      pushText(U' ');
+      continue;
+    }
     if (isBreak(c)) {
       if (c == '\r' && i + 1 < html.size() && html[i + 1] == '\n') ++i;
       ++i;
-      if (swfVersion >= 8) endParagraph();
+      endParagraph();
       continue;
     }
-    push(c);
+    pushText(c);
     ++i;
   }
   fixParagraph();
@@ -336,6 +418,13 @@ RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool 
   // Text added later takes the format still open where the HTML ended: tags left open
   // carry on, closed ones do not.
   out.newFormat = cur;
+  // From SWF 8 on, HTML set later also starts inside the FONT left open here; B, I, U and
+  // links do not carry over.
+  if (swfVersion >= 8) {
+    out.htmlBase.font = cur.font;
+    out.htmlBase.size = cur.size;
+    out.htmlBase.color = cur.color;
+  }
   return out;
 }
 
@@ -398,7 +487,7 @@ std::u32string formatHtmlText(const RichText& t, int swfVersion) {
   std::u32string out;
   size_t i = 0;
   const size_t n = t.text.size();
-  while (i < n || (i == 0 && n == 0)) {
+  while (i < n) {
     size_t s = i, e = i;
     while (e < n && !isBreak(t.text[e])) ++e;
     const CharFormat& pf = s < n ? t.formats[s] : t.newFormat;
@@ -422,27 +511,41 @@ std::u32string formatHtmlText(const RichText& t, int swfVersion) {
     out += U"<FONT FACE=\"" + escaped(pf.font) + U"\" SIZE=\"" + num(pf.size) + U"\" COLOR=\"" +
            color(pf.color) + U"\" LETTERSPACING=\"" + num(pf.letterSpacing) + U"\" KERNING=\"" +
            (pf.kerning ? U"1" : U"0") + U"\">";
-    for (size_t k = s; k < e;) {
+    // FONT tags nest: a run whose font matches an enclosing tag's closes back to it; any
+    // other run opens a tag inside the current one naming what differs from it.
+    auto sameFont = [](const CharFormat& a, const CharFormat& b) {
+      return a.font == b.font && a.size == b.size && a.color == b.color &&
+             a.letterSpacing == b.letterSpacing && a.kerning == b.kerning;
+    };
+    std::vector<const CharFormat*> fonts{&pf};
+    // The break ending the paragraph is a run of its own format too: it writes its tags
+    // but no text.
+    const size_t runsEnd = e < n ? e + 1 : e;
+    for (size_t k = s; k < runsEnd;) {
       const CharFormat& f = t.formats[k];
       size_t r = k + 1;
-      while (r < e && t.formats[r].font == f.font && t.formats[r].size == f.size &&
-             t.formats[r].color == f.color && t.formats[r].letterSpacing == f.letterSpacing &&
-             t.formats[r].kerning == f.kerning && t.formats[r].url == f.url &&
+      while (r < runsEnd && sameFont(t.formats[r], f) && t.formats[r].url == f.url &&
              t.formats[r].target == f.target && t.formats[r].bold == f.bold &&
              t.formats[r].italic == f.italic && t.formats[r].underline == f.underline)
         ++r;
-      std::u32string font;
-      if (f.font != pf.font) font += U" FACE=\"" + escaped(f.font) + U"\"";
-      if (f.size != pf.size) font += U" SIZE=\"" + num(f.size) + U"\"";
-      if (f.color != pf.color) font += U" COLOR=\"" + color(f.color) + U"\"";
-      if (f.letterSpacing != pf.letterSpacing)
-        font += U" LETTERSPACING=\"" + num(f.letterSpacing) + U"\"";
-      if (f.kerning != pf.kerning) font += U" KERNING=\"" + std::u32string(f.kerning ? U"1" : U"0") + U"\"";
-      std::u32string close;
-      if (!font.empty()) {
+      size_t level = fonts.size();
+      while (level > 0 && !sameFont(*fonts[level - 1], f)) --level;
+      if (level > 0) {
+        for (; fonts.size() > level; fonts.pop_back()) out += U"</FONT>";
+      } else if (fonts.size() < 64) {
+        const CharFormat& top = *fonts.back();
+        std::u32string font;
+        if (f.font != top.font) font += U" FACE=\"" + escaped(f.font) + U"\"";
+        if (f.size != top.size) font += U" SIZE=\"" + num(f.size) + U"\"";
+        if (f.color != top.color) font += U" COLOR=\"" + color(f.color) + U"\"";
+        if (f.letterSpacing != top.letterSpacing)
+          font += U" LETTERSPACING=\"" + num(f.letterSpacing) + U"\"";
+        if (f.kerning != top.kerning)
+          font += U" KERNING=\"" + std::u32string(f.kerning ? U"1" : U"0") + U"\"";
         out += U"<FONT" + font + U">";
-        close = U"</FONT>";
+        fonts.push_back(&f);
       }
+      std::u32string close;
       if (!f.url.empty()) {
         out += U"<A HREF=\"" + escaped(f.url) + U"\" TARGET=\"" + escaped(f.target) + U"\">";
         close = U"</A>" + close;
@@ -459,16 +562,16 @@ std::u32string formatHtmlText(const RichText& t, int swfVersion) {
         out += U"<U>";
         close = U"</U>" + close;
       }
-      for (size_t q = k; q < r; ++q) escape(out, t.text[q]);
+      for (size_t q = k; q < std::min(r, e); ++q) escape(out, t.text[q]);
       out += close;
       k = r;
     }
+    for (; fonts.size() > 1; fonts.pop_back()) out += U"</FONT>";
     out += U"</FONT>";
     out += pf.bullet ? U"</LI>" : U"</P>";
     if (!tf.empty()) out += U"</TEXTFORMAT>";
     if (e >= n) break;
     i = e + 1;
-    if (t.text[e] == '\r' && i < n && t.text[i] == '\n') ++i;
     if (i >= n) break;  // a break at the very end opens no paragraph of its own
   }
   return out;

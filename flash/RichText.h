@@ -40,9 +40,11 @@ struct CharFormat {
 };
 
 struct RichText {
-  std::u32string text;             // '\r' ends a paragraph ("\r\n" and '\n' count as one)
+  std::u32string text;             // '\r' or '\n' ends a paragraph ("\r\n" is two)
   std::vector<CharFormat> formats;  // one per character of `text`
   CharFormat newFormat;             // what text added later takes
+  // What HTML set later starts from: tags a previous HTML left open do not carry into it.
+  CharFormat htmlBase;
 
   // Replaces [begin, end) (clamped) with `s` in format `f`.
   void replace(size_t begin, size_t end, const std::u32string& s, const CharFormat& f);
@@ -52,10 +54,12 @@ struct RichText {
   void evenParagraphs();
 };
 
-// The text of an HTML string, in `base` where tags set nothing. `multiline` fields end a
-// paragraph at </p> and </li>; from SWF 8 on a line break in the source ends one too.
+// The text of an HTML string, in `base` where tags set nothing. A line break in the source
+// ends a paragraph; `multiline` fields also end one at </p>, </li> and <br> (before SWF 7
+// every field reads HTML as multiline). Up to SWF 7 blank-only text between tags is dropped;
+// `condenseWhite` reads each row of blanks and breaks as one space.
 RichText parseHtmlText(const std::u32string& html, const CharFormat& base, bool multiline,
-                       int swfVersion);
+                       int swfVersion, bool condenseWhite = false);
 
 // htmlText of a rich text.
 std::u32string formatHtmlText(const RichText& t, int swfVersion);

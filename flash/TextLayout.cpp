@@ -178,8 +178,10 @@ float twipsAttr(const std::string& v) {
   return std::isfinite(px) ? std::clamp(px, -4000.0f, 4000.0f) * 20 : 0;
 }
 
+// `tagBreaks`: </p>, </li> and <br> end paragraphs (multiline fields, and all before SWF 7);
+// line breaks in the source always do.
 std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, const ParaFormat& field,
-                                 const FontResolver& fonts) {
+                                 const FontResolver& fonts, bool tagBreaks) {
   std::vector<Paragraph> out;
   ParaFormat pf = field;
   Paragraph cur;
@@ -191,7 +193,8 @@ std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, const Par
     ParaFormat format;
   };
   std::vector<Open> stack;
-  auto breakPara = [&](bool keepAlign) {
+  auto breakPara = [&](bool keepAlign, bool byTag = true) {
+    if (byTag && !tagBreaks) return;
     Paragraph next;
     ParaFormat f = pf;
     if (keepAlign) f.align = cur.align;
@@ -301,7 +304,7 @@ std::vector<Paragraph> parseHtml(const std::u32string& in, Style base, const Par
     }
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ++i;
-      breakPara(true);
+      breakPara(true, false);
       ++i;
       continue;
     }
@@ -318,8 +321,7 @@ std::vector<Paragraph> plainParagraphs(const std::u32string& in, const Style& st
   pf.apply(out[0]);
   for (size_t i = 0; i < in.size(); ++i) {
     char32_t c = in[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ++i;
+    if (c == '\r' || c == '\n') {  // "\r\n" is two breaks
       out.emplace_back();
       pf.apply(out.back());
       continue;
@@ -357,8 +359,7 @@ std::vector<Paragraph> editTextParagraphs(const EditTextChar& t, int swfVersion,
       }
       if (i == r.text.size()) break;
       char32_t c = r.text[i];
-      if (isBreak(c)) {
-        if (c == '\r' && i + 1 < r.text.size() && r.text[i + 1] == '\n') ++i;
+      if (isBreak(c)) {  // "\r\n" is two breaks
         paras.emplace_back();
         open = true;
         continue;
@@ -384,17 +385,8 @@ std::vector<Paragraph> editTextParagraphs(const EditTextChar& t, int swfVersion,
   pf.indent = t.indent;
   pf.leftMargin = t.leftMargin;
   pf.rightMargin = t.rightMargin;
-    paras = t.html ? parseHtml(text, base, pf, fonts) : plainParagraphs(text, base, pf);
-  }
-  if (!t.multiline && paras.size() > 1) {
-    Paragraph one = paras[0];
-    for (size_t i = 1; i < paras.size(); ++i) {
-      StyledChar sp = one.chars.empty() ? styled(' ', base) : one.chars.back();
-      sp.c = ' ';
-      one.chars.push_back(sp);
-      one.chars.insert(one.chars.end(), paras[i].chars.begin(), paras[i].chars.end());
-    }
-    paras = {one};
+    paras = t.html ? parseHtml(text, base, pf, fonts, t.multiline || swfVersion < 7)
+                   : plainParagraphs(text, base, pf);
   }
   size_t total = 0;
   for (auto& p : paras) {
@@ -598,6 +590,9 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
       descent = std::max(descent, ms.back().descent);
     }
     for (const Metric& m : ms) width += m.advance;
+    // Right and centred lines are placed and measured without their trailing spaces.
+    if (p.align == 1 || p.align == 2)
+      for (size_t i = line.chars.size(); i-- > 0 && line.chars[i].c == ' ';) width -= ms[i].advance;
     if (line.chars.empty() || ascent == 0) {
       ascent = base.ascent;
       descent = base.descent;
@@ -672,7 +667,10 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
   }
   if (metrics) {
     metrics->width = metrics->height = 0;
-    for (size_t i = 0; i < metrics->lines.size(); ++i) {
+    // A field without text has no line to measure.
+    bool anyChar = false;
+    for (const Line& line : lines) anyChar = anyChar || !line.chars.empty() || lines.size() > 1;
+    for (size_t i = 0; anyChar && i < metrics->lines.size(); ++i) {
       const TextLineMetrics& l = metrics->lines[i];
       metrics->width = std::max(metrics->width, l.width);
       metrics->height += l.ascent + l.descent;

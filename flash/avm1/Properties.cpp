@@ -138,6 +138,16 @@ void Vm::set(Object* o, const std::string& name, const Value& value) {
   const bool cs = caseSensitive();
   Value v = value;
   if (o->kind == Kind::Clip && !findOwn(o, name)) {
+    // An edit field's watchers see its built-in properties set, with no old value.
+    Clip* c = o->liveClip();
+    if (c && isTextField(*c) && textFieldProperty(*this, name)) {
+      for (const Watch& w : o->watches) {
+        if (!sameName(w.name, name, cs)) continue;
+        DepthGuard g;
+        if (g.ok) v = call(Value(w.callback), Value(o), {Value(name), Value(), v, w.data});
+        break;
+      }
+    }
     if (clipSet(*this, o, name, v)) return;
   }
   if (!o->watches.empty()) {

@@ -311,6 +311,11 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
       // A field in device fonts masks nothing in: text the system draws has no coverage
       // for a mask, nor do the field's box and border.
       if (inMask && !t->useOutlines) break;
+      // Nor is a device-font field drawn mirrored: flipped on either axis, it shows nothing,
+      // box and border included.
+      if (!t->useOutlines && (m.a < 0 || m.d < 0) &&
+          std::fabs(m.b) + std::fabs(m.c) <= 1e-4f * (std::fabs(m.a) + std::fabs(m.d)))
+        break;
       if (t->scripted) {
         // The background covers the field's pixels; the border's hairline runs through the
         // centres of its edge pixels, one row and column past the background's end. Both

@@ -189,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"right", "A", false, 1, {{3960 - 273, 352}}},
         LayoutCase{"center", "A", false, 2, {{40 + (3920 - 273) / 2.0f, 352}}},
         LayoutCase{"newline", "A\rB", false, 0, {{40, 352}, {40, 782}}},
+        // "\r\n" is two breaks: an empty line between.
+        LayoutCase{"crlf_is_two_breaks", "A\r\nB", false, 0, {{40, 352}, {40, 1212}}},
+        // Right and centred lines leave their trailing spaces (100 twips each) out.
+        LayoutCase{"right_trailing_spaces", "A  ", false, 1, {{3960 - 273, 352}}},
+        LayoutCase{"center_trailing_space", "A ", false, 2, {{40 + (3920 - 273) / 2.0f, 352}}},
+        LayoutCase{"right_leading_space", " A", false, 1, {{3960 - 273, 352}}},
         LayoutCase{"html_tags_and_entities",
                    "<p><b>A</b></p><p>&#66;</p>",
                    true,
@@ -241,8 +247,11 @@ TEST(EditText, ContentDecodesUtf8AndStripsHtml) {
   t.initialText = "<font color=\"#FF0000\">a&amp;b</font><br>\xE4\xB8\xAD";
   std::u32string s = editTextContent(t, 8);
   EXPECT_EQ(s, U"a&b\n\u4E2D");
-  t.multiline = false;  // a single-line field joins its lines
-  EXPECT_EQ(editTextContent(t, 8), U"a&b \u4E2D");
+  t.multiline = false;  // a single-line field breaks no line at <br>
+  EXPECT_EQ(editTextContent(t, 8), U"a&b\u4E2D");
+  t.initialText = "a\nb";  // but does at a break in its text
+  EXPECT_EQ(editTextContent(t, 8), U"a\nb");
+  t.initialText = "<font color=\"#FF0000\">a&amp;b</font><br>\xE4\xB8\xAD";
   t.password = true;
   t.maxLength = 2;
   EXPECT_EQ(editTextContent(t, 8), U"**");
@@ -334,4 +343,31 @@ TEST(EditText, DeviceFontFieldDrawsNothing) {
   ASSERT_TRUE(s.loaded.movie);
   EXPECT_TRUE(s.loaded.warnings.empty()) << testing::PrintToString(s.loaded.warnings);
   EXPECT_TRUE(s.render().calls.empty());
+}
+
+// A field without text measures no line; one with text, or with only a break, does. A field
+// that is not multiline still breaks lines where its text has breaks.
+TEST(EditText, MetricsOfEmptyAndSingleLineFields) {
+  struct Row {
+    const char* text;
+    bool multiline;
+    int lines;
+    bool hasHeight;
+  };
+  const Row rows[] = {{"", true, 1, false}, {"A", true, 1, true}, {"\r", true, 2, true},
+                      {"A\rB", false, 2, true}};
+  for (const Row& r : rows) {
+    MovieW m;
+    m.add(defineFont23(2, 2, 1));
+    m.add(editText(6, 2, {0, 4000, 0, 4000}, r.text, false, 0, r.multiline));
+    m.frame();
+    Loaded l = loadModel(m.build());
+    ASSERT_TRUE(l.movie);
+    const auto* t = l.movie->findAs<EditTextChar>(6, CharKind::EditText);
+    ASSERT_TRUE(t);
+    TextMetrics tm;
+    layoutEditText(*t, *l.movie, nullptr, &tm);
+    EXPECT_EQ((int)tm.lines.size(), r.lines) << r.text;
+    EXPECT_EQ(tm.height > 0, r.hasHeight) << r.text;
+  }
 }

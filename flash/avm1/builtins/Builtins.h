@@ -74,6 +74,8 @@ EditTextChar* textFieldChar(Clip& clip);
 bool isTextField(Clip& clip);
 bool textFieldGet(Vm& vm, Clip& clip, const std::string& name, Value& out);
 bool textFieldSet(Vm& vm, Clip& clip, const std::string& name, const Value& v);
+// Whether `name` is a property an edit field sets itself.
+bool textFieldProperty(Vm& vm, const std::string& name);
 Value createTextField(Vm& vm, Clip& parent, std::vector<Value>& args);
 // Fields with a variable: new ones take its value (or give it theirs), the others show
 // what a timeline variable holds now. Before scripts run and at the end of a tick.

@@ -96,13 +96,17 @@ CharFormat fieldFormat(Vm& vm, const EditTextChar& t) {
   CharFormat f;
   const FontChar* font = vm.movie().findAs<FontChar>(t.fontId, CharKind::Font);
   f.font = font ? font->name : t.hasFont && !t.fontClass.empty() ? t.fontClass : "Times New Roman";
-  if (font) {
+  // The font's own bold and italic style a plain field's text; an HTML field's text is
+  // bold or italic only where its tags say.
+  if (font && !t.html) {
     f.bold = font->bold;
     f.italic = font->italic;
   }
   f.size = t.height / 20.0;
   f.color = (uint32_t)((t.color.r << 16) | (t.color.g << 8) | t.color.b);
-  f.align = t.align & 3;
+  // An HTML field's paragraphs align as their <P> says, left without one; the record's
+  // alignment holds for plain fields only.
+  f.align = t.html ? 0 : t.align & 3;
   f.leftMargin = t.leftMargin / 20.0;
   f.rightMargin = t.rightMargin / 20.0;
   f.indent = t.indent / 20.0;
@@ -118,12 +122,13 @@ RichText richOf(Vm& vm, const EditTextChar& t) {
   std::u32string src = decodeText(t.initialText, bytesMode(vm));
   RichText r;
   if (t.html) {
-    r = parseHtmlText(src, base, t.multiline || t.byScript, vm.version());
+    r = parseHtmlText(src, base, t.multiline, vm.version(), t.condenseWhite);
   } else {
     r.text = src;
     r.formats.assign(src.size(), base);
   }
   r.newFormat = base;
+  r.htmlBase = base;
   return r;
 }
 
@@ -146,8 +151,9 @@ void setPlainText(Vm& vm, Clip& c, const std::string& s) {
 void setHtmlText(Vm& vm, Clip& c, const std::string& s) {
   EditTextChar* t = editableField(c);
   RichText& r = editRich(vm, c);
-  CharFormat base = r.newFormat;
-  RichText parsed = parseHtmlText(decodeText(s, bytesMode(vm)), base, t->multiline || t->byScript, vm.version());
+  CharFormat base = r.htmlBase;
+  RichText parsed = parseHtmlText(decodeText(s, bytesMode(vm)), base, t->multiline,
+                                  vm.version(), t->condenseWhite);
   r = std::move(parsed);
 }
 
@@ -198,12 +204,13 @@ FieldMetrics metricsOf(Vm& vm, const EditTextChar& t) {
 }
 
 // Auto-sized fields take the size of their text, anchored at the side autoSize names.
-void fitAutoSize(Vm& vm, EditTextChar& t) {
+void fitAutoSize(Vm& vm, EditTextChar& t, Clip& c) {
   uint8_t kind = autoSizeOf(t);
   if (!kind) return;
+  const int32_t oldLeft = t.bounds.xmin;
   TextMetrics tm;
   layoutEditText(t, vm.movie(), vm.host().deviceFonts(), &tm);
-  int32_t h = (int32_t)std::lround(tm.height) + 80;
+  int32_t h = (int32_t)std::floor(tm.height) + 80;
   t.bounds.ymax = t.bounds.ymin + h;
   if (!t.wordWrap) {
     int32_t w = (int32_t)std::lround(tm.width) + 80;
@@ -216,6 +223,15 @@ void fitAutoSize(Vm& vm, EditTextChar& t) {
     } else {
       t.bounds.xmin = t.bounds.xmax - w;
     }
+  }
+  // A field growing left moves: its box keeps its place in the field, the field's position
+  // (_x) takes the shift.
+  if (Instance* inst = clipInstance(c); inst && t.bounds.xmin != oldLeft) {
+    const float dx = (float)(t.bounds.xmin - oldLeft);
+    t.bounds.xmin = oldLeft;
+    t.bounds.xmax -= (int32_t)dx;
+    inst->place.matrix.tx += dx * inst->place.matrix.a;
+    inst->place.matrix.ty += dx * inst->place.matrix.b;
   }
   t.layout.reset();
 }
@@ -368,7 +384,7 @@ void setBoundString(Vm& vm, Clip& c, const std::string& s) {
   else
     setPlainText(vm, c, s);
   t->scripted = scripted;
-  fitAutoSize(vm, *t);
+  fitAutoSize(vm, *t, c);
 }
 }  // namespace
 
@@ -420,17 +436,21 @@ bool textFieldGet(Vm& vm, Clip& c, const std::string& name, Value& out) {
   return true;
 }
 
-bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
-  if (!textFieldChar(c)) return false;
-  const bool cs = vm.caseSensitive();
-  auto is = [&](const char* n) { return sameName(name, n, cs); };
+bool textFieldProperty(Vm& vm, const std::string& name) {
   static const char* const known[] = {"text", "htmlText", "html", "background", "backgroundColor", "border",
                                       "borderColor", "textColor", "multiline", "wordWrap", "password",
                                       "selectable", "embedFonts", "type", "variable", "maxChars", "autoSize",
                                       "condenseWhite", "scroll", "hscroll"};
-  bool any = false;
-  for (const char* k : known) any = any || is(k);
-  if (!any) return false;
+  for (const char* k : known)
+    if (sameName(name, k, vm.caseSensitive())) return true;
+  return false;
+}
+
+bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
+  if (!textFieldChar(c)) return false;
+  const bool cs = vm.caseSensitive();
+  auto is = [&](const char* n) { return sameName(name, n, cs); };
+  if (!textFieldProperty(vm, name)) return false;
   EditTextChar* t = editableField(c);
   if (is("text") || is("htmlText")) {
     if (t->html && is("htmlText"))
@@ -442,7 +462,10 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
       pushVariable(vm, c);
     }
   } else if (is("html")) {
-    t->html = vm.toBool(v);
+    bool on = vm.toBool(v);
+    // The formats the field has keep what its HTML state made them.
+    if (on != t->html) editRich(vm, c);
+    t->html = on;
   } else if (is("background")) {
     t->background = vm.toBool(v);
   } else if (is("backgroundColor")) {
@@ -476,7 +499,14 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
   } else if (is("variable")) {
     t->variableName = v.isNullish() ? std::string() : vm.toString(v);
     t->variableBound = false;
-    if (!t->variableName.empty()) bindVariable(vm, c);
+    if (!t->variableName.empty()) {
+      // Bound anew to a variable that does not exist yet, a field from the movie goes back
+      // to the text it was defined with, and that text becomes the variable's value.
+      std::string var, value;
+      Object* holder = variableHolder(vm, c, &var);
+      if (holder && !t->byScript && !variableValue(vm, holder, var, &value)) t->rich.reset();
+      bindVariable(vm, c);
+    }
   } else if (is("maxChars")) {
     double d = vm.toNumber(v);
     t->maxLength = std::isfinite(d) && d > 0 ? (uint16_t)std::min(d, 65535.0) : 0;
@@ -501,7 +531,7 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
   } else if (is("condenseWhite")) {
     t->condenseWhite = vm.toBool(v);
   }
-  fitAutoSize(vm, *t);
+  fitAutoSize(vm, *t, c);
   return true;
 }
 
@@ -841,6 +871,7 @@ Value formatTextExtent(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   rich->text = text;
   rich->formats.assign(text.size(), f);
   rich->newFormat = f;
+  rich->htmlBase = f;
   t.rich = rich;
   TextMetrics tm;
   layoutEditText(t, vm.movie(), vm.host().deviceFonts(), &tm);
@@ -926,7 +957,7 @@ Value tfSetFormat(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   size_t stop = le < r.text.size() ? le + 1 : le;
   if (le < r.text.size() && r.text[le] == '\r' && stop < r.text.size() && r.text[stop] == '\n') ++stop;
   for (size_t i = ps; i < stop; ++i) applyFormat(vm, r.formats[i], f, false, true);
-  fitAutoSize(vm, *editableField(*c));
+  fitAutoSize(vm, *editableField(*c), *c);
   return {};
 }
 
@@ -936,6 +967,7 @@ Value tfSetNewFormat(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (!c || !f) return {};
   RichText& r = editRich(vm, *c);
   applyFormat(vm, r.newFormat, f, true, true);
+  applyFormat(vm, r.htmlBase, f, true, true);
   return {};
 }
 
@@ -946,7 +978,7 @@ Value tfReplaceSel(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
     CharFormat f = r.text.empty() ? r.newFormat : r.formats.back();
     r.replace(r.text.size(), r.text.size(), add, f);
     r.evenParagraphs();
-    fitAutoSize(vm, *editableField(*c));
+    fitAutoSize(vm, *editableField(*c), *c);
   }
   return {};
 }
@@ -963,7 +995,7 @@ Value tfReplaceText(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   CharFormat f = b < len ? r.formats[b] : len ? r.formats[len - 1] : r.newFormat;
   r.replace(b, e, add, f);
   r.evenParagraphs();
-  fitAutoSize(vm, *editableField(*c));
+  fitAutoSize(vm, *editableField(*c), *c);
   return {};
 }
 
