@@ -39,6 +39,12 @@ class ActionHost {
   // Starts a load; the answer goes to ActionRunner::loadFinished with the same id, later.
   virtual uint64_t startLoad(const std::string& url, LoadRequest request) = 0;
   virtual DeviceFonts* deviceFonts() { return nullptr; }
+  // The keyboard focus highlights `target` (null: nothing) in the pointer's rolled-over
+  // place; `now`: its roll events run at once, otherwise they join the action queue.
+  virtual void highlight(Clip* target, bool now) {
+    (void)target;
+    (void)now;
+  }
 };
 
 class ActionRunner {
@@ -83,6 +89,11 @@ class ActionRunner {
   void mouseEvent(Mouse kind, float stageX, float stageY);
   // Tab that nothing else took: the focus moves along the tab order (back with Shift).
   void tabKey();
+  // The window lost the keyboard: the focus goes to none.
+  void focusLost();
+  // A click at the pointer on `target` (the topmost object there, or null): a selectable
+  // text field takes the focus, anything else leaves none.
+  void clickFocus(Clip* target);
 
  private:
   struct Adapter;

@@ -54,7 +54,8 @@ ButtonRef ButtonTracker::pick(Clip& root, PointF p) const {
 }
 
 bool ButtonTracker::isMenu(const ButtonRef& b) const {
-  return b.valid() && static_cast<const ButtonChar*>(b.button->character)->trackAsMenu;
+  const ButtonChar* button = b.valid() ? asButton(*b.button) : nullptr;
+  return button && button->trackAsMenu;
 }
 
 bool ButtonTracker::overButton() const { return pressed_.valid() ? pressedOver_ : hover_.valid(); }
@@ -62,7 +63,7 @@ bool ButtonTracker::overButton() const { return pressed_.valid() ? pressedOver_ 
 void ButtonTracker::change(const ButtonRef& b, uint8_t state, uint16_t condition,
                            std::vector<ButtonEvent>& out) {
   if (!b.valid()) return;
-  engine_.showButtonState(*b.button, state);
+  if (asButton(*b.button)) engine_.showButtonState(*b.button, state);
   out.push_back({b, condition, 0});
 }
 
@@ -102,10 +103,16 @@ void ButtonTracker::update(const ButtonRef& now, std::vector<ButtonEvent>& out) 
 }
 
 void ButtonTracker::mouseMove(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
+  // The keyboard's highlight stays until the pointer goes somewhere else.
+  if (highlighted_ && pointer_ && pointer_->x == p.x && pointer_->y == p.y) return;
+  highlighted_ = false;
+  pointer_ = p;
   update(pick(root, p), out);
 }
 
 void ButtonTracker::mouseDown(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
+  highlighted_ = false;
+  pointer_ = p;
   update(pick(root, p), out);
   if (down_) return;
   down_ = true;
@@ -118,6 +125,8 @@ void ButtonTracker::mouseDown(Clip& root, PointF p, std::vector<ButtonEvent>& ou
 }
 
 void ButtonTracker::mouseUp(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
+  highlighted_ = false;
+  pointer_ = p;
   update(pick(root, p), out);
   if (!down_) return;
   down_ = false;
@@ -138,7 +147,23 @@ void ButtonTracker::mouseUp(Clip& root, PointF p, std::vector<ButtonEvent>& out)
   update(pick(root, p), out);
 }
 
-void ButtonTracker::leave(std::vector<ButtonEvent>& out) { update(ButtonRef{}, out); }
+void ButtonTracker::leave(std::vector<ButtonEvent>& out) {
+  highlighted_ = false;
+  pointer_.reset();
+  update(ButtonRef{}, out);
+}
+
+void ButtonTracker::highlight(const ButtonRef& target, std::vector<ButtonEvent>& out) {
+  // A button held down keeps the mouse to itself.
+  if (pressed_.valid()) return;
+  if (hover_.valid()) change(hover_, kUp, ButtonCondition::OverUpToIdle, out);
+  hover_ = {};
+  highlighted_ = true;
+  if (!target.valid() || !target.button->clip) return;
+  if (!asButton(*target.button) && !target.button->clip->timeline) return;
+  change(target, kOver, ButtonCondition::IdleToOverUp, out);
+  hover_ = target;
+}
 
 void ButtonTracker::keyPress(Clip& root, int code, std::vector<ButtonEvent>& out) {
   keyIn(movie_, root, code, out);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "flash/DisplayList.h"
@@ -54,6 +55,10 @@ class ButtonTracker {
   void keyPress(Clip& root, int code, std::vector<ButtonEvent>& out);
   // The pointer left the movie: as a move onto nothing.
   void leave(std::vector<ButtonEvent>& out);
+  // The keyboard focus highlights `target` (a button, or a clip; anything else counts as
+  // nothing): it takes the rolled-over place from what held it, rolling that out and
+  // `target` over, even when they are the same. It keeps the place until the pointer moves.
+  void highlight(const ButtonRef& target, std::vector<ButtonEvent>& out);
 
   // The pointer is over a button it could press (the hand cursor shows).
   bool overButton() const;
@@ -71,6 +76,8 @@ class ButtonTracker {
   ButtonRef pressed_;  // a push button pressed and held: it tracks the mouse until release
   bool pressedOver_ = false;
   bool down_ = false;
+  bool highlighted_ = false;        // hover_ came from the keyboard focus
+  std::optional<PointF> pointer_;  // where the pointer last was
 };
 
 }  // namespace flash

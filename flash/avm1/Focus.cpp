@@ -107,11 +107,22 @@ bool focusable(Vm& vm, Clip& clip) {
   return hasTabIndex(vm, o) || buttonMode(vm, o);
 }
 
-bool setFocus(Vm& vm, Object* obj) {
+bool setFocus(Vm& vm, Object* obj, FocusBy by) {
   Object* old = focusedObject(vm);
+  Clip* target = nullptr;
   if (obj) {
-    Clip* c = obj->liveClip();
-    if (!c || !focusable(vm, *c)) return false;
+    target = obj->liveClip();
+    if (!target || !focusable(vm, *target)) return false;
+  }
+  // The highlight moves even when the focus stays: the object rolls out and over again.
+  if (by == FocusBy::Script || by == FocusBy::Tab) {
+    vm.input.keyHighlight = true;
+    vm.host().highlight(target, by == FocusBy::Tab);
+  } else if (by == FocusBy::Lost && old) {
+    vm.input.keyHighlight = false;
+    vm.host().highlight(nullptr, true);
+  } else {
+    vm.input.keyHighlight = false;
   }
   if (obj == old) return true;
   const Value oldV = old ? Value(old) : Value::null(), newV = obj ? Value(obj) : Value::null();
@@ -160,7 +171,27 @@ void tabStep(Vm& vm, bool backwards) {
     size_t i = (size_t)(it - order.begin());
     next = backwards ? (i + order.size() - 1) % order.size() : (i + 1) % order.size();
   }
-  setFocus(vm, vm.clipObject(*order[next]));
+  setFocus(vm, vm.clipObject(*order[next]), FocusBy::Tab);
+}
+
+void dropFocusWithin(Vm& vm, Clip& clip, bool quietly) {
+  Object* f = focusedObject(vm);
+  if (!f) return;
+  int depth = 0;
+  for (Clip* c = f->liveClip(); c && depth < 256; c = c->parent, ++depth)
+    if (c == &clip) {
+      if (quietly)
+        vm.input.focus = nullptr;
+      else
+        setFocus(vm, nullptr, FocusBy::Removed);
+      return;
+    }
+}
+
+bool takesFocusOnClick(Vm& vm, Clip& clip) {
+  if (!isTextField(clip)) return false;
+  Value selectable;
+  return textFieldGet(vm, clip, "selectable", selectable) && vm.toBool(selectable);
 }
 
 }  // namespace flash::avm1
