@@ -679,6 +679,15 @@ bool Player::MouseLeave() {
   return d.changed;
 }
 
+bool Player::FocusLost() {
+  Impl& d = *impl_;
+  if (!d.movie) return false;
+  d.begin();
+  d.actions->focusLost();
+  d.runPending();
+  return d.changed;
+}
+
 namespace {
 
 // Button key conditions number the special keys 1-19 and characters by their code.
