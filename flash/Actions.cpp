@@ -329,11 +329,34 @@ void ActionRunner::focusLost() {
   drainQueue();
 }
 
-void ActionRunner::clickFocus(Clip* target) {
+void ActionRunner::clickFocus(float x, float y) {
   runInitActions();
   runEarly();
+  Clip* target = avm1::clickTargetAt(*vm_, x, y);
   avm1::Object* to = target && avm1::takesFocusOnClick(*vm_, *target) ? vm_->clipObject(*target) : nullptr;
   avm1::setFocus(*vm_, to, avm1::FocusBy::Mouse);
+  drainQueue();
+}
+
+bool ActionRunner::clipTakesMouse(Clip& clip) {
+  constexpr uint32_t kMouse = avm1::kEventPress | avm1::kEventRelease | avm1::kEventReleaseOutside |
+                              avm1::kEventRollOver | avm1::kEventRollOut | avm1::kEventDragOver |
+                              avm1::kEventDragOut;
+  auto h = handlers_.find(&clip);
+  if (h != handlers_.end() && !h->second.alive.expired())
+    for (const auto& handler : h->second.list)
+      if (handler.events & kMouse) return true;
+  try {
+    return avm1::handlesMouse(*vm_, clip);
+  } catch (const avm1::ScriptHalt&) {
+    return false;
+  }
+}
+
+void ActionRunner::clipMouseEvent(Clip& clip, uint32_t events) {
+  runInitActions();
+  runEarly();
+  runClipEvent(clip, events);
   drainQueue();
 }
 

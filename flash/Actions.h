@@ -91,9 +91,13 @@ class ActionRunner {
   void tabKey();
   // The window lost the keyboard: the focus goes to none.
   void focusLost();
-  // A click at the pointer on `target` (the topmost object there, or null): a selectable
-  // text field takes the focus, anything else leaves none.
-  void clickFocus(Clip* target);
+  // A click at the stage point (twips): a selectable text field there takes the focus,
+  // anything else leaves none.
+  void clickFocus(float stageX, float stageY);
+  // Whether a clip acts as a button: its scripts or clip events handle the mouse.
+  bool clipTakesMouse(Clip& clip);
+  // A clip acting as a button rolled over, was pressed...: its clip events for that.
+  void clipMouseEvent(Clip& clip, uint32_t events);
 
  private:
   struct Adapter;

@@ -16,15 +16,20 @@ const ButtonChar* asButton(const Instance& inst) {
 ButtonRef refTo(Instance& inst) { return {&inst, inst.clip->alive}; }
 
 // Visits buttons in drawing order, so the last one that holds the point is the topmost.
-void pickIn(const Movie& movie, Clip& clip, const Matrix& m, PointF p, ButtonRef& best) {
+void pickIn(const Movie& movie, Clip& clip, const Matrix& m, PointF p,
+            const std::function<bool(Clip&)>& clipTakesMouse, ButtonRef& best) {
   if (clip.nesting > movie.limits.maxNesting) return;
   for (auto& [depth, inst] : clip.list) {
-    if (!inst->place.visible || inst->place.clipDepth) continue;
+    if (!inst->place.visible || inst->place.clipDepth || inst->unloading) continue;
     Matrix world = m * inst->place.matrix;
     if (const ButtonChar* b = asButton(*inst)) {
       if (buttonContains(movie, *b, world, p)) best = refTo(*inst);
     } else if (inst->clip && inst->clip->timeline) {
-      pickIn(movie, *inst->clip, world, p, best);
+      if (clipTakesMouse && clipTakesMouse(*inst->clip)) {
+        if (liveClipContains(movie, *inst->clip, world, p)) best = refTo(*inst);
+      } else {
+        pickIn(movie, *inst->clip, world, p, clipTakesMouse, best);
+      }
     }
   }
 }
@@ -49,7 +54,7 @@ void keyIn(const Movie& movie, Clip& clip, int code, std::vector<ButtonEvent>& o
 
 ButtonRef ButtonTracker::pick(Clip& root, PointF p) const {
   ButtonRef best;
-  pickIn(movie_, root, Matrix{}, p, best);
+  pickIn(movie_, root, Matrix{}, p, clipTakesMouse, best);
   return best;
 }
 

@@ -3,6 +3,7 @@
 // and reports each transition with its condition so the player can run the button's actions.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,6 +65,10 @@ class ButtonTracker {
   bool overButton() const;
   // The topmost button whose hit area holds `p`, or nothing.
   ButtonRef pick(Clip& root, PointF p) const;
+
+  // Whether a clip acts as a button (its scripts handle the mouse): it then takes the
+  // mouse over everything it draws, as a button over its hit area. Unset: clips never do.
+  std::function<bool(Clip&)> clipTakesMouse;
 
  private:
   void update(const ButtonRef& now, std::vector<ButtonEvent>& out);

@@ -208,6 +208,8 @@ struct Player::Impl : ActionHost {
         if (parentAlive.expired()) break;
         actions->run(code, *parent);
       }
+      if (!buttonOf(e) && !e.key)
+        if (uint32_t ev = clipEventFor(e.condition)) actions->clipMouseEvent(*e.ref.button->clip, ev);
       if (const char* m = e.key ? nullptr : buttonMethod(e.condition); m && e.ref.valid())
         actions->callMethod(*e.ref.button->clip, m);
       runPending();
@@ -256,6 +258,22 @@ struct Player::Impl : ActionHost {
       if (alive.expired()) break;
       actions->callMethod(target, m);
       runPending();
+    }
+  }
+
+  // The clip event a clip acting as a button gets for a transition, before the method.
+  static uint32_t clipEventFor(uint16_t condition) {
+    switch (condition) {
+      case ButtonCondition::IdleToOverUp: return avm1::kEventRollOver;
+      case ButtonCondition::OverUpToIdle: return avm1::kEventRollOut;
+      case ButtonCondition::OverUpToOverDown: return avm1::kEventPress;
+      case ButtonCondition::OverDownToOverUp: return avm1::kEventRelease;
+      case ButtonCondition::OverDownToOutDown:
+      case ButtonCondition::OverDownToIdle: return avm1::kEventDragOut;
+      case ButtonCondition::OutDownToOverDown:
+      case ButtonCondition::IdleToOverDown: return avm1::kEventDragOver;
+      case ButtonCondition::OutDownToIdle: return avm1::kEventReleaseOutside;
+      default: return 0;
     }
   }
 
@@ -436,6 +454,7 @@ bool Player::load(std::span<const uint8_t> bytes, std::string* error) {
   impl->root = std::make_unique<Clip>();
   impl->actions = std::make_unique<ActionRunner>(*impl, *impl->movie, *impl->engine, *impl->root);
   impl->buttons = std::make_unique<ButtonTracker>(*impl->movie, *impl->engine);
+  impl->buttons->clipTakesMouse = [impl](Clip& c) { return impl->actions && impl->actions->clipTakesMouse(c); };
   if (impl->hosts.audio && audio::hasSound(*impl->movie))
     impl->sound = std::make_unique<audio::SoundEngine>(
         *impl->movie, impl->hosts.audio, impl->hosts.mp3,
@@ -646,6 +665,8 @@ bool Player::MouseDown(PointF stage) {
   d.begin();
   d.mouse = stage;
   d.actions->mouseEvent(ActionRunner::Mouse::Down, stage.x, stage.y);
+  d.runPending();
+  d.actions->clickFocus(stage.x, stage.y);
   d.runPending();
   std::vector<ButtonEvent> events;
   d.buttons->mouseDown(*d.root, stage, events);

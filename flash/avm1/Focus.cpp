@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "flash/DisplayList.h"
+#include "flash/HitTest.h"
 #include "flash/Movie.h"
 #include "flash/avm1/Vm.h"
 #include "flash/avm1/builtins/Builtins.h"
@@ -186,6 +187,37 @@ void dropFocusWithin(Vm& vm, Clip& clip, bool quietly) {
         setFocus(vm, nullptr, FocusBy::Removed);
       return;
     }
+}
+
+bool handlesMouse(Vm& vm, Clip& clip) { return buttonMode(vm, vm.clipObject(clip)); }
+
+namespace {
+void clickIn(Vm& vm, Clip& clip, const Matrix& m, PointF p, Clip*& best, int depth) {
+  if (depth > 64) return;
+  for (auto& [d, inst] : clip.list) {
+    if (!inst->clip || inst->unloading || !inst->place.visible || inst->place.clipDepth) continue;
+    Clip& c = *inst->clip;
+    const Matrix world = m * inst->place.matrix;
+    if (isTextField(c)) {
+      RectF r = clipBounds(c, world);
+      if (p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax) best = &c;
+    } else if (isButton(c)) {
+      if (buttonContains(vm.movie(), *static_cast<const ButtonChar*>(inst->character), world, p)) best = &c;
+    } else if (c.timeline) {
+      if (handlesMouse(vm, c)) {
+        if (liveClipContains(vm.movie(), c, world, p)) best = &c;
+      } else {
+        clickIn(vm, c, world, p, best, depth + 1);
+      }
+    }
+  }
+}
+}  // namespace
+
+Clip* clickTargetAt(Vm& vm, float x, float y) {
+  Clip* best = nullptr;
+  clickIn(vm, vm.root(), Matrix{}, PointF{x, y}, best, 0);
+  return best;
 }
 
 bool takesFocusOnClick(Vm& vm, Clip& clip) {

@@ -34,6 +34,12 @@ bool setFocus(Vm& vm, Object* obj, FocusBy by = FocusBy::Script);
 void dropFocusWithin(Vm& vm, Clip& clip, bool quietly = false);
 // Whether a click on `clip` gives it the focus: a text field the user can select.
 bool takesFocusOnClick(Vm& vm, Clip& clip);
+// Whether the clip's scripts handle the mouse (a handler property of any value), so that it
+// acts as a button.
+bool handlesMouse(Vm& vm, Clip& clip);
+// The topmost object a click at the stage point (twips) lands on: a text field, a button,
+// or a clip acting as one; null for none.
+Clip* clickTargetAt(Vm& vm, float x, float y);
 // What Tab visits, in order: objects with a tabIndex by that index when any has one,
 // otherwise every tab-enabled object by its place on the stage, top row first.
 std::vector<Clip*> tabOrder(Vm& vm);
