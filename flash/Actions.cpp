@@ -353,6 +353,15 @@ bool ActionRunner::clipTakesMouse(Clip& clip) {
   }
 }
 
+bool ActionRunner::clipTracksAsMenu(Clip& clip) {
+  try {
+    avm1::Property* p = vm_->findProperty(vm_->clipObject(clip), "trackAsMenu");
+    return p && !p->accessor && vm_->toBool(p->value);
+  } catch (const avm1::ScriptHalt&) {
+    return false;
+  }
+}
+
 void ActionRunner::clipMouseEvent(Clip& clip, uint32_t events) {
   runInitActions();
   runEarly();

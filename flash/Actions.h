@@ -96,6 +96,7 @@ class ActionRunner {
   void clickFocus(float stageX, float stageY);
   // Whether a clip acts as a button: its scripts or clip events handle the mouse.
   bool clipTakesMouse(Clip& clip);
+  bool clipTracksAsMenu(Clip& clip);
   // A clip acting as a button rolled over, was pressed...: its clip events for that.
   void clipMouseEvent(Clip& clip, uint32_t events);
 

@@ -59,8 +59,9 @@ ButtonRef ButtonTracker::pick(Clip& root, PointF p) const {
 }
 
 bool ButtonTracker::isMenu(const ButtonRef& b) const {
-  const ButtonChar* button = b.valid() ? asButton(*b.button) : nullptr;
-  return button && button->trackAsMenu;
+  if (!b.valid()) return false;
+  if (const ButtonChar* button = asButton(*b.button)) return button->trackAsMenu;
+  return b.button->clip && clipTracksAsMenu && clipTracksAsMenu(*b.button->clip);
 }
 
 bool ButtonTracker::overButton() const { return pressed_.valid() ? pressedOver_ : hover_.valid(); }

@@ -69,6 +69,9 @@ class ButtonTracker {
   // Whether a clip acts as a button (its scripts handle the mouse): it then takes the
   // mouse over everything it draws, as a button over its hit area. Unset: clips never do.
   std::function<bool(Clip&)> clipTakesMouse;
+  // Whether such a clip tracks as a menu item (trackAsMenu): it reacts to a pointer that
+  // arrives or leaves with the button already down.
+  std::function<bool(Clip&)> clipTracksAsMenu;
 
  private:
   void update(const ButtonRef& now, std::vector<ButtonEvent>& out);

@@ -455,6 +455,9 @@ bool Player::load(std::span<const uint8_t> bytes, std::string* error) {
   impl->actions = std::make_unique<ActionRunner>(*impl, *impl->movie, *impl->engine, *impl->root);
   impl->buttons = std::make_unique<ButtonTracker>(*impl->movie, *impl->engine);
   impl->buttons->clipTakesMouse = [impl](Clip& c) { return impl->actions && impl->actions->clipTakesMouse(c); };
+  impl->buttons->clipTracksAsMenu = [impl](Clip& c) {
+    return impl->actions && impl->actions->clipTracksAsMenu(c);
+  };
   if (impl->hosts.audio && audio::hasSound(*impl->movie))
     impl->sound = std::make_unique<audio::SoundEngine>(
         *impl->movie, impl->hosts.audio, impl->hosts.mp3,
