@@ -34,20 +34,24 @@ void pickIn(const Movie& movie, Clip& clip, const Matrix& m, PointF p,
   }
 }
 
-void keyIn(const Movie& movie, Clip& clip, int code, std::vector<ButtonEvent>& out) {
-  if (clip.nesting > movie.limits.maxNesting) return;
-  for (auto& [depth, inst] : clip.list) {
-    if (const ButtonChar* b = asButton(*inst)) {
+// One button takes a key: the topmost that waits for it, so the search runs from the top.
+bool keyIn(const Movie& movie, Clip& clip, int code, std::vector<ButtonEvent>& out) {
+  if (clip.nesting > movie.limits.maxNesting) return false;
+  for (auto it = clip.list.rbegin(); it != clip.list.rend(); ++it) {
+    Instance& inst = *it->second;
+    if (inst.unloading) continue;
+    if (const ButtonChar* b = asButton(inst)) {
       for (const ButtonAction& a : b->actions) {
         if (ButtonCondition::keyCode(a.conditions) == code) {
-          out.push_back({refTo(*inst), 0, code});
-          break;
+          out.push_back({refTo(inst), 0, code});
+          return true;
         }
       }
-    } else if (inst->clip) {
-      keyIn(movie, *inst->clip, code, out);
+    } else if (inst.clip && keyIn(movie, *inst.clip, code, out)) {
+      return true;
     }
   }
+  return false;
 }
 
 }  // namespace

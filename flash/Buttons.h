@@ -52,7 +52,7 @@ class ButtonTracker {
   void mouseMove(Clip& root, PointF p, std::vector<ButtonEvent>& out);
   void mouseDown(Clip& root, PointF p, std::vector<ButtonEvent>& out);
   void mouseUp(Clip& root, PointF p, std::vector<ButtonEvent>& out);
-  // Every button whose actions wait for this key code.
+  // The topmost button whose actions wait for this key code.
   void keyPress(Clip& root, int code, std::vector<ButtonEvent>& out);
   // The pointer left the movie: as a move onto nothing.
   void leave(std::vector<ButtonEvent>& out);
