@@ -339,6 +339,13 @@ void ActionRunner::clickFocus(float x, float y) {
 }
 
 bool ActionRunner::clipTakesMouse(Clip& clip) {
+  try {
+    // A disabled clip answers no mouse, whatever handles it.
+    avm1::Property* p = vm_->findProperty(vm_->clipObject(clip), "enabled");
+    if (p && !p->accessor && !vm_->toBool(p->value)) return false;
+  } catch (const avm1::ScriptHalt&) {
+    return false;
+  }
   constexpr uint32_t kMouse = avm1::kEventPress | avm1::kEventRelease | avm1::kEventReleaseOutside |
                               avm1::kEventRollOver | avm1::kEventRollOut | avm1::kEventDragOver |
                               avm1::kEventDragOut;
