@@ -27,6 +27,7 @@ struct ActionRunner::Adapter : avm1::ScriptHost {
   }
   void clipEvent(Clip& clip, uint32_t events) override { r.runClipEvent(clip, events); }
   DeviceFonts* deviceFonts() override { return r.host_.deviceFonts(); }
+  void highlight(Clip* target, bool now) override { r.host_.highlight(target, now); }
 };
 
 ActionRunner::ActionRunner(ActionHost& host, const Movie& movie, TimelineEngine& engine, Clip& root)
@@ -37,6 +38,9 @@ ActionRunner::ActionRunner(ActionHost& host, const Movie& movie, TimelineEngine&
   engine_.onSpriteCreated = [this](Instance& inst) { spriteCreated(inst); };
   engine_.onScriptPlaced = [this](Instance& inst) { scriptPlaced(inst); };
   engine_.onRemoving = [this](Instance& inst) { return removing(inst); };
+  engine_.onScriptRemoving = [this](Instance& inst) {
+    if (inst.clip) avm1::dropFocusWithin(*vm_, *inst.clip);
+  };
   engine_.onFrameStart = [this](Clip& clip) { frameStart(clip); };
 }
 
@@ -44,6 +48,7 @@ ActionRunner::~ActionRunner() {
   engine_.onSpriteCreated = nullptr;
   engine_.onScriptPlaced = nullptr;
   engine_.onRemoving = nullptr;
+  engine_.onScriptRemoving = nullptr;
   engine_.onFrameStart = nullptr;
 }
 
@@ -122,7 +127,10 @@ void ActionRunner::queueUnload(Clip& clip, int depth, bool& any) {
 }
 
 bool ActionRunner::removing(Instance& inst) {
-  if (!inst.clip || !inst.clip->timeline) return false;
+  if (!inst.clip) return false;
+  // Scripts cannot run while the timeline changes the list: the focus just goes.
+  avm1::dropFocusWithin(*vm_, *inst.clip, /*quietly=*/true);
+  if (!inst.clip->timeline) return false;
   bool any = false;
   queueUnload(*inst.clip, 0, any);
   return any;
@@ -262,21 +270,27 @@ Clip* ActionRunner::keyEvent(bool down, int code, uint32_t ascii) {
   in.down[code] = down;
   in.lastCode = code;
   if (ascii || down) in.lastAscii = ascii;
+  // A focused button or clip hears the key first, while the keyboard's highlight is on it;
+  // text fields take their keys as typing instead.
+  auto focusedTarget = [&]() -> avm1::Object* {
+    avm1::Object* f = avm1::focusedObject(*vm_);
+    Clip* c = f ? f->liveClip() : nullptr;
+    return c && !avm1::isTextField(*c) && in.keyHighlight ? f : nullptr;
+  };
+  if (avm1::Object* f = focusedTarget()) {
+    runInitActions();
+    runEarly();
+    vm_->callMethodIfAny(f, down ? "onKeyDown" : "onKeyUp");
+    drainQueue();
+  }
   avm1::broadcastInput(*vm_, vm_->keyObject, down ? "onKeyDown" : "onKeyUp");
   drainQueue();
   clipEvents(down ? avm1::kEventKeyDown : avm1::kEventKeyUp, nullptr);
   if (down)
     if (int key = conditionKey(code, ascii)) clipEvents(avm1::kEventKeyPress, nullptr, key);
-  // Text fields take their keys as typing instead.
-  avm1::Object* f = avm1::focusedObject(*vm_);
-  Clip* focused = f ? f->liveClip() : nullptr;
-  if (focused && avm1::isTextField(*focused)) return nullptr;
-  if (f) vm_->callMethodIfAny(f, down ? "onKeyDown" : "onKeyUp");
-  drainQueue();
-  f = avm1::focusedObject(*vm_);
-  focused = f ? f->liveClip() : nullptr;
-  if (!down || !focused || !in.focusRect || (code != 13 && code != 32)) return nullptr;
-  return focused;
+  avm1::Object* f = focusedTarget();
+  if (!down || !f || !in.focusRect || (code != 13 && code != 32)) return nullptr;
+  return f->liveClip();
 }
 
 void ActionRunner::callMethod(Clip& clip, const char* name) {
@@ -288,6 +302,7 @@ void ActionRunner::callMethod(Clip& clip, const char* name) {
 
 void ActionRunner::mouseEvent(Mouse kind, float x, float y) {
   avm1::Vm::InputState& in = vm_->input;
+  in.keyHighlight = false;
   in.mouseX = x;
   in.mouseY = y;
   if (kind != Mouse::Move) in.mouseDown = kind == Mouse::Down;
@@ -304,6 +319,60 @@ void ActionRunner::tabKey() {
   runInitActions();
   runEarly();
   avm1::tabStep(*vm_, vm_->input.down[16]);
+  drainQueue();
+}
+
+void ActionRunner::focusLost() {
+  runInitActions();
+  runEarly();
+  avm1::setFocus(*vm_, nullptr, avm1::FocusBy::Lost);
+  drainQueue();
+}
+
+void ActionRunner::clickFocus(float x, float y) {
+  runInitActions();
+  runEarly();
+  Clip* target = avm1::clickTargetAt(*vm_, x, y);
+  avm1::Object* to = target && avm1::takesFocusOnClick(*vm_, *target) ? vm_->clipObject(*target) : nullptr;
+  avm1::setFocus(*vm_, to, avm1::FocusBy::Mouse);
+  drainQueue();
+}
+
+bool ActionRunner::clipTakesMouse(Clip& clip) {
+  try {
+    // A disabled clip answers no mouse, whatever handles it.
+    avm1::Property* p = vm_->findProperty(vm_->clipObject(clip), "enabled");
+    if (p && !p->accessor && !vm_->toBool(p->value)) return false;
+  } catch (const avm1::ScriptHalt&) {
+    return false;
+  }
+  constexpr uint32_t kMouse = avm1::kEventPress | avm1::kEventRelease | avm1::kEventReleaseOutside |
+                              avm1::kEventRollOver | avm1::kEventRollOut | avm1::kEventDragOver |
+                              avm1::kEventDragOut;
+  auto h = handlers_.find(&clip);
+  if (h != handlers_.end() && !h->second.alive.expired())
+    for (const auto& handler : h->second.list)
+      if (handler.events & kMouse) return true;
+  try {
+    return avm1::handlesMouse(*vm_, clip);
+  } catch (const avm1::ScriptHalt&) {
+    return false;
+  }
+}
+
+bool ActionRunner::clipTracksAsMenu(Clip& clip) {
+  try {
+    avm1::Property* p = vm_->findProperty(vm_->clipObject(clip), "trackAsMenu");
+    return p && !p->accessor && vm_->toBool(p->value);
+  } catch (const avm1::ScriptHalt&) {
+    return false;
+  }
+}
+
+void ActionRunner::clipMouseEvent(Clip& clip, uint32_t events) {
+  runInitActions();
+  runEarly();
+  runClipEvent(clip, events);
   drainQueue();
 }
 

@@ -39,6 +39,12 @@ class ActionHost {
   // Starts a load; the answer goes to ActionRunner::loadFinished with the same id, later.
   virtual uint64_t startLoad(const std::string& url, LoadRequest request) = 0;
   virtual DeviceFonts* deviceFonts() { return nullptr; }
+  // The keyboard focus highlights `target` (null: nothing) in the pointer's rolled-over
+  // place; `now`: its roll events run at once, otherwise they join the action queue.
+  virtual void highlight(Clip* target, bool now) {
+    (void)target;
+    (void)now;
+  }
 };
 
 class ActionRunner {
@@ -83,6 +89,16 @@ class ActionRunner {
   void mouseEvent(Mouse kind, float stageX, float stageY);
   // Tab that nothing else took: the focus moves along the tab order (back with Shift).
   void tabKey();
+  // The window lost the keyboard: the focus goes to none.
+  void focusLost();
+  // A click at the stage point (twips): a selectable text field there takes the focus,
+  // anything else leaves none.
+  void clickFocus(float stageX, float stageY);
+  // Whether a clip acts as a button: its scripts or clip events handle the mouse.
+  bool clipTakesMouse(Clip& clip);
+  bool clipTracksAsMenu(Clip& clip);
+  // A clip acting as a button rolled over, was pressed...: its clip events for that.
+  void clipMouseEvent(Clip& clip, uint32_t events);
 
  private:
   struct Adapter;

@@ -16,45 +16,56 @@ const ButtonChar* asButton(const Instance& inst) {
 ButtonRef refTo(Instance& inst) { return {&inst, inst.clip->alive}; }
 
 // Visits buttons in drawing order, so the last one that holds the point is the topmost.
-void pickIn(const Movie& movie, Clip& clip, const Matrix& m, PointF p, ButtonRef& best) {
+void pickIn(const Movie& movie, Clip& clip, const Matrix& m, PointF p,
+            const std::function<bool(Clip&)>& clipTakesMouse, ButtonRef& best) {
   if (clip.nesting > movie.limits.maxNesting) return;
   for (auto& [depth, inst] : clip.list) {
-    if (!inst->place.visible || inst->place.clipDepth) continue;
+    if (!inst->place.visible || inst->place.clipDepth || inst->unloading) continue;
     Matrix world = m * inst->place.matrix;
     if (const ButtonChar* b = asButton(*inst)) {
       if (buttonContains(movie, *b, world, p)) best = refTo(*inst);
     } else if (inst->clip && inst->clip->timeline) {
-      pickIn(movie, *inst->clip, world, p, best);
+      if (clipTakesMouse && clipTakesMouse(*inst->clip)) {
+        if (liveClipContains(movie, *inst->clip, world, p)) best = refTo(*inst);
+      } else {
+        pickIn(movie, *inst->clip, world, p, clipTakesMouse, best);
+      }
     }
   }
 }
 
-void keyIn(const Movie& movie, Clip& clip, int code, std::vector<ButtonEvent>& out) {
-  if (clip.nesting > movie.limits.maxNesting) return;
-  for (auto& [depth, inst] : clip.list) {
-    if (const ButtonChar* b = asButton(*inst)) {
+// One button takes a key: the topmost that waits for it, so the search runs from the top.
+bool keyIn(const Movie& movie, Clip& clip, int code, std::vector<ButtonEvent>& out) {
+  if (clip.nesting > movie.limits.maxNesting) return false;
+  for (auto it = clip.list.rbegin(); it != clip.list.rend(); ++it) {
+    Instance& inst = *it->second;
+    if (inst.unloading) continue;
+    if (const ButtonChar* b = asButton(inst)) {
       for (const ButtonAction& a : b->actions) {
         if (ButtonCondition::keyCode(a.conditions) == code) {
-          out.push_back({refTo(*inst), 0, code});
-          break;
+          out.push_back({refTo(inst), 0, code});
+          return true;
         }
       }
-    } else if (inst->clip) {
-      keyIn(movie, *inst->clip, code, out);
+    } else if (inst.clip && keyIn(movie, *inst.clip, code, out)) {
+      return true;
     }
   }
+  return false;
 }
 
 }  // namespace
 
 ButtonRef ButtonTracker::pick(Clip& root, PointF p) const {
   ButtonRef best;
-  pickIn(movie_, root, Matrix{}, p, best);
+  pickIn(movie_, root, Matrix{}, p, clipTakesMouse, best);
   return best;
 }
 
 bool ButtonTracker::isMenu(const ButtonRef& b) const {
-  return b.valid() && static_cast<const ButtonChar*>(b.button->character)->trackAsMenu;
+  if (!b.valid()) return false;
+  if (const ButtonChar* button = asButton(*b.button)) return button->trackAsMenu;
+  return b.button->clip && clipTracksAsMenu && clipTracksAsMenu(*b.button->clip);
 }
 
 bool ButtonTracker::overButton() const { return pressed_.valid() ? pressedOver_ : hover_.valid(); }
@@ -62,7 +73,7 @@ bool ButtonTracker::overButton() const { return pressed_.valid() ? pressedOver_ 
 void ButtonTracker::change(const ButtonRef& b, uint8_t state, uint16_t condition,
                            std::vector<ButtonEvent>& out) {
   if (!b.valid()) return;
-  engine_.showButtonState(*b.button, state);
+  if (asButton(*b.button)) engine_.showButtonState(*b.button, state);
   out.push_back({b, condition, 0});
 }
 
@@ -102,10 +113,16 @@ void ButtonTracker::update(const ButtonRef& now, std::vector<ButtonEvent>& out) 
 }
 
 void ButtonTracker::mouseMove(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
+  // The keyboard's highlight stays until the pointer goes somewhere else.
+  if (highlighted_ && pointer_ && pointer_->x == p.x && pointer_->y == p.y) return;
+  highlighted_ = false;
+  pointer_ = p;
   update(pick(root, p), out);
 }
 
 void ButtonTracker::mouseDown(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
+  highlighted_ = false;
+  pointer_ = p;
   update(pick(root, p), out);
   if (down_) return;
   down_ = true;
@@ -118,6 +135,8 @@ void ButtonTracker::mouseDown(Clip& root, PointF p, std::vector<ButtonEvent>& ou
 }
 
 void ButtonTracker::mouseUp(Clip& root, PointF p, std::vector<ButtonEvent>& out) {
+  highlighted_ = false;
+  pointer_ = p;
   update(pick(root, p), out);
   if (!down_) return;
   down_ = false;
@@ -138,7 +157,23 @@ void ButtonTracker::mouseUp(Clip& root, PointF p, std::vector<ButtonEvent>& out)
   update(pick(root, p), out);
 }
 
-void ButtonTracker::leave(std::vector<ButtonEvent>& out) { update(ButtonRef{}, out); }
+void ButtonTracker::leave(std::vector<ButtonEvent>& out) {
+  highlighted_ = false;
+  pointer_.reset();
+  update(ButtonRef{}, out);
+}
+
+void ButtonTracker::highlight(const ButtonRef& target, std::vector<ButtonEvent>& out) {
+  // A button held down keeps the mouse to itself.
+  if (pressed_.valid()) return;
+  if (hover_.valid()) change(hover_, kUp, ButtonCondition::OverUpToIdle, out);
+  hover_ = {};
+  highlighted_ = true;
+  if (!target.valid() || !target.button->clip) return;
+  if (!asButton(*target.button) && !target.button->clip->timeline) return;
+  change(target, kOver, ButtonCondition::IdleToOverUp, out);
+  hover_ = target;
+}
 
 void ButtonTracker::keyPress(Clip& root, int code, std::vector<ButtonEvent>& out) {
   keyIn(movie_, root, code, out);

@@ -3,7 +3,9 @@
 // and reports each transition with its condition so the player can run the button's actions.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "flash/DisplayList.h"
@@ -50,15 +52,26 @@ class ButtonTracker {
   void mouseMove(Clip& root, PointF p, std::vector<ButtonEvent>& out);
   void mouseDown(Clip& root, PointF p, std::vector<ButtonEvent>& out);
   void mouseUp(Clip& root, PointF p, std::vector<ButtonEvent>& out);
-  // Every button whose actions wait for this key code.
+  // The topmost button whose actions wait for this key code.
   void keyPress(Clip& root, int code, std::vector<ButtonEvent>& out);
   // The pointer left the movie: as a move onto nothing.
   void leave(std::vector<ButtonEvent>& out);
+  // The keyboard focus highlights `target` (a button, or a clip; anything else counts as
+  // nothing): it takes the rolled-over place from what held it, rolling that out and
+  // `target` over, even when they are the same. It keeps the place until the pointer moves.
+  void highlight(const ButtonRef& target, std::vector<ButtonEvent>& out);
 
   // The pointer is over a button it could press (the hand cursor shows).
   bool overButton() const;
   // The topmost button whose hit area holds `p`, or nothing.
   ButtonRef pick(Clip& root, PointF p) const;
+
+  // Whether a clip acts as a button (its scripts handle the mouse): it then takes the
+  // mouse over everything it draws, as a button over its hit area. Unset: clips never do.
+  std::function<bool(Clip&)> clipTakesMouse;
+  // Whether such a clip tracks as a menu item (trackAsMenu): it reacts to a pointer that
+  // arrives or leaves with the button already down.
+  std::function<bool(Clip&)> clipTracksAsMenu;
 
  private:
   void update(const ButtonRef& now, std::vector<ButtonEvent>& out);
@@ -71,6 +84,8 @@ class ButtonTracker {
   ButtonRef pressed_;  // a push button pressed and held: it tracks the mouse until release
   bool pressedOver_ = false;
   bool down_ = false;
+  bool highlighted_ = false;        // hover_ came from the keyboard focus
+  std::optional<PointF> pointer_;  // where the pointer last was
 };
 
 }  // namespace flash

@@ -364,6 +364,15 @@ Instance* TimelineEngine::placeByScript(Clip& parent, int depth, const Character
 bool TimelineEngine::removeAt(Clip& parent, int depth) {
   auto it = parent.list.find(depth);
   if (it == parent.list.end()) return false;
+  if (onScriptRemoving) {
+    // The scripts it runs may change the list, or remove the parent: look again after them.
+    Instance* was = it->second.get();
+    std::weak_ptr<const bool> parentAlive = parent.alive;
+    onScriptRemoving(*was);
+    if (parentAlive.expired()) return true;
+    it = parent.list.find(depth);
+    if (it == parent.list.end() || it->second.get() != was) return true;
+  }
   discard(parent, it);
   return true;
 }

@@ -145,6 +145,9 @@ class TimelineEngine {
   // Called for every instance leaving a display list; true keeps it while its unload
   // handlers run (they were queued).
   std::function<bool(Instance&)> onRemoving;
+  // Called before a script removes an instance, while it still has its place: scripts may
+  // run (the keyboard focus leaves it).
+  std::function<void(Instance&)> onScriptRemoving;
 
   size_t liveObjects() const { return live_; }
   size_t* liveCounter() { return &live_; }

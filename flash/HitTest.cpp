@@ -3,6 +3,8 @@
 #include <map>
 #include <variant>
 
+#include "flash/DisplayList.h"
+#include "flash/Drawing.h"
 #include "flash/ShapeParser.h"
 
 namespace flash {
@@ -124,6 +126,25 @@ bool buttonContains(const Movie& movie, const ButtonChar& button, const Matrix& 
     if (!(r.states & 8)) continue;
     const Character* ch = movie.find(r.characterId);
     if (ch && characterContains(movie, *ch, toStage * r.matrix, p, 0, nesting + 1)) return true;
+  }
+  return false;
+}
+
+bool liveClipContains(const Movie& movie, const Clip& clip, const Matrix& toStage, PointF p,
+                      int nesting) {
+  if (nesting > movie.limits.maxNesting) return false;
+  PointF l;
+  if (clip.drawing)
+    if (auto shape = clip.drawing->shape())
+      if (toLocal(toStage, p, l) && shapeContains(*shape, l)) return true;
+  for (auto& [depth, inst] : clip.list) {
+    if (inst->unloading || !inst->character || !inst->place.visible || inst->place.clipDepth) continue;
+    const Matrix m = toStage * inst->place.matrix;
+    if (inst->clip && inst->clip->timeline) {
+      if (liveClipContains(movie, *inst->clip, m, p, nesting + 1)) return true;
+    } else if (characterContains(movie, *inst->character, m, p, inst->place.ratio, nesting + 1)) {
+      return true;
+    }
   }
   return false;
 }

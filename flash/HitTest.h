@@ -6,6 +6,8 @@
 
 namespace flash {
 
+struct Clip;
+
 // Whether `p` (in the shape's own twips) lies inside any of its fills. Curves are
 // flattened; strokes are not part of the area.
 bool shapeContains(const ShapeDef& shape, PointF p);
@@ -15,6 +17,11 @@ bool shapeContains(const ShapeDef& shape, PointF p);
 // the recursion through sprites and buttons.
 bool characterContains(const Movie& movie, const Character& ch, const Matrix& toStage, PointF p,
                        uint16_t ratio = 0, int nesting = 0);
+
+// Whether `clip` as it is now (its drawing, and what its list holds at this moment) covers
+// the stage point `p`; `toStage` is its world matrix. Text fields count by their box.
+bool liveClipContains(const Movie& movie, const Clip& clip, const Matrix& toStage, PointF p,
+                      int nesting = 0);
 
 // The hit area of a button placed through `toStage`.
 bool buttonContains(const Movie& movie, const ButtonChar& button, const Matrix& toStage, PointF p,

@@ -177,39 +177,75 @@ struct Player::Impl : ActionHost {
     sound->buttonTransition(e.ref.button->character->id, transition);
   }
 
-  void runButtonEvents(const std::vector<ButtonEvent>& events) {
-    if (!events.empty()) changed = true;
-    for (const ButtonEvent& e : events) {
-      if (!e.ref.valid() || actions->overBudget()) continue;
-      buttonSound(e);
-      Clip* parent = e.ref.button->clip->parent;
-      if (!parent) continue;
-      std::weak_ptr<const bool> parentAlive = parent->alive;
-      const auto* b = static_cast<const ButtonChar*>(e.ref.button->character);
-      // Copied: the actions may remove the button (and its character's records stay, but
-      // the instance does not).
-      std::vector<std::span<const uint8_t>> lists;
+  static const ButtonChar* buttonOf(const ButtonEvent& e) {
+    const Character* c = e.ref.button->character;
+    return c && c->kind == CharKind::Button ? static_cast<const ButtonChar*>(c) : nullptr;
+  }
+
+  // The button's action lists for the event (none for a clip).
+  static std::vector<std::span<const uint8_t>> buttonActions(const ButtonEvent& e) {
+    std::vector<std::span<const uint8_t>> lists;
+    if (const ButtonChar* b = buttonOf(e))
       for (const ButtonAction& a : b->actions) {
         bool match = e.key ? ButtonCondition::keyCode(a.conditions) == e.key
                            : (a.conditions & e.condition) != 0;
         if (match) lists.push_back(a.actions);
       }
+    return lists;
+  }
+
+  void runButtonEvents(const std::vector<ButtonEvent>& events) {
+    if (!events.empty()) changed = true;
+    for (const ButtonEvent& e : events) {
+      if (!e.ref.valid() || actions->overBudget()) continue;
+      if (buttonOf(e)) buttonSound(e);
+      Clip* parent = e.ref.button->clip->parent;
+      if (!parent) continue;
+      std::weak_ptr<const bool> parentAlive = parent->alive;
+      // Copied: the actions may remove the button (and its character's records stay, but
+      // the instance does not).
+      std::vector<std::span<const uint8_t>> lists = buttonActions(e);
       for (auto code : lists) {
         if (parentAlive.expired()) break;
         actions->run(code, *parent);
       }
+      if (!buttonOf(e) && !e.key)
+        if (uint32_t ev = clipEventFor(e.condition)) actions->clipMouseEvent(*e.ref.button->clip, ev);
       if (const char* m = e.key ? nullptr : buttonMethod(e.condition); m && e.ref.valid())
         actions->callMethod(*e.ref.button->clip, m);
       runPending();
     }
   }
 
+  // The same events later, in the action queue.
+  void queueButtonEvents(const std::vector<ButtonEvent>& events) {
+    if (!events.empty()) changed = true;
+    auto& queue = engine->pendingActions();
+    for (const ButtonEvent& e : events) {
+      if (!e.ref.valid()) continue;
+      Clip& clip = *e.ref.button->clip;
+      if (buttonOf(e)) buttonSound(e);
+      if (clip.parent)
+        for (auto code : buttonActions(e))
+          if (queue.size() < limits.maxQueuedActions) queue.push_back({clip.parent, clip.parent->alive, code});
+      if (const char* m = e.key ? nullptr : buttonMethod(e.condition); m && queue.size() < limits.maxQueuedActions) {
+        PendingAction a{&clip, clip.alive, {}};
+        a.method = m;
+        queue.push_back(a);
+      }
+    }
+  }
+
+  static Instance* instanceOf(Clip& clip) {
+    if (clip.parent)
+      for (auto& [depth, i] : clip.parent->list)
+        if (i->clip.get() == &clip) return i.get();
+    return nullptr;
+  }
+
   // Enter or Space on the focused object: a press and a release, as a click would give.
   void keyboardPress(Clip& target) {
-    Instance* inst = nullptr;
-    if (target.parent)
-      for (auto& [depth, i] : target.parent->list)
-        if (i->clip.get() == &target) inst = i.get();
+    Instance* inst = instanceOf(target);
     if (inst && inst->character && inst->character->kind == CharKind::Button) {
       for (uint16_t cond : {ButtonCondition::OverUpToOverDown, ButtonCondition::OverDownToOverUp}) {
         ButtonRef ref{inst, target.alive};
@@ -223,6 +259,22 @@ struct Player::Impl : ActionHost {
       if (alive.expired()) break;
       actions->callMethod(target, m);
       runPending();
+    }
+  }
+
+  // The clip event a clip acting as a button gets for a transition, before the method.
+  static uint32_t clipEventFor(uint16_t condition) {
+    switch (condition) {
+      case ButtonCondition::IdleToOverUp: return avm1::kEventRollOver;
+      case ButtonCondition::OverUpToIdle: return avm1::kEventRollOut;
+      case ButtonCondition::OverUpToOverDown: return avm1::kEventPress;
+      case ButtonCondition::OverDownToOverUp: return avm1::kEventRelease;
+      case ButtonCondition::OverDownToOutDown:
+      case ButtonCondition::OverDownToIdle: return avm1::kEventDragOut;
+      case ButtonCondition::OutDownToOverDown:
+      case ButtonCondition::IdleToOverDown: return avm1::kEventDragOver;
+      case ButtonCondition::OutDownToIdle: return avm1::kEventReleaseOutside;
+      default: return 0;
     }
   }
 
@@ -305,6 +357,17 @@ struct Player::Impl : ActionHost {
   }
 
   // ---- ActionHost
+  void highlight(Clip* target, bool now) override {
+    if (!buttons) return;
+    ButtonRef ref;
+    if (Instance* inst = target ? instanceOf(*target) : nullptr) ref = {inst, target->alive};
+    std::vector<ButtonEvent> events;
+    buttons->highlight(ref, events);
+    if (now)
+      runButtonEvents(events);
+    else
+      queueButtonEvents(events);
+  }
   uint64_t startLoad(const std::string& url, LoadRequest request) override {
     constexpr size_t kMaxOutstanding = 256;
     const uint64_t id = ++nextLoadId;
@@ -392,6 +455,10 @@ bool Player::load(std::span<const uint8_t> bytes, std::string* error) {
   impl->root = std::make_unique<Clip>();
   impl->actions = std::make_unique<ActionRunner>(*impl, *impl->movie, *impl->engine, *impl->root);
   impl->buttons = std::make_unique<ButtonTracker>(*impl->movie, *impl->engine);
+  impl->buttons->clipTakesMouse = [impl](Clip& c) { return impl->actions && impl->actions->clipTakesMouse(c); };
+  impl->buttons->clipTracksAsMenu = [impl](Clip& c) {
+    return impl->actions && impl->actions->clipTracksAsMenu(c);
+  };
   if (impl->hosts.audio && audio::hasSound(*impl->movie))
     impl->sound = std::make_unique<audio::SoundEngine>(
         *impl->movie, impl->hosts.audio, impl->hosts.mp3,
@@ -604,6 +671,8 @@ bool Player::MouseDown(PointF stage) {
   d.mouse = stage;
   d.actions->mouseEvent(ActionRunner::Mouse::Down, stage.x, stage.y);
   d.runPending();
+  d.actions->clickFocus(stage.x, stage.y);
+  d.runPending();
   std::vector<ButtonEvent> events;
   d.buttons->mouseDown(*d.root, stage, events);
   d.runButtonEvents(events);
@@ -633,6 +702,15 @@ bool Player::MouseLeave() {
   std::vector<ButtonEvent> events;
   d.buttons->leave(events);
   d.runButtonEvents(events);
+  return d.changed;
+}
+
+bool Player::FocusLost() {
+  Impl& d = *impl_;
+  if (!d.movie) return false;
+  d.begin();
+  d.actions->focusLost();
+  d.runPending();
   return d.changed;
 }
 

@@ -182,6 +182,7 @@ class Player {
   bool MouseDown(PointF stage);
   bool MouseUp(PointF stage);
   bool MouseLeave();  // the pointer left the surface
+  bool FocusLost();   // the window lost the keyboard: nothing in the movie keeps the focus
   // Keyboard. `code` is the key's code as scripts see it (Key.getCode: the Windows
   // virtual-key numbers), `ascii` the character it types, or 0 when the host does not know
   // it yet (CharInput brings it then). A key down reaches Key listeners, clip key events,

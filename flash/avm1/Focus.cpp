@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "flash/DisplayList.h"
+#include "flash/HitTest.h"
 #include "flash/Movie.h"
 #include "flash/avm1/Vm.h"
 #include "flash/avm1/builtins/Builtins.h"
@@ -107,11 +108,22 @@ bool focusable(Vm& vm, Clip& clip) {
   return hasTabIndex(vm, o) || buttonMode(vm, o);
 }
 
-bool setFocus(Vm& vm, Object* obj) {
+bool setFocus(Vm& vm, Object* obj, FocusBy by) {
   Object* old = focusedObject(vm);
+  Clip* target = nullptr;
   if (obj) {
-    Clip* c = obj->liveClip();
-    if (!c || !focusable(vm, *c)) return false;
+    target = obj->liveClip();
+    if (!target || !focusable(vm, *target)) return false;
+  }
+  // The highlight moves even when the focus stays: the object rolls out and over again.
+  if (by == FocusBy::Script || by == FocusBy::Tab) {
+    vm.input.keyHighlight = true;
+    vm.host().highlight(target, by == FocusBy::Tab);
+  } else if (by == FocusBy::Lost && old) {
+    vm.input.keyHighlight = false;
+    vm.host().highlight(nullptr, true);
+  } else {
+    vm.input.keyHighlight = false;
   }
   if (obj == old) return true;
   const Value oldV = old ? Value(old) : Value::null(), newV = obj ? Value(obj) : Value::null();
@@ -160,7 +172,58 @@ void tabStep(Vm& vm, bool backwards) {
     size_t i = (size_t)(it - order.begin());
     next = backwards ? (i + order.size() - 1) % order.size() : (i + 1) % order.size();
   }
-  setFocus(vm, vm.clipObject(*order[next]));
+  setFocus(vm, vm.clipObject(*order[next]), FocusBy::Tab);
+}
+
+void dropFocusWithin(Vm& vm, Clip& clip, bool quietly) {
+  Object* f = focusedObject(vm);
+  if (!f) return;
+  int depth = 0;
+  for (Clip* c = f->liveClip(); c && depth < 256; c = c->parent, ++depth)
+    if (c == &clip) {
+      if (quietly)
+        vm.input.focus = nullptr;
+      else
+        setFocus(vm, nullptr, FocusBy::Removed);
+      return;
+    }
+}
+
+bool handlesMouse(Vm& vm, Clip& clip) { return buttonMode(vm, vm.clipObject(clip)); }
+
+namespace {
+void clickIn(Vm& vm, Clip& clip, const Matrix& m, PointF p, Clip*& best, int depth) {
+  if (depth > 64) return;
+  for (auto& [d, inst] : clip.list) {
+    if (!inst->clip || inst->unloading || !inst->place.visible || inst->place.clipDepth) continue;
+    Clip& c = *inst->clip;
+    const Matrix world = m * inst->place.matrix;
+    if (isTextField(c)) {
+      RectF r = clipBounds(c, world);
+      if (p.x >= r.xmin && p.x <= r.xmax && p.y >= r.ymin && p.y <= r.ymax) best = &c;
+    } else if (isButton(c)) {
+      if (buttonContains(vm.movie(), *static_cast<const ButtonChar*>(inst->character), world, p)) best = &c;
+    } else if (c.timeline) {
+      if (handlesMouse(vm, c)) {
+        if (liveClipContains(vm.movie(), c, world, p)) best = &c;
+      } else {
+        clickIn(vm, c, world, p, best, depth + 1);
+      }
+    }
+  }
+}
+}  // namespace
+
+Clip* clickTargetAt(Vm& vm, float x, float y) {
+  Clip* best = nullptr;
+  clickIn(vm, vm.root(), Matrix{}, PointF{x, y}, best, 0);
+  return best;
+}
+
+bool takesFocusOnClick(Vm& vm, Clip& clip) {
+  if (!isTextField(clip)) return false;
+  Value selectable;
+  return textFieldGet(vm, clip, "selectable", selectable) && vm.toBool(selectable);
 }
 
 }  // namespace flash::avm1

@@ -51,6 +51,13 @@ class ScriptHost {
   }
   // The fonts the player draws device text with: scripts measure text with the same ones.
   virtual DeviceFonts* deviceFonts() { return nullptr; }
+  // The keyboard focus highlights `target` (null: nothing): it takes the rolled-over place
+  // the pointer otherwise holds, so the object there rolls out and `target` rolls over.
+  // `now`: the roll events run at once; otherwise they wait in the action queue.
+  virtual void highlight(Clip* target, bool now) {
+    (void)target;
+    (void)now;
+  }
 };
 
 // A load waiting for its answer: what receives it (LoadObject.cpp).
@@ -228,6 +235,9 @@ class Vm {
     bool mouseDown = false;
     bool mouseVisible = true;
     bool focusRect = true;  // _focusrect: Enter and Space press the focused object
+    // The focus was given by Tab or a script and the pointer has not moved since: only then
+    // does the focused button or clip hear the keys.
+    bool keyHighlight = false;
     Object* focus = nullptr;  // a clip's object (button, clip, text field); null: none
   } input;
   // Input objects the dispatch broadcasts through.

@@ -154,3 +154,128 @@ TEST(Input, KeysReachListenersAndKeyState) {
   EXPECT_EQ(sink.lines, (std::vector<std::string>{"65 97 true", "65 97 false", "37 0 false"}));
   EXPECT_FALSE(p.KeyDown(300)) << "codes past 255 are no keys";
 }
+
+namespace {
+
+// What the user does after frame 1: Tab, a key (A), the pointer moving to (x, y) or
+// clicking there, the window losing the keyboard.
+struct Step {
+  enum Kind { Tab, KeyA, Move, Click, WindowLost } kind;
+  int x = 0, y = 0;
+};
+
+// Two 10x10 clips, a at (10,10) and b at (40,10), trace their roll, focus and key events
+// as "a.onRollOver"...; an input field t sits at (100,100) 50x20; Selection's listener
+// traces "focus" and the new focus. `script` runs at the end of frame 1.
+std::vector<std::string> focusRun(const Asm& script, const std::vector<Step>& steps) {
+  Asm a;
+  int depth = 1;
+  for (auto [name, x] : {std::pair<const char*, int>{"a", 10}, {"b", 40}}) {
+    a.append(call("_root", "createEmptyMovieClip", {name, depth++}));
+    a.append(call(name, "beginFill", {0xFF0000}))
+        .append(call(name, "moveTo", {0, 0}))
+        .append(call(name, "lineTo", {10, 0}))
+        .append(call(name, "lineTo", {10, 10}))
+        .append(call(name, "lineTo", {0, 10}))
+        .append(call(name, "endFill", {}));
+    a.append(setMember(name, "_x", x)).append(setMember(name, "_y", 10));
+    a.append(setMember(name, "tabEnabled", true));
+    for (const char* ev : {"onRollOver", "onRollOut", "onPress", "onRelease", "onKeyDown", "onSetFocus",
+                           "onKillFocus"}) {
+      Asm body;
+      body.traceValue(std::string(name) + "." + ev);
+      a.getVar(name).push({ev}).function("", {}, body).op(0x4F);
+    }
+  }
+  a.append(call("_root", "createTextField", {"t", depth++, 100, 100, 50, 20}));
+  a.append(setMember("t", "type", "input"));
+  a.append(setMember("t", "tabEnabled", false));
+  Asm focus;
+  focus.push({"focus "}).getVar("n").op(0x21).trace();
+  a.append(listen("Selection", "onSetFocus", focus, {"o", "n"}));
+  a.append(script);
+  swftest::MovieW m;
+  m.version = 8;
+  m.add(swftest::tag(12, a.bytes()));
+  m.frame();
+  Lines sink;
+  flash::Hosts hosts;
+  hosts.trace = &sink;
+  flash::Player p(hosts);
+  if (!p.load(m.build())) return {"<load failed>"};
+  for (const Step& s : steps) {
+    const flash::PointF at{s.x * 20.0f, s.y * 20.0f};
+    switch (s.kind) {
+      case Step::Tab:
+        p.KeyDown(9, 9);
+        p.KeyUp(9, 9);
+        break;
+      case Step::KeyA: p.KeyDown(65, 'a'); break;
+      case Step::Move: p.MouseMove(at); break;
+      case Step::Click:
+        p.MouseDown(at);
+        p.MouseUp(at);
+        break;
+      case Step::WindowLost: p.FocusLost(); break;
+    }
+  }
+  return sink.lines;
+}
+
+}  // namespace
+
+TEST(Input, FocusHighlightRollsObjectsOverAndOut) {
+  Asm setA = call("Selection", "setFocus", {"a"});
+  Asm setATwice;
+  setATwice.append(setA).traceValue("script ends").append(setA);
+  Asm setAThenRemove;
+  setAThenRemove.append(setA).append(call("a", "removeMovieClip", {}));
+  struct {
+    const char* name;
+    Asm script;
+    std::vector<Step> steps;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"Tab: the focused object hears it; then the old object rolls out and the new one over, "
+       "before the focus events",
+       {},
+       {{Step::Tab}, {Step::Tab}},
+       {"a.onRollOver", "a.onSetFocus", "focus _level0.a", "a.onKeyDown", "a.onRollOut", "b.onRollOver", "a.onKillFocus",
+        "b.onSetFocus", "focus _level0.b"}},
+      {"a script: the focus events at once, the roll events after the script, again for the same object",
+       setATwice,
+       {},
+       {"a.onSetFocus", "focus _level0.a", "script ends", "a.onRollOver", "a.onRollOut", "a.onRollOver"}},
+      {"only the highlighted object hears keys; the pointer moving takes the highlight",
+       setA,
+       {{Step::KeyA}, {Step::Move, 200, 200}, {Step::KeyA}},
+       {"a.onSetFocus", "focus _level0.a", "a.onRollOver", "a.onKeyDown", "a.onRollOut"}},
+      {"the pointer staying on the highlighted object keeps it over",
+       {},
+       {{Step::Move, 15, 15}, {Step::Tab}, {Step::Move, 16, 16}, {Step::Move, 200, 200}},
+       {"a.onRollOver", "a.onRollOut", "a.onRollOver", "a.onSetFocus", "focus _level0.a", "a.onRollOut"}},
+      {"a clip with mouse handlers is pressed and released like a button",
+       {},
+       {{Step::Move, 45, 15}, {Step::Click, 45, 15}, {Step::Move, 200, 200}},
+       {"b.onRollOver", "b.onPress", "b.onRelease", "b.onRollOut"}},
+      {"a disabled clip answers no mouse",
+       setMember("b", "enabled", false),
+       {{Step::Move, 45, 15}, {Step::Click, 45, 15}, {Step::Move, 200, 200}},
+       {}},
+      {"a click gives the focus to a selectable field, elsewhere takes it away; clips keep none",
+       {},
+       {{Step::Click, 110, 110}, {Step::Click, 15, 15}, {Step::Click, 110, 110}, {Step::Click, 300, 300}},
+       {"focus _level0.t", "focus null", "a.onRollOver", "a.onPress", "a.onRelease", "focus _level0.t",
+        "a.onRollOut", "focus null"}},
+      {"the window losing the keyboard rolls the highlighted object out, then takes the focus",
+       {},
+       {{Step::Tab}, {Step::WindowLost}, {Step::WindowLost}},
+       {"a.onRollOver", "a.onSetFocus", "focus _level0.a", "a.onRollOut", "a.onKillFocus", "focus null"}},
+      {"removing the focused clip takes the focus with it, its waiting roll events dropped",
+       setAThenRemove,
+       {{Step::Tab}},
+       {"a.onSetFocus", "focus _level0.a", "a.onKillFocus", "focus null", "b.onRollOver", "b.onSetFocus",
+        "focus _level0.b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(focusRun(c.script, c.steps), c.out) << c.name;
+}

@@ -211,9 +211,11 @@ TEST(InputScript, ReadsEventsWithTheirKeysAndPositions) {
     { "type": "TextControl", "code": "Paste" },
     { "type": "SetClipboardText", "text": "x\ny" },
     { "type": "MouseWheel", "lines": -1 },
-    { "type": "Wait" }
+    { "type": "Wait" },
+    { "type": "FocusLost" },
+    { "type": "FocusGained" }
   ])", ev, &err)) << err;
-  ASSERT_EQ(ev.size(), 11u);
+  ASSERT_EQ(ev.size(), 13u);
   EXPECT_EQ(ev[0].kind, InputEvent::MouseMove);
   EXPECT_DOUBLE_EQ(ev[0].x, 10.5);
   EXPECT_DOUBLE_EQ(ev[0].y, 20);
@@ -233,6 +235,8 @@ TEST(InputScript, ReadsEventsWithTheirKeysAndPositions) {
   EXPECT_EQ(ev[8].text, "x\ny");
   EXPECT_EQ(ev[9].kind, InputEvent::Other);
   EXPECT_EQ(ev[10].kind, InputEvent::Wait);
+  EXPECT_EQ(ev[11].kind, InputEvent::FocusLost);
+  EXPECT_EQ(ev[12].kind, InputEvent::Other) << "the window regaining the keyboard changes nothing";
 }
 
 TEST(InputScript, RejectsWhatItCannotPlay) {

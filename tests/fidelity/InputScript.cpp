@@ -310,7 +310,9 @@ bool parseInputScript(const std::string& json, std::vector<InputEvent>& out, std
       const Json* c = item.field("text");
       if (!c || c->type != Json::String) return failWith(where + "no text");
       e.text = c->str;
-    } else if (t == "MouseWheel" || t == "FocusGained" || t == "FocusLost") {
+    } else if (t == "FocusLost") {
+      e.kind = InputEvent::FocusLost;
+    } else if (t == "MouseWheel" || t == "FocusGained") {
       e.kind = InputEvent::Other;
     } else {
       return failWith(where + "unknown type \"" + t + "\"");
@@ -347,6 +349,9 @@ void playInputBatch(flash::Player& player, const std::vector<InputEvent>& events
         break;
       case InputEvent::TextInput:
         player.CharInput(e.codepoint);
+        break;
+      case InputEvent::FocusLost:
+        player.FocusLost();
         break;
       case InputEvent::TextControl:
       case InputEvent::Clipboard:

@@ -23,7 +23,8 @@ struct InputEvent {
     TextInput,
     TextControl,
     Clipboard,
-    Other  // known to the suite but meaningless here (wheel, window focus)
+    FocusLost,  // the window lost the keyboard
+    Other  // known to the suite but meaningless here (wheel, window focus gained)
   } kind = Other;
   double x = 0, y = 0;   // stage pixels
   bool leftButton = true;

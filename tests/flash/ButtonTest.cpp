@@ -323,6 +323,26 @@ TEST(Buttons, KeyConditions) {
   EXPECT_EQ(host.calls, fs({"key-a", "key-left", "enter-or-release"}));
 }
 
+TEST(Buttons, AKeySeveralButtonsWaitForGoesToTheTopmost) {
+  FakeHost host;
+  MovieW m;
+  m.add(shapes());
+  m.add(defineButton2(10, false, fourStates(), {{'a' << 9, actions({aGetURL("FSCommand:lower", "")})}}));
+  m.add(defineButton2(11, false, fourStates(),
+                      {{'a' << 9, actions({aGetURL("FSCommand:upper", "")})},
+                       {'b' << 9, actions({aGetURL("FSCommand:upper-b", "")})}}));
+  m.add(place({.depth = 1, .character = 10, .matrix = Matrix::translate(2000, 2000)}));
+  m.add(place({.depth = 2, .character = 11, .matrix = Matrix::translate(6000, 2000)}));
+  m.add(place({.depth = 3, .character = 10, .matrix = Matrix::translate(9000, 2000)}));
+  m.frame();
+  Player p(host.hosts());
+  ASSERT_TRUE(p.load(m.build()));
+  EXPECT_TRUE(p.CharInput('a'));
+  EXPECT_TRUE(p.CharInput('b'));
+  EXPECT_EQ(host.calls, fs({"lower", "upper-b"}))
+      << "the topmost button waiting for the key takes it; one lower down takes a key only it waits for";
+}
+
 TEST(Buttons, ActionsRunOnTheTimelineHoldingTheButton) {
   MovieW m;
   m.add(shapes());
