@@ -103,7 +103,10 @@ bool Vm::opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       Value v = pop();
       Clip* base = f.base ? f.base->liveClip() : nullptr;
       if (Clip* c = toClip(v)) {
-        setTarget(f, clipObject(*c));
+        // A clip reference stands for its path: the first clip there by that name is the
+        // target, which need not be the one referred to.
+        Clip* at = c->parent ? resolvePath(&root_, clipPath(*c), &f) : c;
+        setTarget(f, clipObject(at ? *at : *c));
         return true;
       }
       std::string path = toString(v);
