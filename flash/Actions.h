@@ -39,6 +39,8 @@ class ActionHost {
   // Starts a load; the answer goes to ActionRunner::loadFinished with the same id, later.
   virtual uint64_t startLoad(const std::string& url, LoadRequest request) = 0;
   virtual DeviceFonts* deviceFonts() { return nullptr; }
+  // XMLSocket connections, if the host offers any.
+  virtual SocketHost* sockets() { return nullptr; }
 };
 
 class ActionRunner {
