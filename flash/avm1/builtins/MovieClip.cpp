@@ -383,12 +383,24 @@ void clipSetIndex(Vm& vm, Clip& c, int index, const Value& v) {
       break;
     case 8:
     case 9: {
-      RectF r = boundsIn(c, Matrix{});
-      double cur = index == 8 ? r.xmax - r.xmin : r.ymax - r.ymin;
-      if (cur <= 0) break;
+      // Both scales are set from the box the clip takes in its parent: the one asked for
+      // gives its side, the other side keeps its size (in whole twips). A turned clip's
+      // sides mix its own width and height.
+      const RectF own = boundsIn(c, Matrix{});
+      const double w0 = own.xmax - own.xmin, h0 = own.ymax - own.ymin;
+      if (w0 <= 0 || h0 <= 0) break;
       Vm::ClipGeometry g = geometryOf(vm, c, m);
-      (index == 8 ? g.xscale : g.yscale) = d * 20 / cur * 100;
-      setGeometry(vm, c, m, g, index == 8 ? kAxisX : kAxisY);
+      const double r = g.rotation * kPi / 180, cs = std::fabs(std::cos(r)), sn = std::fabs(std::sin(r));
+      const RectF shown = boundsIn(c, m);
+      const double across = w0 * cs + h0 * sn, down = w0 * sn + h0 * cs;
+      if (index == 8) {
+        g.xscale = d * 20 / across * 100;
+        g.yscale = std::round(shown.ymax - shown.ymin) / down * 100;
+      } else {
+        g.yscale = d * 20 / down * 100;
+        g.xscale = std::round(shown.xmax - shown.xmin) / across * 100;
+      }
+      setGeometry(vm, c, m, g, kAxisX | kAxisY);
       break;
     }
     default: break;
