@@ -228,3 +228,36 @@ TEST(BuiltinFunctions, UnknownMathNativesConvertTwoArgumentsAndGiveNaN) {
   code.getVar("o").getVar("o").getVar("o").push({3, "f"}).op(0x3D).trace();
   EXPECT_EQ(run(code, 6), (Lines_{"valueOf", "valueOf", "NaN"}));
 }
+
+TEST(BuiltinFunctions, PagesForABlankWindowGoToANewOne) {
+  // getURL(url, target) through both actions: "blank" in any case, with or without the
+  // underscore, names a new window; other names pass as they are.
+  struct Pages : flash::NavigationSink {
+    std::vector<std::string> targets;
+    void getURL(const std::string&, const std::string& target) override { targets.push_back(target); }
+  };
+  const char* given[] = {"_blank", "blank", "BLANK", "_BlAnK", "_self", "self", "myWindow", ""};
+  const char* opened[] = {"_blank", "_blank", "_blank", "_blank", "_self", "self", "myWindow", ""};
+  Asm code;
+  for (const char* t : given) {
+    W w;
+    w.str("https://example.com/").str(t);
+    code.rec(0x83, w.b);
+    code.push({"https://example.com/", t}).rec(0x9A, {0});
+  }
+  swftest::MovieW m;
+  m.version = 7;
+  m.add(swftest::tag(12, code.bytes()));
+  m.frame();
+  Pages pages;
+  flash::Hosts hosts;
+  hosts.navigation = &pages;
+  flash::Player p(hosts);
+  ASSERT_TRUE(p.load(m.build()));
+  std::vector<std::string> want;
+  for (const char* t : opened) {
+    want.push_back(t);
+    want.push_back(t);
+  }
+  EXPECT_EQ(pages.targets, want);
+}

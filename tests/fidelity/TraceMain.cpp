@@ -60,6 +60,7 @@ struct Case {
   double epsilon = -1;
   bool bareNumbers = false;
   std::vector<std::string> numberPatterns;
+  bool logNavigation = false;  // pages the movie opens are part of its output
 };
 
 std::string readAll(const fs::path& p) {
@@ -111,6 +112,7 @@ void ruffleCases(const fs::path& dir, const std::string& filter, std::vector<Cas
            (int)std::clamp<int64_t>(frames - 1, 0, 100000), doc.boolean("known_failure").value_or(false),
            swfVersion(movie), {}, -1, false, {}};
     c.fonts = fidelity::readCaseFonts(doc, t);
+    c.logNavigation = doc.boolean("log_fetch").value_or(false);
     if (const fidelity::TomlValue* e = doc.find(fidelity::TomlDoc::path({"approximations", "epsilon"}))) {
       if (e->kind == fidelity::TomlValue::Kind::Float || e->kind == fidelity::TomlValue::Kind::Integer) {
         c.epsilon = e->number;
@@ -128,9 +130,12 @@ void ruffleCases(const fs::path& dir, const std::string& filter, std::vector<Cas
   }
 }
 
-struct Sinks : flash::TraceSink, flash::FSCommandSink {
+struct Sinks : flash::TraceSink, flash::FSCommandSink, flash::NavigationSink {
   std::string out;
   bool quit = false;
+  void getURL(const std::string& url, const std::string& target) override {
+    trace("Navigator::navigate_to_url:\n  URL: " + url + "\n  Target: " + target);
+  }
   void trace(const std::string& line) override {
     if (out.size() < (16u << 20)) out += line + "\n";
   }
@@ -146,6 +151,7 @@ std::string runMovie(const Case& c) {
   flash::Hosts hosts;
   hosts.trace = &sinks;
   hosts.fscommands = &sinks;
+  if (c.logNavigation) hosts.navigation = &sinks;
   std::unique_ptr<flash::FontHost> fonts;
   if (c.fonts.declared) {
     std::string err;
