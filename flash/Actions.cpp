@@ -28,6 +28,7 @@ struct ActionRunner::Adapter : avm1::ScriptHost {
   void clipEvent(Clip& clip, uint32_t events) override { r.runClipEvent(clip, events); }
   DeviceFonts* deviceFonts() override { return r.host_.deviceFonts(); }
   void highlight(Clip* target, bool now) override { r.host_.highlight(target, now); }
+  SocketHost* sockets() override { return r.host_.sockets(); }
 };
 
 ActionRunner::ActionRunner(ActionHost& host, const Movie& movie, TimelineEngine& engine, Clip& root)
@@ -417,6 +418,7 @@ void ActionRunner::endTick() {
   clockMs_ += movie_.frameRate > 0 ? 1000.0 / movie_.frameRate : 1000.0 / 12;
   runInitActions();
   vm_->runTimers();
+  vm_->pollSockets();
   drainQueue();
   for (auto it = handlers_.begin(); it != handlers_.end();) {
     if (it->second.alive.expired())

@@ -45,6 +45,8 @@ class ActionHost {
     (void)target;
     (void)now;
   }
+  // XMLSocket connections, if the host offers any.
+  virtual SocketHost* sockets() { return nullptr; }
 };
 
 class ActionRunner {

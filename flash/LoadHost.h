@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +46,28 @@ class LoadHost {
  public:
   virtual ~LoadHost() = default;
   virtual void fetch(const LoadRequest& request, LoadDone done) = 0;
+};
+
+// XMLSocket connections. The players offer none: a movie reaches only its own folder and
+// http(s). Hosts that do (tests with a scripted peer) live on the player's thread: the
+// engine polls each open connection once per frame.
+class SocketConnection {
+ public:
+  virtual ~SocketConnection() = default;
+  // Bytes the movie sends, in order.
+  virtual void send(std::span<const uint8_t> bytes) = 0;
+  // Appends what the peer sent since the last poll to `received`; false once the peer has
+  // closed its end (after the last of its bytes were handed over).
+  virtual bool poll(std::vector<uint8_t>& received) = 0;
+  // The movie closed its end; nothing is sent or polled after this.
+  virtual void close() = 0;
+};
+
+class SocketHost {
+ public:
+  virtual ~SocketHost() = default;
+  // A connection to `host`:`port`, or null when none can be made.
+  virtual std::unique_ptr<SocketConnection> connect(const std::string& host, int port) = 0;
 };
 
 // The URL rules. `Rejected` URLs never reach a host.

@@ -419,6 +419,7 @@ struct Player::Impl : ActionHost {
   }
   void warn(const std::string& message) override { addWarning(message); }
   DeviceFonts* deviceFonts() override { return devices.get(); }
+  SocketHost* sockets() override { return hosts.sockets; }
   void trace(const std::string& line) override {
     if (hosts.trace) hosts.trace->trace(line);
   }

@@ -51,6 +51,7 @@ class QualitySink {
 
 class AudioOutput;  // flash/audio/AudioHost.h
 class LoadHost;     // flash/LoadHost.h
+class SocketHost;   // flash/LoadHost.h
 class FontHost;     // flash/FontHost.h
 class Mp3Codec;
 
@@ -75,6 +76,8 @@ struct Hosts {
   // What scripts load (variables, XML, movies): null, every load fails as a missing file
   // does. URLs are checked before they reach it (flash/LoadHost.h).
   LoadHost* loads = nullptr;
+  // XMLSocket connections: null (the players' choice), every connect fails.
+  SocketHost* sockets = nullptr;
 };
 
 // The pointer the host shows over the movie.

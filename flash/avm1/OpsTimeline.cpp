@@ -28,6 +28,13 @@ void skipRecords(Frame& f, int count) {
 
 int frameCount(const Clip& c) { return c.timeline ? (int)c.timeline->frames.size() : 0; }
 
+// The browser window a page opens in: "blank" in any case, with or without its
+// underscore, is a new window; other names go as they are.
+std::string windowName(const std::string& target) {
+  if (sameName(target, "blank", false) || sameName(target, "_blank", false)) return "_blank";
+  return target;
+}
+
 }  // namespace
 
 bool Vm::opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
@@ -63,7 +70,7 @@ bool Vm::opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
     case 0x83: {  // GetURL
       std::string url = r.str();
       std::string target = r.str();
-      if (!getUrlLoads(*this, f, url, Value(target), 0)) host_.getURL(url, target, 0);
+      if (!getUrlLoads(*this, f, url, Value(target), 0)) host_.getURL(url, windowName(target), 0);
       return true;
     }
     case 0x8A: {  // WaitForFrame
@@ -103,7 +110,10 @@ bool Vm::opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       Value v = pop();
       Clip* base = f.base ? f.base->liveClip() : nullptr;
       if (Clip* c = toClip(v)) {
-        setTarget(f, clipObject(*c));
+        // A clip reference stands for its path: the first clip there by that name is the
+        // target, which need not be the one referred to.
+        Clip* at = c->parent ? resolvePath(&root_, clipPath(*c), &f) : c;
+        setTarget(f, clipObject(at ? *at : *c));
         return true;
       }
       std::string path = toString(v);
@@ -142,7 +152,7 @@ bool Vm::opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       std::string url = toString(pop());
       int method = flags & 3;
       if (getUrlLoads(*this, f, url, target, flags)) return true;
-      host_.getURL(url, toString(target), method);
+      host_.getURL(url, windowName(toString(target)), method);
       return true;
     }
     case 0x22: {  // GetProperty

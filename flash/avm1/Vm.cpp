@@ -159,6 +159,7 @@ void Vm::collect() {
     markValue(l.target, work);
     markValue(l.owner, work);
   }
+  for (const OpenSocket& s : sockets) markValue(s.socket, work);
   for (auto& [k, v] : natives_) markValue(Value(v), work);
   while (!work.empty()) {
     Object* o = work.back();

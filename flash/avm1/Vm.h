@@ -58,6 +58,8 @@ class ScriptHost {
     (void)target;
     (void)now;
   }
+  // XMLSocket connections; null: connects fail.
+  virtual SocketHost* sockets() { return nullptr; }
 };
 
 // A load waiting for its answer: what receives it (LoadObject.cpp).
@@ -248,8 +250,24 @@ class Vm {
   Value globalRegs[4];
   std::shared_ptr<const Pool> pool = std::make_shared<Pool>();
   bool quit = false;  // fscommand("quit") was seen
-  // The root has no placement: the colour transform scripts give it is kept here.
+  // The root has no placement: what scripts give it (colour, position, scale, visibility,
+  // name) is kept here.
   CXForm rootColor;
+  Matrix rootMatrix;
+  bool rootVisible = true;
+  std::string rootName;
+  // A clip's scale and rotation read back as scripts last set them (a negative scale, an
+  // infinite one) while its matrix is still the one they made; otherwise they come from
+  // the matrix. Held weakly, as clipSounds are.
+  struct ClipGeometry {
+    std::weak_ptr<const bool> alive;
+    Matrix matrix;
+    double xscale = 100, yscale = 100, rotation = 0, skew = 0;  // skew: radians
+  };
+  std::unordered_map<Clip*, ClipGeometry> clipGeometry;
+  // The drawing quality scripts see (_quality, _highquality): 0 low, 1 medium, 2 high, 3 best.
+  int quality = 2;
+  int soundBufferSeconds = 5;  // _soundbuftime
   // Sound objects' settings: the movie's, and each clip's (held weakly).
   struct SoundTransform {
     int ll = 100, lr = 0, rl = 0, rr = 100, volume = 100;
@@ -261,6 +279,16 @@ class Vm {
   SoundTransform movieSound;
   std::unordered_map<Clip*, ClipSound> clipSounds;
   std::map<uint64_t, PendingLoad> loads;
+  // XMLSocket connections the host opened (XML.cpp): their events reach the socket objects
+  // at the end of each tick.
+  struct OpenSocket {
+    Value socket;
+    std::unique_ptr<SocketConnection> link;
+    std::string partial;  // bytes after the last zero byte
+    bool announced = false;  // onConnect(true) was sent
+  };
+  std::vector<OpenSocket> sockets;
+  void pollSockets();
   // A load's answer, between frames (LoadObject.cpp).
   void loadFinished(uint64_t id, const LoadResponse& response);
 

@@ -187,3 +187,77 @@ TEST(BuiltinFunctions, AsBroadcasterFromSwf6WithOwnBroadcastMethods) {
 }
 
 }  // namespace
+
+TEST(BuiltinFunctions, GlobalsAreVisibleFromThePlayersVersions) {
+  // typeof of a global (or one of its members) in movies of each version.
+  struct Row {
+    const char* path;
+    int version;
+    const char* type;
+  };
+  const Row rows[] = {
+      {"flash", 7, "undefined"},           {"flash", 8, "object"},
+      {"Button", 5, "function"},           {"Button", 7, "function"},
+      {"MovieClipLoader", 5, "undefined"}, {"MovieClipLoader", 6, "function"},
+      {"MovieClipLoader.prototype.loadClip", 6, "undefined"},
+      {"MovieClipLoader.prototype.loadClip", 7, "function"},
+  };
+  std::vector<Case> cases;
+  for (const Row& r : rows) {
+    std::string path = r.path;
+    Asm a;
+    size_t dot = path.find('.');
+    a.getVar(path.substr(0, dot));
+    while (dot != std::string::npos) {
+      size_t next = path.find('.', dot + 1);
+      a.push({path.substr(dot + 1, next == std::string::npos ? std::string::npos : next - dot - 1)}).op(0x4E);
+      dot = next;
+    }
+    a.op(0x44).trace();
+    cases.push_back({r.path, a, {r.type}, r.version});
+  }
+  check(cases);
+}
+
+TEST(BuiltinFunctions, UnknownMathNativesConvertTwoArgumentsAndGiveNaN) {
+  // o = {valueOf: function() { trace("valueOf"); return 1; }}; f = ASnative(200, 50); trace(f(o, o, o))
+  Asm code;
+  code.push({"o", 0}).op(0x43).op(0x1D);
+  code.getVar("o").push({"valueOf"}).function("", {}, Asm().traceValue("valueOf").push({1}).op(0x3E)).op(0x4F);
+  code.push({"f", 50, 200, 2, "ASnative"}).op(0x3D).op(0x1D);
+  code.getVar("o").getVar("o").getVar("o").push({3, "f"}).op(0x3D).trace();
+  EXPECT_EQ(run(code, 6), (Lines_{"valueOf", "valueOf", "NaN"}));
+}
+
+TEST(BuiltinFunctions, PagesForABlankWindowGoToANewOne) {
+  // getURL(url, target) through both actions: "blank" in any case, with or without the
+  // underscore, names a new window; other names pass as they are.
+  struct Pages : flash::NavigationSink {
+    std::vector<std::string> targets;
+    void getURL(const std::string&, const std::string& target) override { targets.push_back(target); }
+  };
+  const char* given[] = {"_blank", "blank", "BLANK", "_BlAnK", "_self", "self", "myWindow", ""};
+  const char* opened[] = {"_blank", "_blank", "_blank", "_blank", "_self", "self", "myWindow", ""};
+  Asm code;
+  for (const char* t : given) {
+    W w;
+    w.str("https://example.com/").str(t);
+    code.rec(0x83, w.b);
+    code.push({"https://example.com/", t}).rec(0x9A, {0});
+  }
+  swftest::MovieW m;
+  m.version = 7;
+  m.add(swftest::tag(12, code.bytes()));
+  m.frame();
+  Pages pages;
+  flash::Hosts hosts;
+  hosts.navigation = &pages;
+  flash::Player p(hosts);
+  ASSERT_TRUE(p.load(m.build()));
+  std::vector<std::string> want;
+  for (const char* t : opened) {
+    want.push_back(t);
+    want.push_back(t);
+  }
+  EXPECT_EQ(pages.targets, want);
+}

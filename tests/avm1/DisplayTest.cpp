@@ -397,3 +397,58 @@ TEST(Display, TextSnapshotReadsTheClipsStaticText) {
   std::vector<std::string> want{"4", "ABA\nB", "ABAB", "B", "undefined", "2", "-1", "0"};
   EXPECT_EQ(sink.lines, want);
 }
+
+TEST(Display, PropertySettersConvertAsThePlayerDoes) {
+  // setProperty("", prop, before); setProperty("", prop, value); trace(getProperty("", prop))
+  // on the root, which keeps its own placement.
+  struct Row {
+    int prop;
+    PV before, value;
+    const char* read;
+    int version = 6;
+  };
+  const double inf = 1.0 / 0.0;
+  const Row rows[] = {
+      {0, 1, "10x", "1"},                {0, 1, Undef{}, "1"},          {0, 1, Null{}, "1"},
+      {0, 1, "", "1"},                   {0, 1, true, "1"},             {0, 1, "10", "10"},
+      {0, 1, inf, "-107374182.4"},       {0, 1, 1.5, "1.5"},
+      {2, 100, -321, "-321"},            {2, 100, inf, "Infinity"},     {3, 100, "abc", "100"},
+      {10, 0, 181, "-179"},              {10, 0, -180, "-180"},         {10, 0, -333, "27"},
+      {10, 0, inf, "NaN"},
+      {6, 100, 2, "1.953125"},           {6, 100, -5, "-4.6875"},       {6, 100, inf, "0"},
+      {7, true, "abc", "true"},          {7, true, 0, "false"},         {7, false, inf, "true"},
+      {13, "a", 2, "2"},
+      {16, 1, -5, "1"},                  {16, 1, 2, "2"},               {16, 1, 0, "0"},
+      {19, "HIGH", "low", "LOW"},        {19, "HIGH", "bogus", "HIGH"}, {19, "LOW", "Best", "BEST"},
+      {18, 5, 1.5, "1"},                 {18, 5, inf, "-2147483648"},
+      {17, 0, 2, "true"},                {17, 1, "x", "true"},          {17, 1, 0, "0", 5},
+  };
+  for (const Row& r : rows) {
+    Asm a;
+    a.push({"", r.prop, r.before}).op(0x23);
+    a.push({"", r.prop, r.value}).op(0x23);
+    a.push({"", r.prop}).op(0x22).trace();
+    EXPECT_EQ(run(a, r.version), Lines_{r.read}) << "property " << r.prop << " read " << r.read;
+  }
+}
+
+TEST(Display, ScaleAndRotationReadBackAsSetWhileTheMatrixStays) {
+  // A clip turned half round reads as positive scales; what is set reads back as given.
+  Asm a;
+  a.append(call("_root", "createEmptyMovieClip", {"c", 1}));
+  a.getVar("c").push({"_rotation", 180}).op(0x4F);
+  a.getVar("c").push({"_yscale", -50}).op(0x4F);
+  for (const char* p : {"_xscale", "_yscale", "_rotation"}) a.getVar("c").push({p}).op(0x4E).trace();
+  EXPECT_EQ(run(a, 6), (Lines_{"100", "-50", "180"}));
+}
+
+TEST(Display, SetTargetWithAClipGoesToTheFirstClipAtItsPath) {
+  // Two clips named "c": tellTarget(the second) runs in the first one.
+  Asm a;
+  a.push({"a", 6, "c", 2}).push({"_root"}).op(0x1C).push({"createEmptyMovieClip"}).op(0x52).op(0x1D);
+  a.push({"b", 7, "c", 2}).push({"_root"}).op(0x1C).push({"createEmptyMovieClip"}).op(0x52).op(0x1D);
+  a.getVar("a").push({"x", "first"}).op(0x4F);
+  a.getVar("b").push({"x", "second"}).op(0x4F);
+  a.getVar("b").op(0x20).traceVar("x").push({""}).op(0x20);
+  EXPECT_EQ(run(a, 6), (Lines_{"first"}));
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Assembler.h"
+#include "flash/LoadHost.h"
 #include "flash/avm1/builtins/XmlText.h"
 
 using namespace avm1test;
@@ -251,4 +252,99 @@ TEST(XmlSocket, ConnectionsAreRefusedOnALaterTick) {
   code.traceValue("script done");
   EXPECT_EQ(run(code, 8, 0), (Lines_{"true", "script done"}));
   EXPECT_EQ(run(code, 8, 1), (Lines_{"true", "script done", "connected: false"}));
+}
+
+namespace {
+
+// A peer that hands the movie one chunk per poll and hangs up after the last one (unless
+// told to wait); it keeps what the movie sent.
+struct Peer : flash::SocketHost {
+  std::vector<std::string> chunks;
+  bool hangUp = true;
+  std::string sent;
+  bool movieClosed = false;
+  std::string host;
+  int port = 0;
+  struct Link : flash::SocketConnection {
+    Peer& p;
+    size_t next = 0;
+    explicit Link(Peer& peer) : p(peer) {}
+    void send(std::span<const uint8_t> b) override { p.sent.append(b.begin(), b.end()); }
+    bool poll(std::vector<uint8_t>& out) override {
+      if (next < p.chunks.size()) {
+        const std::string& c = p.chunks[next++];
+        out.insert(out.end(), c.begin(), c.end());
+        return true;
+      }
+      return !p.hangUp;
+    }
+    void close() override { p.movieClosed = true; }
+  };
+  std::unique_ptr<flash::SocketConnection> connect(const std::string& h, int pt) override {
+    host = h;
+    port = pt;
+    return std::make_unique<Link>(*this);
+  }
+};
+
+std::vector<std::string> runWithPeer(const Asm& code, Peer& peer, int ticks) {
+  swftest::MovieW m;
+  m.version = 8;
+  m.add(swftest::tag(12, code.bytes()));
+  m.frame();
+  m.frame();
+  Lines sink;
+  flash::Hosts hosts;
+  hosts.trace = &sink;
+  hosts.sockets = &peer;
+  flash::Player p(hosts);
+  if (!p.load(m.build())) return {"<load failed>"};
+  for (int i = 0; i < ticks; ++i) p.Tick();
+  return sink.lines;
+}
+
+// s = new XMLSocket(); s.<event> = function(v) { trace("<event> " + v) } for each event,
+// then `then`, then s.connect("example.com", 2000); the movie stays on its first frame.
+Asm socketScript(std::initializer_list<const char*> events, const Asm& then = Asm()) {
+  Asm code;
+  code.op(0x07);  // stop: the script runs once
+  code.push({"s", 0, "XMLSocket"}).op(0x40).op(0x1D);
+  for (const char* e : events)
+    code.getVar("s").push({e}).function("", {"v"}, Asm().push({std::string(e) + " "}).push({"v"}).op(0x1C).op(0x47).trace()).op(0x4F);
+  code.append(then);
+  code.push({2000, "example.com", 2, "s"}).op(0x1C).push({"connect"}).op(0x52).op(0x17);
+  return code;
+}
+
+}  // namespace
+
+TEST(XmlSocket, MessagesEndAtZeroBytesAcrossChunks) {
+  Peer peer;
+  peer.chunks = {std::string("\0a", 2), "b", std::string("c\0d\0\0e", 6)};
+  // One chunk a tick, then the hang-up. onConnect sends a message: text and a zero byte.
+  Asm send;
+  send.getVar("s").push({"onConnect"}).function("", {"ok"}, Asm().push({"ok"}).op(0x1C).trace().push({"hi", 1, "s"}).op(0x1C).push({"send"}).op(0x52).op(0x17)).op(0x4F);
+  Asm code = socketScript({"onData", "onClose"}, send);
+  EXPECT_EQ(runWithPeer(code, peer, 0), Lines_{});
+  Peer again = peer;
+  EXPECT_EQ(runWithPeer(code, again, 4),
+            (Lines_{"true", "onData ", "onData abc", "onData d", "onData ", "onClose undefined"}));
+  EXPECT_EQ(again.sent, std::string("hi\0", 3));
+  EXPECT_EQ(again.host, "example.com");
+  EXPECT_EQ(again.port, 2000);
+}
+
+TEST(XmlSocket, DefaultOnDataParsesForOnXml) {
+  Peer peer;
+  peer.chunks = {std::string("<a><b></b></a>\0", 15)};
+  EXPECT_EQ(runWithPeer(socketScript({"onXML"}), peer, 1), (Lines_{"onXML <a><b /></a>"}));
+}
+
+TEST(XmlSocket, ClosingInAHandlerStopsDeliveryWithoutOnClose) {
+  Peer peer;
+  peer.chunks = {std::string("one\0two\0", 8)};
+  Asm close;
+  close.getVar("s").push({"onData"}).function("", {"v"}, Asm().push({"v"}).op(0x1C).trace().push({0, "s"}).op(0x1C).push({"close"}).op(0x52).op(0x17)).op(0x4F);
+  EXPECT_EQ(runWithPeer(socketScript({"onClose"}, close), peer, 3), (Lines_{"one"}));
+  EXPECT_TRUE(peer.movieClosed);
 }

@@ -7,6 +7,7 @@
 #include "SWFWriter.h"
 #include "tests/fidelity/Compare.h"
 #include "tests/fidelity/InputScript.h"
+#include "tests/fidelity/SocketScript.h"
 #include "tests/fidelity/TagScan.h"
 #include "tests/fidelity/Toml.h"
 
@@ -252,6 +253,56 @@ TEST(InputScript, RejectsWhatItCannotPlay) {
     std::vector<InputEvent> ev;
     std::string err;
     EXPECT_FALSE(parseInputScript(text, ev, &err)) << text;
+    EXPECT_FALSE(err.empty()) << text;
+  }
+}
+
+
+TEST(SocketScript, PeerWaitsForTheMoviesBytesThenAnswersAndHangsUp) {
+  std::vector<SocketEvent> script;
+  std::string err;
+  ASSERT_TRUE(parseSocketScript(R"([
+    { "type": "Receive", "expected": [104, 105, 0] },
+    { "type": "Send", "payload": [111, 107, 0] },
+    { "type": "Disconnect" }
+  ])", script, &err)) << err;
+  ScriptedSocketHost host(script);
+  auto link = host.connect("localhost", 8001);
+  ASSERT_TRUE(link);
+  EXPECT_FALSE(host.connect("localhost", 8001)) << "one connection per script";
+  std::vector<uint8_t> got;
+  EXPECT_TRUE(link->poll(got));
+  EXPECT_TRUE(got.empty()) << "nothing before the movie's message";
+  const uint8_t part[] = {104}, rest[] = {105, 0};
+  link->send(part);
+  EXPECT_TRUE(link->poll(got));
+  EXPECT_TRUE(got.empty());
+  link->send(rest);
+  EXPECT_FALSE(link->poll(got)) << "the peer hangs up after answering";
+  EXPECT_EQ(got, (std::vector<uint8_t>{111, 107, 0}));
+  EXPECT_TRUE(host.problem().empty());
+
+  ScriptedSocketHost other(script);
+  auto wrong = other.connect("", 1);
+  const uint8_t bad[] = {120};
+  wrong->send(bad);
+  got.clear();
+  EXPECT_TRUE(wrong->poll(got));
+  EXPECT_FALSE(other.problem().empty());
+}
+
+TEST(SocketScript, RejectsWhatItCannotPlay) {
+  const char* bad[] = {
+      R"({})",
+      R"([{ "type": "Send" }])",
+      R"([{ "type": "Send", "payload": [256] }])",
+      R"([{ "type": "Receive", "expected": [1.5] }])",
+      R"([{ "type": "Shout" }])",
+  };
+  for (const char* text : bad) {
+    std::vector<SocketEvent> ev;
+    std::string err;
+    EXPECT_FALSE(parseSocketScript(text, ev, &err)) << text;
     EXPECT_FALSE(err.empty()) << text;
   }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "flash/Player.h"
+#include "tests/fidelity/SocketScript.h"
 
 namespace fidelity {
 namespace {
@@ -359,6 +360,51 @@ void playInputBatch(flash::Player& player, const std::vector<InputEvent>& events
         break;
     }
   }
+}
+
+
+bool parseSocketScript(const std::string& json, std::vector<SocketEvent>& out, std::string* error) {
+  Json doc;
+  std::string err;
+  JsonReader reader(json);
+  auto failWith = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (!reader.document(doc, err)) return failWith(err);
+  if (doc.type != Json::Array) return failWith("the event list is not an array");
+  for (size_t i = 0; i < doc.items.size(); ++i) {
+    const Json& item = doc.items[i];
+    const std::string where = "event " + std::to_string(i + 1) + ": ";
+    const Json* type = item.field("type");
+    if (item.type != Json::Object || !type || type->type != Json::String) return failWith(where + "no type");
+    SocketEvent e;
+    const char* bytesField = nullptr;
+    if (type->str == "Receive") {
+      e.kind = SocketEvent::Receive;
+      bytesField = "expected";
+    } else if (type->str == "Send") {
+      e.kind = SocketEvent::Send;
+      bytesField = "payload";
+    } else if (type->str == "Disconnect") {
+      e.kind = SocketEvent::Disconnect;
+    } else if (type->str == "WaitForDisconnect") {
+      e.kind = SocketEvent::WaitForDisconnect;
+    } else {
+      return failWith(where + "unknown type \"" + type->str + "\"");
+    }
+    if (bytesField) {
+      const Json* b = item.field(bytesField);
+      if (!b || b->type != Json::Array) return failWith(where + "no " + bytesField);
+      for (const Json& v : b->items) {
+        if (v.type != Json::Number || v.number < 0 || v.number > 255 || v.number != (int)v.number)
+          return failWith(where + "a byte out of range");
+        e.bytes.push_back((uint8_t)v.number);
+      }
+    }
+    out.push_back(std::move(e));
+  }
+  return true;
 }
 
 }  // namespace fidelity

@@ -26,6 +26,7 @@
 #include "flash/Player.h"
 #include "tests/fidelity/CaseFonts.h"
 #include "tests/fidelity/InputScript.h"
+#include "tests/fidelity/SocketScript.h"
 #include "tests/fidelity/Toml.h"
 
 #ifndef FIDELITY_DEFAULT_CORPUS
@@ -49,6 +50,7 @@ const char* const kUsage =
 struct Case {
   std::string folder, name, movie, expectedPath;
   std::string inputPath;  // scripted input, when the case has one
+  std::string socketPath;  // the scripted socket peer, when the case has one
   int ticks = 0;  // Player::Tick calls after load
   bool knownFailure = false;
   int version = 0;
@@ -58,6 +60,7 @@ struct Case {
   double epsilon = -1;
   bool bareNumbers = false;
   std::vector<std::string> numberPatterns;
+  bool logNavigation = false;  // pages the movie opens are part of its output
 };
 
 std::string readAll(const fs::path& p) {
@@ -85,7 +88,7 @@ void swfdecCases(const fs::path& dir, const std::string& filter, std::vector<Cas
     fs::path expected = m.string() + ".trace";
     if (!fs::exists(expected) || !matches(m.filename().string(), filter)) continue;
     // Ten frames: the first one at load, nine ticks after it.
-    out.push_back({dir.filename().string(), m.filename().string(), m.string(), expected.string(), "",
+    out.push_back({dir.filename().string(), m.filename().string(), m.string(), expected.string(), "", "",
                    9, false, swfVersion(m), {}, -1, false, {}});
   }
 }
@@ -105,9 +108,11 @@ void ruffleCases(const fs::path& dir, const std::string& filter, std::vector<Cas
     int64_t frames = doc.integer("num_frames").value_or(doc.integer("num_ticks").value_or(1));
     Case c{dir.filename().string(), t.filename().string(), movie.string(), (t / "output.txt").string(),
            fs::exists(t / "input.json") ? (t / "input.json").string() : std::string(),
+           fs::exists(t / "socket.json") ? (t / "socket.json").string() : std::string(),
            (int)std::clamp<int64_t>(frames - 1, 0, 100000), doc.boolean("known_failure").value_or(false),
            swfVersion(movie), {}, -1, false, {}};
     c.fonts = fidelity::readCaseFonts(doc, t);
+    c.logNavigation = doc.boolean("log_fetch").value_or(false);
     if (const fidelity::TomlValue* e = doc.find(fidelity::TomlDoc::path({"approximations", "epsilon"}))) {
       if (e->kind == fidelity::TomlValue::Kind::Float || e->kind == fidelity::TomlValue::Kind::Integer) {
         c.epsilon = e->number;
@@ -125,9 +130,12 @@ void ruffleCases(const fs::path& dir, const std::string& filter, std::vector<Cas
   }
 }
 
-struct Sinks : flash::TraceSink, flash::FSCommandSink {
+struct Sinks : flash::TraceSink, flash::FSCommandSink, flash::NavigationSink {
   std::string out;
   bool quit = false;
+  void getURL(const std::string& url, const std::string& target) override {
+    trace("Navigator::navigate_to_url:\n  URL: " + url + "\n  Target: " + target);
+  }
   void trace(const std::string& line) override {
     if (out.size() < (16u << 20)) out += line + "\n";
   }
@@ -143,6 +151,7 @@ std::string runMovie(const Case& c) {
   flash::Hosts hosts;
   hosts.trace = &sinks;
   hosts.fscommands = &sinks;
+  if (c.logNavigation) hosts.navigation = &sinks;
   std::unique_ptr<flash::FontHost> fonts;
   if (c.fonts.declared) {
     std::string err;
@@ -153,6 +162,15 @@ std::string runMovie(const Case& c) {
   // Files next to the movie load as the original player loads them; there is no network.
   flash::FolderLoadHost files(fs::absolute(c.movie).parent_path());
   hosts.loads = &files;
+  // The players open no sockets; a case with a scripted peer gets that one connection.
+  std::unique_ptr<fidelity::ScriptedSocketHost> peer;
+  if (!c.socketPath.empty()) {
+    std::vector<fidelity::SocketEvent> script;
+    std::string err;
+    if (!fidelity::parseSocketScript(readAll(c.socketPath), script, &err)) return "socket.json: " + err + "\n";
+    peer = std::make_unique<fidelity::ScriptedSocketHost>(std::move(script));
+    hosts.sockets = peer.get();
+  }
   flash::Player p(hosts);
   // A shorter script budget than the player's keeps runaway movies from eating the run.
   flash::Limits limits;
@@ -172,6 +190,8 @@ std::string runMovie(const Case& c) {
     p.Tick();
     fidelity::playInputBatch(p, input, next);
   }
+  // A peer that got other bytes than its script expects makes the case a miss.
+  if (peer && !peer->problem().empty()) sinks.out += "socket: " + peer->problem() + "\n";
   return sinks.out;
 }
 

@@ -22,6 +22,8 @@ void installArray(Vm& vm);
 void installString(Vm& vm);
 void installNumberBoolean(Vm& vm);
 void installMath(Vm& vm);
+// ASnative(200, n) for a number the Math table does not use.
+Object* mathNativeFallback(Vm& vm);
 void installDate(Vm& vm);
 void installMovieClip(Vm& vm);
 void installMisc(Vm& vm);

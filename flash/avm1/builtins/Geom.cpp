@@ -51,7 +51,9 @@ struct Ops {
     return v;
   }
   Value geomClass(const char* name) {
-    return get(get(get(Value(vm.global), "flash"), "geom"), name);
+    // The package is there for the player's own code in every version, hidden or not.
+    Property* fp = vm.global->props.find("flash", vm.caseSensitive());
+    return get(get(fp ? fp->value : Value(), "geom"), name);
   }
   Value make(const char* cls, std::vector<Value> args) { return vm.construct(geomClass(cls), std::move(args)); }
   Value point(const Value& x, const Value& y) { return make("Point", {x, y}); }
@@ -776,7 +778,7 @@ Object* packageObject(Vm& vm, const std::string& name) {
   Object* flash = fp ? fp->value.obj() : nullptr;
   if (!flash) {
     flash = vm.newObject();
-    vm.define(vm.global, "flash", Value(flash), kDontEnum | kOnlySwf6Up);
+    vm.define(vm.global, "flash", Value(flash), kDontEnum | kOnlySwf8Up);
   }
   Property* pp = flash->props.find(name, vm.caseSensitive());
   Object* pkg = pp ? pp->value.obj() : nullptr;

@@ -408,6 +408,15 @@ void installMisc(Vm& vm) {
   vm.defineNative(bc, "broadcastMessage", bcBroadcast, 0, kHiddenPermanent);
   vm.define(g, "AsBroadcaster", Value(bc));
 
+  // Buttons' class: scripts cannot make buttons, but the class is there to extend.
+  Object* button = scriptLikeNative(vm, bcConstruct);
+  if (Object* bp = vm.get(button, "prototype").obj())
+    if (Property* depth = vm.clipProto ? vm.clipProto->props.find("getDepth", vm.caseSensitive()) : nullptr)
+      vm.define(bp, "getDepth", depth->value, kDontEnum | kDontDelete | kOnlySwf6Up);
+  vm.define(g, "Button", Value(button));
+  // A variable the player's own start-up script leaves behind.
+  vm.define(g, "o", Value::null(), kDontEnum);
+
   Object* stage = broadcaster(vm);
   Property& w = stage->props.insert("width", vm.caseSensitive());
   w.accessor = true;

@@ -362,10 +362,11 @@ void installLoading(Vm& vm) {
   vm.define(mctor, "prototype", Value(mproto), kDontEnum | kDontDelete);
   vm.define(mproto, "constructor", Value(mctor), kDontEnum);
   vm.callMethodIfAny(vm.get(vm.global, "AsBroadcaster").obj(), "initialize", {Value(mproto)});
-  vm.defineNative(mproto, "loadClip", mclLoadClip);
-  vm.defineNative(mproto, "unloadClip", mclUnloadClip);
-  vm.defineNative(mproto, "getProgress", mclGetProgress);
-  vm.define(vm.global, "MovieClipLoader", Value(mctor), kDontEnum | kOnlySwf7Up);
+  // The class is there from SWF 6, its methods from SWF 7.
+  vm.defineNative(mproto, "loadClip", mclLoadClip, 0, kDontEnum | kOnlySwf7Up);
+  vm.defineNative(mproto, "unloadClip", mclUnloadClip, 0, kDontEnum | kOnlySwf7Up);
+  vm.defineNative(mproto, "getProgress", mclGetProgress, 0, kDontEnum | kOnlySwf7Up);
+  vm.define(vm.global, "MovieClipLoader", Value(mctor), kDontEnum | kOnlySwf6Up);
 }
 
 bool getUrlLoads(Vm& vm, Frame& f, const std::string& url, const Value& target, int flags) {

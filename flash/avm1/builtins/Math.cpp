@@ -65,7 +65,15 @@ Value mathRandom(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   return Value((vm.random() & 0xFFFFFF) / 16777216.0);
 }
 
+// A number of the Math table that names no function still converts its arguments.
+Value mathUnknown(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  convertRest(vm, a, 0);
+  return Value(NAN);
+}
+
 }  // namespace
+
+Object* mathNativeFallback(Vm& vm) { return vm.newNative(mathUnknown); }
 
 void installMath(Vm& vm) {
   Object* m = vm.newObject();

@@ -1,6 +1,8 @@
 // Movie clips as script objects: their computed properties, paths, and MovieClip methods.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "flash/DisplayList.h"
 #include "flash/Drawing.h"
@@ -110,23 +112,87 @@ RectF boundsIn(Clip& c, const Matrix& m) {
 
 double round20(double v) { return std::round(v * 20) / 20; }
 
-struct Decomposed {
-  double xs, ys, rot;
-};
-Decomposed decompose(const Matrix& m) {
-  double xs = std::sqrt((double)m.a * m.a + (double)m.b * m.b);
-  double ys = std::sqrt((double)m.c * m.c + (double)m.d * m.d);
-  if (m.det() < 0) ys = -ys;
-  double rot = std::atan2((double)m.b, (double)m.a) * 180 / kPi;
-  return {xs * 100, ys * 100, rot};
+// Scale and rotation as the player reads them from a matrix: unsigned scales, the
+// rotation of the x axis, and the skew of the y axis against it (a mirror image reads as a
+// half turn with a skew).
+Vm::ClipGeometry fromMatrix(const Matrix& m) {
+  Vm::ClipGeometry g;
+  const double a = m.a, b = m.b, c = m.c, d = m.d;
+  const double rx = std::atan2(b, a), ry = std::atan2(-c, d);
+  g.xscale = std::sqrt(a * a + b * b) * 100;
+  g.yscale = std::sqrt(c * c + d * d) * 100;
+  g.rotation = rx * 180 / kPi;
+  g.skew = ry - rx;
+  return g;
 }
-void recompose(Matrix& m, const Decomposed& d) {
-  double r = d.rot * kPi / 180;
-  double xs = d.xs / 100, ys = d.ys / 100;
-  m.a = (float)(xs * std::cos(r));
-  m.b = (float)(xs * std::sin(r));
-  m.c = (float)(-ys * std::sin(r));
-  m.d = (float)(ys * std::cos(r));
+
+// The scale and rotation a clip shows now: as scripts set them while its matrix is the one
+// they made.
+Vm::ClipGeometry geometryOf(Vm& vm, Clip& c, const Matrix& m) {
+  auto it = vm.clipGeometry.find(&c);
+  if (it != vm.clipGeometry.end()) {
+    if (!it->second.alive.expired() && it->second.matrix == m) return it->second;
+    vm.clipGeometry.erase(it);
+  }
+  return fromMatrix(m);
+}
+
+// A matrix entry the player can hold: its fixed-point entries stop at +-32768, and what is
+// no number at all leaves nothing.
+float matrixEntry(double v) {
+  if (std::isnan(v)) return 0;
+  return (float)std::clamp(v, -32768.0, 32768.0);
+}
+
+// Which entries a change rebuilds: the x axis (scale x), the y axis (scale y), or both.
+enum Axes { kAxisX = 1, kAxisY = 2 };
+void setGeometry(Vm& vm, Clip& c, Matrix& m, const Vm::ClipGeometry& g, int axes) {
+  const double r = g.rotation * kPi / 180;
+  if (axes & kAxisX) {
+    m.a = matrixEntry(g.xscale / 100 * std::cos(r));
+    m.b = matrixEntry(g.xscale / 100 * std::sin(r));
+  }
+  if (axes & kAxisY) {
+    m.c = matrixEntry(-g.yscale / 100 * std::sin(r + g.skew));
+    m.d = matrixEntry(g.yscale / 100 * std::cos(r + g.skew));
+  }
+  Vm::ClipGeometry kept = g;
+  kept.alive = c.alive;
+  kept.matrix = m;
+  vm.clipGeometry[&c] = kept;
+}
+
+// Angles in (-180, 180]; -180 stays.
+double normalizedDegrees(double d) {
+  d = std::fmod(d, 360.0);
+  if (d > 180) d -= 360;
+  else if (d < -180) d += 360;
+  return d;
+}
+
+// A number as the player's integer conversion gives it: out of range (or infinite) is the
+// most negative int.
+int32_t playerInt(double d) {
+  if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+  return (int32_t)d;
+}
+
+// What a numeric property is set to: undefined and null leave it as it is, and so does a
+// value that is no number (valueOf runs on an object all the same).
+std::optional<double> propertyNumber(Vm& vm, const Value& v) {
+  if (v.type == Type::Undefined || v.type == Type::Null) return std::nullopt;
+  if (v.type == Type::String && v.s.empty()) return std::nullopt;
+  double d = vm.toNumber(v);
+  if (std::isnan(d)) return std::nullopt;
+  return d;
+}
+
+const char* const kQualityNames[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
+
+// The matrix a clip is placed with: its instance's, or the root's own.
+Matrix* placedMatrix(Vm& vm, Clip& c) {
+  if (Instance* i = instanceFor(c)) return &i->place.matrix;
+  return &c == &vm.root() ? &vm.rootMatrix : nullptr;
 }
 
 Clip* self(Vm& vm, const Value& v) { return vm.toClip(v); }
@@ -195,12 +261,14 @@ std::vector<std::string> clipChildNames(Vm&, Clip& clip) {
 
 Value clipGetIndex(Vm& vm, Clip& c, int index) {
   Instance* inst = instanceFor(c);
-  Matrix m = inst ? inst->place.matrix : Matrix{};
+  const bool isRoot = &c == &vm.root();
+  const Matrix* placed = placedMatrix(vm, c);
+  Matrix m = placed ? *placed : Matrix{};
   switch (index) {
     case 0: return Value(round20(m.tx / 20.0));
     case 1: return Value(round20(m.ty / 20.0));
-    case 2: return Value(decompose(m).xs);
-    case 3: return Value(decompose(m).ys);
+    case 2: return Value(geometryOf(vm, c, m).xscale);
+    case 3: return Value(geometryOf(vm, c, m).yscale);
     case 4: return Value((double)(c.frame + 1));
     case 5:
     case 12: return Value((double)totalFrames(c));
@@ -208,22 +276,24 @@ Value clipGetIndex(Vm& vm, Clip& c, int index) {
       const CXForm* cx = clipColor(vm, c);
       return Value(cx ? cx->aMul / 256.0 * 100 : 100.0);
     }
-    case 7: return Value(inst ? inst->place.visible : true);
+    case 7: return Value(inst ? inst->place.visible : isRoot ? vm.rootVisible : true);
     case 8:
     case 9: {
       RectF r = boundsIn(c, m);
       double v = index == 8 ? r.xmax - r.xmin : r.ymax - r.ymin;
       return Value(round20(std::max(0.0, v) / 20.0));
     }
-    case 10: return Value(decompose(m).rot);
+    case 10: return Value(geometryOf(vm, c, m).rotation);
     case 11: return Value(vm.clipSlashPath(c));
-    case 13: return Value(nameOf(c));
+    case 13: return Value(isRoot && !inst ? vm.rootName : nameOf(c));
     case 14: return Value("");
     case 15: return Value("");
-    case 16: return Value(1.0);
-    case 17: return Value(vm.input.focusRect ? 1.0 : 0.0);
-    case 18: return Value(5.0);
-    case 19: return Value("HIGH");
+    case 16: return Value(vm.quality == 3 ? 2.0 : vm.quality == 2 ? 1.0 : 0.0);
+    case 17:
+      if (vm.version() < 6) return Value(vm.input.focusRect ? 1.0 : 0.0);
+      return Value(vm.input.focusRect);
+    case 18: return Value((double)vm.soundBufferSeconds);
+    case 19: return Value(kQualityNames[std::clamp(vm.quality, 0, 3)]);
     case 20:
     case 21: {
       // The pointer in the clip's own coordinates.
@@ -234,47 +304,105 @@ Value clipGetIndex(Vm& vm, Clip& c, int index) {
   }
 }
 
+// Setting a property converts the value first (valueOf and toString run even when nothing
+// changes); a value that is no number leaves numeric properties as they are.
 void clipSetIndex(Vm& vm, Clip& c, int index, const Value& v) {
-  if (index == 17) {
-    vm.input.focusRect = vm.toBool(v);
+  switch (index) {
+    case 13: {
+      std::string name = vm.toString(v);
+      if (Instance* inst = instanceFor(c)) inst->place.name = std::move(name);
+      else if (&c == &vm.root()) vm.rootName = std::move(name);
+      return;
+    }
+    case 17: {
+      // Objects turn the rectangle off without being asked for a value.
+      if (v.isObject()) {
+        vm.input.focusRect = false;
+        return;
+      }
+      if (auto d = propertyNumber(vm, v)) vm.input.focusRect = *d != 0;
+      return;
+    }
+    case 19: {
+      std::string q = vm.toString(v);
+      for (int i = 0; i < 4; ++i)
+        if (sameName(q, kQualityNames[i], false)) vm.quality = i;
+      return;
+    }
+    case 0: case 1: case 2: case 3: case 6: case 7: case 8: case 9: case 10: case 16: case 18: break;
+    default: return;
+  }
+  std::optional<double> n = propertyNumber(vm, v);
+  if (!n) return;
+  const double d = *n;
+  if (index == 16) {
+    vm.quality = d >= 2 ? 3 : d != 0 ? 2 : 0;
+    return;
+  }
+  if (index == 18) {
+    vm.soundBufferSeconds = playerInt(d);
     return;
   }
   Instance* inst = instanceFor(c);
-  if (!inst) return;
-  double d = vm.toNumber(v);
-  Placement& p = inst->place;
+  const bool isRoot = !inst && &c == &vm.root();
+  if (!inst && !isRoot) return;
+  Matrix& m = inst ? inst->place.matrix : vm.rootMatrix;
   switch (index) {
     case 0:
-      if (std::isfinite(d)) p.matrix.tx = (float)(d * 20);
-      break;
-    case 1:
-      if (std::isfinite(d)) p.matrix.ty = (float)(d * 20);
-      break;
-    case 2:
-    case 3:
-    case 10: {
-      if (!std::isfinite(d)) break;
-      Decomposed dc = decompose(p.matrix);
-      (index == 2 ? dc.xs : index == 3 ? dc.ys : dc.rot) = d;
-      recompose(p.matrix, dc);
+    case 1: {
+      // Positions are whole twips in an int; past its range the player's conversion gives
+      // the most negative one.
+      const double tw = d * 20;
+      const float at = std::fabs(tw) < 2147483648.0 ? (float)tw : (float)INT32_MIN;
+      (index == 0 ? m.tx : m.ty) = at;
       break;
     }
-    case 6:
-      if (std::isfinite(d)) p.cxform.aMul = (int16_t)std::clamp(d * 2.56, -32768.0, 32767.0);
+    case 2:
+    case 3: {
+      Vm::ClipGeometry g = geometryOf(vm, c, m);
+      (index == 2 ? g.xscale : g.yscale) = d;
+      setGeometry(vm, c, m, g, index == 2 ? kAxisX : kAxisY);
       break;
-    case 7: p.visible = vm.toBool(v); break;
+    }
+    case 10: {
+      Vm::ClipGeometry g = geometryOf(vm, c, m);
+      g.rotation = normalizedDegrees(d);
+      setGeometry(vm, c, m, g, kAxisX | kAxisY);
+      break;
+    }
+    case 6: {
+      // The multiplier is a 16-bit value: what the conversion gives is cut to its low bits.
+      const int16_t mul = (int16_t)playerInt(d * 2.56);
+      if (inst) inst->place.cxform.aMul = mul;
+      else vm.rootColor.aMul = mul;
+      break;
+    }
+    case 7:
+      if (inst) inst->place.visible = d != 0;
+      else vm.rootVisible = d != 0;
+      break;
     case 8:
     case 9: {
-      if (!std::isfinite(d)) break;
-      RectF r = boundsIn(c, Matrix{});
-      double cur = index == 8 ? r.xmax - r.xmin : r.ymax - r.ymin;
-      if (cur <= 0) break;
-      Decomposed dc = decompose(p.matrix);
-      (index == 8 ? dc.xs : dc.ys) = d * 20 / cur * 100;
-      recompose(p.matrix, dc);
+      // Both scales are set from the box the clip takes in its parent: the one asked for
+      // gives its side, the other side keeps its size (in whole twips). A turned clip's
+      // sides mix its own width and height.
+      const RectF own = boundsIn(c, Matrix{});
+      const double w0 = own.xmax - own.xmin, h0 = own.ymax - own.ymin;
+      if (w0 <= 0 || h0 <= 0) break;
+      Vm::ClipGeometry g = geometryOf(vm, c, m);
+      const double r = g.rotation * kPi / 180, cs = std::fabs(std::cos(r)), sn = std::fabs(std::sin(r));
+      const RectF shown = boundsIn(c, m);
+      const double across = w0 * cs + h0 * sn, down = w0 * sn + h0 * cs;
+      if (index == 8) {
+        g.xscale = d * 20 / across * 100;
+        g.yscale = std::round(shown.ymax - shown.ymin) / down * 100;
+      } else {
+        g.yscale = d * 20 / down * 100;
+        g.xscale = std::round(shown.xmax - shown.xmin) / across * 100;
+      }
+      setGeometry(vm, c, m, g, kAxisX | kAxisY);
       break;
     }
-    case 13: p.name = vm.toString(v); break;
     default: break;
   }
 }

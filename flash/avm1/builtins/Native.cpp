@@ -89,6 +89,7 @@ Value asNative(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   int group = toInt32(vm.toNumber(a[0])), index = toInt32(vm.toNumber(a[1]));
   if (group < 0 || index < 0) return {};
   Object* fn = vm.nativeById(group, index);
+  if (!fn && group == 200) return Value(mathNativeFallback(vm));
   return fn ? Value(freshNative(vm, fn)) : Value();
 }
 

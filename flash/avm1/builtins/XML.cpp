@@ -5,6 +5,7 @@
 // (serialising, cloning, parsing) uses an explicit stack: a deep document cannot exhaust
 // the native one, and objects are freed one by one by the collector.
 #include <algorithm>
+#include <cmath>
 
 #include "flash/avm1/builtins/Builtins.h"
 #include "flash/avm1/builtins/XmlText.h"
@@ -479,16 +480,33 @@ Value xmlOnData(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
 
 Value nothing(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 
-// ---- XMLSocket. Movies reach no sockets: a connection is refused one tick later, as the
+// ---- XMLSocket. Messages are zero-terminated in both directions. Without a host that
+// offers connections (the players offer none) a connect is refused one tick later, as the
 // player reports a server that does not answer.
+
+constexpr size_t kMaxOpenSockets = 64;
 
 Value socketCtor(Vm&, const Value&, std::vector<Value>&, Object*) { return {}; }
 
-Value socketConnect(Vm& vm, const Value& self, std::vector<Value>&, Object*) {
-  Object* o = self.obj();
-  if (!o) return Value(false);
-  vm.warnOnce("XMLSocket: socket connections are not available");
-  if (vm.intervals.size() >= 10000) return Value(false);
+Vm::OpenSocket* openSocket(Vm& vm, Object* o) {
+  if (!o) return nullptr;
+  for (Vm::OpenSocket& s : vm.sockets)
+    if (s.socket.obj() == o) return &s;
+  return nullptr;
+}
+
+void dropSocket(Vm& vm, Object* o) {
+  for (size_t i = 0; i < vm.sockets.size(); ++i)
+    if (vm.sockets[i].socket.obj() == o) {
+      std::unique_ptr<SocketConnection> link = std::move(vm.sockets[i].link);
+      vm.sockets.erase(vm.sockets.begin() + (ptrdiff_t)i);
+      if (link) link->close();
+      return;
+    }
+}
+
+void refuseLater(Vm& vm, const Value& self) {
+  if (vm.intervals.size() >= 10000) return;
   Vm::Interval iv;
   iv.id = vm.nextIntervalId++;
   iv.fn = self;
@@ -497,7 +515,46 @@ Value socketConnect(Vm& vm, const Value& self, std::vector<Value>&, Object*) {
   iv.next = vm.host().timerMs();
   iv.once = true;
   vm.intervals.push_back(iv);
+}
+
+Value socketConnect(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
+  Object* o = self.obj();
+  if (!o) return Value(false);
+  dropSocket(vm, o);
+  // No host names the movie's own server.
+  const Value h = arg(a, 0);
+  std::string host = h.type == Type::Undefined || h.type == Type::Null ? std::string() : vm.toString(h);
+  double port = vm.toNumber(arg(a, 1));
+  SocketHost* sockets = vm.host().sockets();
+  std::unique_ptr<SocketConnection> link;
+  if (sockets && std::isfinite(port) && port >= 1 && port <= 65535 && vm.sockets.size() < kMaxOpenSockets)
+    link = sockets->connect(host, (int)port);
+  if (!link) {
+    if (!sockets) vm.warnOnce("XMLSocket: socket connections are not available");
+    refuseLater(vm, self);
+    return Value(true);
+  }
+  vm.sockets.push_back(Vm::OpenSocket{self, std::move(link), {}, false});
   return Value(true);
+}
+
+// Sends the text of its argument and a zero byte; nothing before the connection is up.
+Value socketSend(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
+  Vm::OpenSocket* s = openSocket(vm, self.obj());
+  if (!s || !s->announced || a.empty()) return {};
+  std::string text = vm.toString(a[0]);
+  s = openSocket(vm, self.obj());  // toString may have run a script that closed it
+  if (!s) return {};
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  bytes.push_back(0);
+  s->link->send(bytes);
+  return {};
+}
+
+// Closing from the movie's side calls no onClose; data not yet handed over is dropped.
+Value socketClose(Vm& vm, const Value& self, std::vector<Value>&, Object*) {
+  dropSocket(vm, self.obj());
+  return {};
 }
 
 Value socketOnData(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
@@ -505,7 +562,6 @@ Value socketOnData(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   vm.callMethod(self, "onXML", {doc});
   return {};
 }
-
 
 }  // namespace
 
@@ -556,10 +612,55 @@ void installXml(Vm& vm) {
   vm.define(sctor, "prototype", Value(sproto), kDontEnum | kDontDelete);
   vm.define(sproto, "constructor", Value(sctor), kDontEnum | kDontDelete);
   vm.defineNative(sproto, "connect", socketConnect, 0, kDontEnum | kDontDelete);
-  vm.defineNative(sproto, "send", nothing, 0, kDontEnum | kDontDelete);
-  vm.defineNative(sproto, "close", nothing, 0, kDontEnum | kDontDelete);
+  vm.defineNative(sproto, "send", socketSend, 0, kDontEnum | kDontDelete);
+  vm.defineNative(sproto, "close", socketClose, 0, kDontEnum | kDontDelete);
   vm.define(sproto, "onData", Value(scriptFunction(vm, socketOnData)), kDontEnum | kDontDelete);
   vm.define(vm.global, "XMLSocket", Value(sctor), kDontEnum);
+}
+
+// Each open socket in turn: the connection is announced, then every whole message the peer
+// sent goes to onData, then a close by the peer to onClose. A handler that closes its socket
+// stops what was still to come.
+void Vm::pollSockets() {
+  std::vector<Value> order;
+  for (const OpenSocket& s : sockets) order.push_back(s.socket);
+  for (const Value& sock : order) {
+    Object* o = sock.obj();
+    OpenSocket* s = openSocket(*this, o);
+    if (!s) continue;
+    if (!s->announced) {
+      s->announced = true;
+      callMethodIfAny(o, "onConnect", {Value(true)});
+      s = openSocket(*this, o);
+      if (!s) continue;
+    }
+    std::vector<uint8_t> got;
+    const bool open = s->link->poll(got);
+    std::vector<std::string> messages;
+    for (uint8_t b : got) {
+      if (b == 0) {
+        messages.push_back(std::move(s->partial));
+        s->partial.clear();
+      } else if (s->partial.size() < limits_.maxStringBytes) {
+        s->partial.push_back((char)b);
+      }
+    }
+    bool gone = false;
+    for (std::string& m : messages) {
+      callMethodIfAny(o, "onData", {Value(std::move(m))});
+      if (!openSocket(*this, o)) {
+        gone = true;
+        break;
+      }
+    }
+    if (gone || open) continue;
+    for (size_t i = 0; i < sockets.size(); ++i)
+      if (sockets[i].socket.obj() == o) {
+        sockets.erase(sockets.begin() + (ptrdiff_t)i);
+        break;
+      }
+    callMethodIfAny(o, "onClose");
+  }
 }
 
 }  // namespace flash::avm1
