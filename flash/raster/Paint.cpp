@@ -200,7 +200,7 @@ void Paint::setSolid(uint32_t premultipliedColor) {
 }
 
 void Paint::setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& cx,
-                  bool smoothing) {
+                  bool highQuality) {
   kind_ = Kind::None;
   DMatrix inv{};
   const bool invertible = invert(compose(toDevice, fill.matrix), inv);
@@ -221,11 +221,15 @@ void Paint::setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& c
       spread_ = fill.spread;
       if (fill.kind == FillStyle::Kind::LinearGradient) {
         kind_ = Kind::Linear;
-        // Index 0..256 across the gradient square -16384..16384.
-        const double k = 256.0 / 32768.0;
+        // Table positions 0..255 across the gradient square -16384..16384: the last entry
+        // starts where the square ends, so a stop at 254 still reaches its edge.
+        const double k = 255.0 / 32768.0;
         ua_ = inv.a * k;
         uc_ = inv.c * k;
         ue_ = (inv.tx + 16384) * k;
+        // Pixels are evaluated at their centres; the best quality takes the colour at the
+        // pixel's top-left corner, half a pixel back along both device axes.
+        if (highQuality) ue_ -= 0.5 * (ua_ + uc_);
       } else {
         kind_ = fill.kind == FillStyle::Kind::RadialGradient ? Kind::Radial : Kind::Focal;
         const double k = 1.0 / 16384.0;
@@ -245,7 +249,7 @@ void Paint::setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& c
       kind_ = Kind::Bitmap;
       bitmap_ = bm;
       repeat_ = fill.bitmapRepeat;
-      smooth_ = smoothing && fill.bitmapSmooth;
+      smooth_ = highQuality && fill.bitmapSmooth;
       cx_ = cx;
       cxIdentity_ = cx.identity();
       ua_ = inv.a, uc_ = inv.c, ue_ = inv.tx;
