@@ -133,10 +133,12 @@ bool buildGradientTable(const FillStyle& fill, const CXForm& cx, uint32_t table[
     } else {
       const RGBA& p = cols[k - 1];
       const RGBA& q = cols[k];
-      float t = std::clamp(
-          (float)(i - ratios[k - 1]) / (float)(ratios[k] - ratios[k - 1]), 0.f, 1.f);
-      // Results lie in 0..255, so adding a half and truncating rounds.
-      auto mix = [&](int x, int y) { return (uint8_t)(x + (y - x) * t + 0.5f); };
+      const int span = ratios[k] - ratios[k - 1];
+      const int d = std::clamp(i - ratios[k - 1], 0, span);
+      const float t = (float)d / (float)span;
+      // Entries between two stops take the whole part of the mix, not the nearest value:
+      // a falling ramp sits a step lower than rounding would put it. Exact in integers.
+      auto mix = [&](int x, int y) { return (uint8_t)((x * (span - d) + y * d) / span); };
       if (linear) {
         auto mixl = [&](int x, int y) {
           return (uint8_t)fromLinear(lin[x] + (lin[y] - lin[x]) * t);

@@ -124,6 +124,23 @@ TEST(Gradients, ColourTableInterpolationAndTransform) {
   EXPECT_FALSE(raster::buildGradientTable(none, {}, t));
 }
 
+// Entries between stops keep the whole part of the mix. Green 197 -> 161 over 0..255:
+// entry 16 is 197 - 36 * 16 / 255 = 194.74 (194, where rounding gives 195), entry 1 is
+// 196.86 (196); rising red 0 -> 255 gives each entry its own index exactly.
+TEST(Gradients, ColourTableEntriesTakeTheWholePart) {
+  FillStyle f = blackToWhite(FillStyle::Kind::LinearGradient, SpreadMode::Pad, {});
+  f.stops = {{0, {0, 197, 0, 255}}, {255, {255, 161, 0, 255}}};
+  uint32_t t[256];
+  ASSERT_TRUE(raster::buildGradientTable(f, {}, t));
+  struct Case {
+    int index, red, green;
+  } cases[] = {{0, 0, 197}, {1, 1, 196}, {16, 16, 194}, {128, 128, 178}, {254, 254, 161}, {255, 255, 161}};
+  for (const Case& c : cases) {
+    EXPECT_EQ((int)(t[c.index] >> 16 & 255), c.red) << c.index;
+    EXPECT_EQ((int)(t[c.index] >> 8 & 255), c.green) << c.index;
+  }
+}
+
 std::shared_ptr<Bitmap> twoByTwo() {
   auto b = std::make_shared<Bitmap>();
   b->width = b->height = 2;
