@@ -133,10 +133,12 @@ bool buildGradientTable(const FillStyle& fill, const CXForm& cx, uint32_t table[
     } else {
       const RGBA& p = cols[k - 1];
       const RGBA& q = cols[k];
-      float t = std::clamp(
-          (float)(i - ratios[k - 1]) / (float)(ratios[k] - ratios[k - 1]), 0.f, 1.f);
-      // Results lie in 0..255, so adding a half and truncating rounds.
-      auto mix = [&](int x, int y) { return (uint8_t)(x + (y - x) * t + 0.5f); };
+      const int span = ratios[k] - ratios[k - 1];
+      const int d = std::clamp(i - ratios[k - 1], 0, span);
+      const float t = (float)d / (float)span;
+      // Entries between two stops take the whole part of the mix, not the nearest value:
+      // a falling ramp sits a step lower than rounding would put it. Exact in integers.
+      auto mix = [&](int x, int y) { return (uint8_t)((x * (span - d) + y * d) / span); };
       if (linear) {
         auto mixl = [&](int x, int y) {
           return (uint8_t)fromLinear(lin[x] + (lin[y] - lin[x]) * t);
@@ -200,7 +202,7 @@ void Paint::setSolid(uint32_t premultipliedColor) {
 }
 
 void Paint::setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& cx,
-                  bool smoothing) {
+                  bool highQuality) {
   kind_ = Kind::None;
   DMatrix inv{};
   const bool invertible = invert(compose(toDevice, fill.matrix), inv);
@@ -221,11 +223,15 @@ void Paint::setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& c
       spread_ = fill.spread;
       if (fill.kind == FillStyle::Kind::LinearGradient) {
         kind_ = Kind::Linear;
-        // Index 0..256 across the gradient square -16384..16384.
-        const double k = 256.0 / 32768.0;
+        // Table positions 0..255 across the gradient square -16384..16384: the last entry
+        // starts where the square ends, so a stop at 254 still reaches its edge.
+        const double k = 255.0 / 32768.0;
         ua_ = inv.a * k;
         uc_ = inv.c * k;
         ue_ = (inv.tx + 16384) * k;
+        // Pixels are evaluated at their centres; the best quality takes the colour at the
+        // pixel's top-left corner, half a pixel back along both device axes.
+        if (highQuality) ue_ -= 0.5 * (ua_ + uc_);
       } else {
         kind_ = fill.kind == FillStyle::Kind::RadialGradient ? Kind::Radial : Kind::Focal;
         const double k = 1.0 / 16384.0;
@@ -245,7 +251,7 @@ void Paint::setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& c
       kind_ = Kind::Bitmap;
       bitmap_ = bm;
       repeat_ = fill.bitmapRepeat;
-      smooth_ = smoothing && fill.bitmapSmooth;
+      smooth_ = highQuality && fill.bitmapSmooth;
       cx_ = cx;
       cxIdentity_ = cx.identity();
       ua_ = inv.a, uc_ = inv.c, ue_ = inv.tx;

@@ -22,8 +22,10 @@ class Paint {
  public:
   enum class Kind : uint8_t { None, Solid, Linear, Radial, Focal, Bitmap };
 
-  // `toDevice` maps shape twips to device pixels. `smoothing` allows bilinear bitmaps.
-  void setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& cx, bool smoothing);
+  // `toDevice` maps shape twips to device pixels. `highQuality`: the picture is drawn at
+  // the best quality, where bitmaps may be smoothed (bilinear) and linear gradients take
+  // their colours at pixels' top-left corners; other qualities take them at the centres.
+  void setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& cx, bool highQuality);
   void setSolid(uint32_t premultipliedColor);
 
   Kind kind() const { return kind_; }

@@ -125,8 +125,15 @@ void ShapeRaster::draw(const ShapeDef& shape, const Matrix& m, Quality quality,
   if (clip.empty() || clip.intersect(window).empty() || !finite(m)) return;
   const Sampling sampling = samplingFor(quality);
   // Without anti-aliasing every pixel centre near an edge flips with the chord error, so
-  // curves are followed more closely than coverage needs.
-  const float tol = quality == Quality::High ? 0.2f : quality == Quality::Low ? 0.1f : 0.3f;
+  // curves are followed more closely than coverage needs, and the chords are chosen in the
+  // shape's own space (a tenth of one of its pixels): a shape keeps its chords whatever
+  // its size on the device, so small text follows its curves closely and a magnified
+  // shape shows the same pieces magnified.
+  float tol = quality == Quality::High ? 0.2f : 0.3f;
+  if (sampling == Sampling::Centre) {
+    const float perShapePixel = std::sqrt(std::fabs(m.det())) * 20;
+    tol = std::isfinite(perShapePixel) ? std::clamp(0.1f * perShapePixel, 1e-3f, 1e4f) : 0.1f;
+  }
   // Widest stroke of the shape decides how far outside the clip a curve can still matter.
   float margin = 2, reachAll = 0;
   for (const StyleGroup& g : shape.groups)

@@ -89,6 +89,34 @@ TEST(Canvas, StrokesFollowAStretchingTransform) {
   }
 }
 
+// Without anti-aliasing the chords of a curve are chosen in the shape's own space, to a
+// tenth of one of its pixels, and magnified with it. A curve 1/20 pixel from its chord
+// (one piece) stays a straight line when drawn forty times larger, where it would stand
+// two pixels proud of the chord; one half a pixel from it is still drawn as a curve.
+TEST(Canvas, AliasedCurvesKeepTheirOwnChordsWhenMagnified) {
+  struct Case {
+    int bulgeTwips;  // control point's distance from the chord; the curve reaches half of it
+    double minArea, maxArea;  // covered pixels at 40x
+  } cases[] = {
+      {2, 0, 0},  // 0.05 px from the chord at its own size
+      // 2/3 * 800 * 20 px under the curve, less what its three chords cut off
+      {20, 0.85 * 10667, 10667},
+  };
+  for (const Case& c : cases) {
+    Image img(800, 24);
+    Canvas cv(img.surface(), Quality::Low);
+    flash::Path p;
+    p.fill1 = 1;
+    p.edges.push_back({true, 200, c.bulgeTwips, 400, 0});
+    p.edges.push_back({false, 0, 0, 0, 0});
+    cv.drawShape(shapeOf({solid({0, 0, 0, 255})}, {p}), Matrix::scale(2, 2), {});
+    int covered = 0;
+    for (uint32_t px : img.px) covered += px >> 24 ? 1 : 0;
+    EXPECT_GE(covered, c.minArea) << c.bulgeTwips;
+    EXPECT_LE(covered, c.maxArea) << c.bulgeTwips;
+  }
+}
+
 TEST(Masks, NestedMasksIntersect) {
   Image img(8, 8);
   Canvas cv(img.surface(), Quality::High);

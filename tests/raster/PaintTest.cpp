@@ -23,23 +23,52 @@ FillStyle blackToWhite(FillStyle::Kind kind, SpreadMode spread, Matrix m) {
   return f;
 }
 
+// Table positions 0..255 span the gradient square. The best quality takes each pixel's
+// colour at its top-left corner, the others at its centre: pixel 16 reads position
+// 16 / 32 * 255 = 127.5 at the best quality and 16.5 / 32 * 255 = 131.5 at low quality.
 TEST(Gradients, LinearEndpointsAndSpreadModes) {
   // The gradient square spans x = 0..32 px; the rectangle goes on to 64 px.
   const Matrix g{640.f / 32768, 0, 0, 640.f / 32768, 320, 0};
   struct Case {
+    Quality quality;
     SpreadMode spread;
-    int at40;  // x = 40.5 is 1.266 gradients along
-  } cases[] = {{SpreadMode::Pad, 255}, {SpreadMode::Repeat, 68}, {SpreadMode::Reflect, 187}};
+    int at0, at16, at31;
+    int at40;  // 1.25 (corner) or 1.266 (centre) gradients along: position 318 or 322
+  } cases[] = {
+      {Quality::High, SpreadMode::Pad, 0, 127, 247, 255},
+      {Quality::High, SpreadMode::Repeat, 0, 127, 247, 318 - 256},
+      {Quality::High, SpreadMode::Reflect, 0, 127, 247, 511 - 318},
+      {Quality::Low, SpreadMode::Pad, 3, 131, 251, 255},
+      {Quality::Low, SpreadMode::Repeat, 3, 131, 251, 322 - 256},
+      {Quality::Low, SpreadMode::Reflect, 3, 131, 251, 511 - 322},
+  };
   for (const Case& c : cases) {
     Image img(64, 4);
-    Canvas cv(img.surface(), Quality::High);
+    Canvas cv(img.surface(), c.quality);
     cv.drawShape(rectPx(0, 0, 64, 4, blackToWhite(FillStyle::Kind::LinearGradient, c.spread, g)),
                  pxMatrix(), {});
-    EXPECT_LE(img.red(0, 1), 6);
-    EXPECT_GE(img.red(31, 1), 249);
-    EXPECT_NEAR(img.red(16, 1), 132, 2);
-    EXPECT_NEAR(img.red(40, 1), c.at40, 2) << (int)c.spread;
+    SCOPED_TRACE(testing::Message() << "quality " << (int)c.quality << " spread " << (int)c.spread);
+    EXPECT_EQ(img.red(0, 1), c.at0);
+    EXPECT_EQ(img.red(16, 1), c.at16);
+    EXPECT_EQ(img.red(31, 1), c.at31);
+    EXPECT_EQ(img.red(40, 1), c.at40);
     EXPECT_EQ(img.alpha(40, 1), 255);
+  }
+}
+
+// A stop at ratio 254 followed by one at 255 (or, out of order, at 0): the last pixel
+// inside a 256-pixel square (position 255 * 255 / 256 = 254.0 at its corner) still shows
+// the first stop; the padding past the square shows the last.
+TEST(Gradients, StopBeforeTheEndReachesTheSquaresEdge) {
+  const Matrix g{5120.f / 32768, 0, 0, 5120.f / 32768, 2560, 0};  // x = 0..256 px
+  for (uint8_t lastRatio : {255, 0}) {
+    FillStyle f = blackToWhite(FillStyle::Kind::LinearGradient, SpreadMode::Pad, g);
+    f.stops = {{254, {255, 0, 0, 255}}, {lastRatio, {0, 0, 255, 255}}};
+    Image img(260, 2);
+    Canvas cv(img.surface(), Quality::High);
+    cv.drawShape(rectPx(0, 0, 260, 2, f), pxMatrix(), {});
+    EXPECT_EQ(img.at(255, 0), 0xFFFF0000u) << (int)lastRatio;
+    EXPECT_EQ(img.at(257, 0), 0xFF0000FFu) << (int)lastRatio;
   }
 }
 
@@ -93,6 +122,23 @@ TEST(Gradients, ColourTableInterpolationAndTransform) {
   none.stops.clear();
   uint32_t t[256];
   EXPECT_FALSE(raster::buildGradientTable(none, {}, t));
+}
+
+// Entries between stops keep the whole part of the mix. Green 197 -> 161 over 0..255:
+// entry 16 is 197 - 36 * 16 / 255 = 194.74 (194, where rounding gives 195), entry 1 is
+// 196.86 (196); rising red 0 -> 255 gives each entry its own index exactly.
+TEST(Gradients, ColourTableEntriesTakeTheWholePart) {
+  FillStyle f = blackToWhite(FillStyle::Kind::LinearGradient, SpreadMode::Pad, {});
+  f.stops = {{0, {0, 197, 0, 255}}, {255, {255, 161, 0, 255}}};
+  uint32_t t[256];
+  ASSERT_TRUE(raster::buildGradientTable(f, {}, t));
+  struct Case {
+    int index, red, green;
+  } cases[] = {{0, 0, 197}, {1, 1, 196}, {16, 16, 194}, {128, 128, 178}, {254, 254, 161}, {255, 255, 161}};
+  for (const Case& c : cases) {
+    EXPECT_EQ((int)(t[c.index] >> 16 & 255), c.red) << c.index;
+    EXPECT_EQ((int)(t[c.index] >> 8 & 255), c.green) << c.index;
+  }
 }
 
 std::shared_ptr<Bitmap> twoByTwo() {
