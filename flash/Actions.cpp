@@ -27,6 +27,11 @@ struct ActionRunner::Adapter : avm1::ScriptHost {
   }
   void clipEvent(Clip& clip, uint32_t events) override { r.runClipEvent(clip, events); }
   DeviceFonts* deviceFonts() override { return r.host_.deviceFonts(); }
+  std::shared_ptr<const Movie> readLoaded(std::span<const uint8_t> data, const std::string& url,
+                                          std::string& error) override {
+    return r.host_.readLoaded(data, url, error);
+  }
+  void contentLoaded(Clip& clip) override { r.contentLoaded(clip); }
 };
 
 ActionRunner::ActionRunner(ActionHost& host, const Movie& movie, TimelineEngine& engine, Clip& root)
@@ -137,8 +142,11 @@ void ActionRunner::spriteCreated(Instance& inst) {
   auto& queue = engine_.pendingActions();
   Handlers h;
   h.alive = inst.clip->alive;
+  // Clip actions are the placing movie's; the clip's first frame and onLoad its own.
+  const Movie& own = engine_.movieOf(*inst.clip);
+  const Movie& placer = inst.clip->parent ? engine_.movieOf(*inst.clip->parent) : own;
   if (!inst.place.clipActions.empty())
-    h.list = avm1::parseClipActions(inst.place.clipActions, movie_.version);
+    h.list = avm1::parseClipActions(inst.place.clipActions, placer.version);
   // Initialize and construct come before load; all of them before the clip's first frame.
   // Initialize and construct outrank the actions already queued; load keeps its place.
   // A clip a script makes runs its construct handlers at once, inside that script.
@@ -156,7 +164,7 @@ void ActionRunner::spriteCreated(Instance& inst) {
       queue.push_back({inst.clip.get(), inst.clip->alive, handler.code});
   // The onLoad method (a registered class's, say) is looked up when its turn comes. SWF 5
   // movies know clip events only.
-  if (movie_.version >= 6 && queue.size() < movie_.limits.maxQueuedActions) {
+  if (own.version >= 6 && queue.size() < movie_.limits.maxQueuedActions) {
     PendingAction a{inst.clip.get(), inst.clip->alive, {}};
     a.method = "onLoad";
     queue.push_back(a);
@@ -325,6 +333,19 @@ void ActionRunner::loadFinished(uint64_t id, const LoadResponse& response) {
   runEarly();
   vm_->loadFinished(id, response);
   drainQueue();
+  if (!vm_->loadInits.empty()) {
+    vm_->loadInitsDue();
+    drainQueue();
+  }
+}
+
+void ActionRunner::contentLoaded(Clip& clip) {
+  const Movie& m = engine_.movieOf(clip);
+  if (&m == &movie_) return;
+  // Init actions of the loaded movie's first frame; the main movie's wait for their frames.
+  for (const InitAction& a : m.initActions)
+    if (a.frame == 0 && inits_.size() < movie_.limits.maxQueuedActions)
+      inits_.push_back({&clip, clip.alive, a.actions});
 }
 
 void ActionRunner::syncFields() { avm1::syncTextVariables(*vm_); }

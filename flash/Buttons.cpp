@@ -22,7 +22,9 @@ void pickIn(const Movie& movie, Clip& clip, const Matrix& m, PointF p, ButtonRef
     if (!inst->place.visible || inst->place.clipDepth) continue;
     Matrix world = m * inst->place.matrix;
     if (const ButtonChar* b = asButton(*inst)) {
-      if (buttonContains(movie, *b, world, p)) best = refTo(*inst);
+      // A button's hit shapes are characters of the movie it belongs to.
+      const Movie& own = clip.movie ? *clip.movie : movie;
+      if (buttonContains(own, *b, world, p)) best = refTo(*inst);
     } else if (inst->clip && inst->clip->timeline) {
       pickIn(movie, *inst->clip, world, p, best);
     }

@@ -160,7 +160,7 @@ void TimelineEngine::tick(Clip& root, bool advanceRoot) {
 std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, Clip& parent,
                                                  const Character* given, bool byScript) {
   const int nesting = parent.nesting + 1;
-  const Character* ch = given ? given : movie_.find(p.characterId);
+  const Character* ch = given ? given : movieOf(parent).find(p.characterId);
   if (!ch) {
     warnOnce("character " + std::to_string(p.characterId) + " is not defined; not placed");
     return nullptr;
@@ -185,6 +185,7 @@ std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, 
   // Edit fields get a clip too (with no timeline): scripts reach them by name as objects.
   if (ch->kind == CharKind::Sprite || ch->kind == CharKind::Button || ch->kind == CharKind::EditText) {
     inst->clip = std::make_unique<Clip>();
+    inst->clip->movie = parent.movie;
     inst->clip->parent = &parent;
     inst->clip->nesting = nesting;
     inst->clip->serial = ++serial_;
@@ -254,7 +255,7 @@ void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c) {
   Instance* cur = it != clip.list.end() ? it->second.get() : nullptr;
   Placement next;
   bool fresh = false;
-  if (!nextPlacement(movie_, cur ? &cur->place : nullptr, c, next, fresh)) return;
+  if (!nextPlacement(movieOf(clip), cur ? &cur->place : nullptr, c, next, fresh)) return;
   if (!fresh) {
     cur->place = next;
     return;
@@ -301,6 +302,7 @@ void TimelineEngine::rebuild(Clip& clip, int target) {
   // playing where it was); everything else is removed or made anew.
   std::map<int, Placement> ghost;
   const Timeline& tl = *clip.timeline;
+  const Movie& movie = movieOf(clip);
   for (int f = 0; f <= target; ++f) {
     for (const ControlCmd& cmd : tl.frames[f].commands) {
       if (!spend()) break;
@@ -308,9 +310,9 @@ void TimelineEngine::rebuild(Clip& clip, int target) {
         auto it = ghost.find(p->depth);
         Placement next;
         bool fresh;
-        if (!nextPlacement(movie_, it != ghost.end() ? &it->second : nullptr, *p, next, fresh))
+        if (!nextPlacement(movie, it != ghost.end() ? &it->second : nullptr, *p, next, fresh))
           continue;
-        if (fresh && !movie_.find(next.characterId)) {
+        if (fresh && !movie.find(next.characterId)) {
           ghost.erase(p->depth);
           continue;
         }
@@ -359,6 +361,27 @@ Instance* TimelineEngine::placeByScript(Clip& parent, int depth, const Character
   parent.list[depth] = std::move(inst);
   if (onScriptPlaced && raw->clip && raw->clip->timeline) onScriptPlaced(*raw);
   return raw;
+}
+
+void TimelineEngine::clearContent(Clip& clip) {
+  std::vector<int> depths;
+  for (auto& [depth, inst] : clip.list)
+    if (!inst->unloading) depths.push_back(depth);
+  for (int depth : depths)
+    if (auto it = clip.list.find(depth); it != clip.list.end()) discard(clip, it);
+  clip.drawing.reset();
+  clip.timeline = &emptySprite_.timeline;
+  clip.frame = 0;
+}
+
+void TimelineEngine::replaceContent(Clip& clip, std::shared_ptr<const Movie> movie) {
+  if (!movie || movie->root.frames.empty()) return clearContent(clip);
+  clearContent(clip);
+  clip.movie = std::move(movie);
+  clip.timeline = &clip.movie->root;
+  clip.frame = 0;
+  clip.playing = true;
+  executeFrame(clip, 0, true);
 }
 
 bool TimelineEngine::removeAt(Clip& parent, int depth) {

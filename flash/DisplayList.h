@@ -70,6 +70,10 @@ using DisplayList = std::map<int, std::unique_ptr<Instance>>;
 // A timeline being played: the root movie or a sprite instance. Buttons use a Clip with no
 // timeline to hold their state's children.
 struct Clip {
+  // The movie whose characters this clip's timeline places, when it is not the player's
+  // own: a movie loaded into the clip (and every clip inside it) holds it here, so it lives
+  // as long as something shows it. Declared first: it goes last, after the list.
+  std::shared_ptr<const Movie> movie;
   const Timeline* timeline = nullptr;
   int frame = 0;
   bool playing = true;
@@ -123,6 +127,14 @@ class TimelineEngine {
   // Shows a button instance in another state (1 up, 2 over, 4 down): its children become
   // that state's records; a child on the same depth with the same character is kept.
   void showButtonState(Instance& button, uint8_t state);
+  // A loaded movie takes the place of `clip`'s content: its children leave (with their
+  // unload events), and the clip plays `movie`'s timeline from its first frame. The clip
+  // itself (name, depth, transform, script object) stays.
+  void replaceContent(Clip& clip, std::shared_ptr<const Movie> movie);
+  // Takes everything out of `clip`, as unloadMovie does: an empty clip of one frame.
+  void clearContent(Clip& clip);
+  // The movie whose characters `clip` uses.
+  const Movie& movieOf(const Clip& clip) const { return clip.movie ? *clip.movie : movie_; }
   // Starts a fresh work budget (each tick, start and input event gets one).
   void beginWork();
 

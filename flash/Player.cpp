@@ -25,7 +25,11 @@ struct Player::Impl : ActionHost {
   Hosts hosts;
   Limits limits;
   std::vector<std::string> warnings;
-  std::unique_ptr<Movie> movie;
+  std::shared_ptr<Movie> movie;
+  std::string url;  // where the movie came from (_url), as the host said
+  // Movies and pictures scripts loaded into clips, held by the clips that show them: once
+  // one is gone, caches keyed by its characters' addresses are dropped.
+  std::vector<std::weak_ptr<const Movie>> loaded;
   // Order matters: the engine (which counts live instances) outlives the root's list.
   std::unique_ptr<TimelineEngine> engine;
   std::unique_ptr<Clip> root;
@@ -100,6 +104,7 @@ struct Player::Impl : ActionHost {
     root.reset();
     engine.reset();
     movie.reset();
+    loaded.clear();
     renderCache = RenderCache{};
     renderCache.deviceFonts = devices.get();
     playing = false;
@@ -143,7 +148,8 @@ struct Player::Impl : ActionHost {
     if (sound) {
       sound->rootAt(root->frame, playing);
       for (const PendingFrameTags& t : tags)
-        if (!t.alive.expired())
+        // The sound engine knows the main movie's sounds only: loaded movies play silent.
+        if (!t.alive.expired() && (!t.clip->movie || t.clip->movie == movie))
           sound->frameReached(*t.clip, t.frame, *t.tags, t.clip == root.get());
     }
     tags.clear();
@@ -303,7 +309,30 @@ struct Player::Impl : ActionHost {
     runPending();
   }
 
+  // Drops what caches hold of loaded movies that are gone (their addresses may be reused).
+  void forgetUnloaded() {
+    size_t before = loaded.size();
+    std::erase_if(loaded, [](const std::weak_ptr<const Movie>& m) { return m.expired(); });
+    if (loaded.size() == before) return;
+    renderCache.glyphs.clear();
+    renderCache.borders.clear();
+  }
+
   // ---- ActionHost
+  std::shared_ptr<const Movie> readLoaded(std::span<const uint8_t> data, const std::string& from,
+                                          std::string& error) override {
+    forgetUnloaded();
+    LoadOptions opts;
+    opts.limits = limits;
+    opts.images = hosts.images;
+    std::vector<std::string> w;
+    std::shared_ptr<Movie> m = loadContent(data, opts, movie ? movie->version : 8, w, error);
+    for (size_t i = 0; i < w.size() && i < 20; ++i) addWarning(from.substr(0, 200) + ": " + w[i]);
+    if (!m) return nullptr;
+    m->url = from;
+    loaded.push_back(m);
+    return m;
+  }
   uint64_t startLoad(const std::string& url, LoadRequest request) override {
     constexpr size_t kMaxOutstanding = 256;
     const uint64_t id = ++nextLoadId;
@@ -372,6 +401,10 @@ Player::~Player() {
 }
 
 void Player::setLimits(const Limits& limits) { impl_->limits = limits; }
+void Player::setUrl(const std::string& url) {
+  impl_->url = url;
+  if (impl_->movie) impl_->movie->url = url;
+}
 
 bool Player::load(std::span<const uint8_t> bytes, std::string* error) {
   impl_->reset();
@@ -385,6 +418,7 @@ bool Player::load(std::span<const uint8_t> bytes, std::string* error) {
     return false;
   }
   impl_->movie = std::move(movie);
+  impl_->movie->url = impl_->url;
   Impl* impl = impl_.get();
   impl->engine = std::make_unique<TimelineEngine>(
       *impl->movie, [impl](const std::string& w) { impl->addWarning(w); });
@@ -453,6 +487,7 @@ void Player::Tick() {
     impl_->runPending();
     impl_->actions->endTick();
     impl_->deliverLoads();
+    impl_->forgetUnloaded();
   }
   if (steps > 0) impl_->refreshMouse();
 }

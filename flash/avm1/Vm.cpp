@@ -159,6 +159,10 @@ void Vm::collect() {
     markValue(l.target, work);
     markValue(l.owner, work);
   }
+  for (const LoadInit& l : loadInits) {
+    markValue(l.target, work);
+    markValue(l.owner, work);
+  }
   for (auto& [k, v] : natives_) markValue(Value(v), work);
   while (!work.empty()) {
     Object* o = work.back();

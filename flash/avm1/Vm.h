@@ -51,6 +51,17 @@ class ScriptHost {
   }
   // The fonts the player draws device text with: scripts measure text with the same ones.
   virtual DeviceFonts* deviceFonts() { return nullptr; }
+  // A movie or image loaded into a clip, read (ActionHost::readLoaded); null when it is
+  // neither.
+  virtual std::shared_ptr<const Movie> readLoaded(std::span<const uint8_t> data,
+                                                  const std::string& url, std::string& error) {
+    (void)data;
+    (void)url;
+    error = "loading into clips is not available";
+    return nullptr;
+  }
+  // `clip` now plays a loaded movie: what the movie runs before its first frame.
+  virtual void contentLoaded(Clip& clip) { (void)clip; }
 };
 
 // A load waiting for its answer: what receives it (LoadObject.cpp).
@@ -87,6 +98,9 @@ struct Block {
 
 struct Frame {
   std::span<const uint8_t> code;
+  // Holds the file `code` lies in (a loaded movie may be unloaded while its code runs or
+  // its functions live on).
+  std::shared_ptr<const void> keep;
   size_t pc = 0;
   ScopePtr scope;
   Value thisVal;
@@ -184,6 +198,8 @@ class Vm {
   Clip& root() { return root_; }
   TimelineEngine& engine() { return engine_; }
   const Movie& movie() const { return movie_; }
+  // The movie `clip` belongs to: the player's own, or one loaded into it or a parent.
+  const Movie& movieOf(const Clip& clip) const;
   ScriptHost& host() { return host_; }
   Frame* currentFrame() { return frames_.empty() ? nullptr : frames_.back(); }
 
@@ -253,6 +269,13 @@ class Vm {
   std::map<uint64_t, PendingLoad> loads;
   // A load's answer, between frames (LoadObject.cpp).
   void loadFinished(uint64_t id, const LoadResponse& response);
+  // MovieClipLoaders waiting to hear that their clip ran its first frame (onLoadInit).
+  struct LoadInit {
+    Value owner, target;
+    std::weak_ptr<const bool> alive;
+  };
+  std::vector<LoadInit> loadInits;
+  void loadInitsDue();
 
   // The interpreter (Interpreter.cpp and Ops*.cpp).
   Value execute(Frame& f);
@@ -294,6 +317,16 @@ class Vm {
   void mark(Object* o, std::vector<Object*>& work);
   void markValue(const Value& v, std::vector<Object*>& work);
   void markScope(const ScopePtr& s, std::vector<Object*>& work);
+
+  // Sets the version rules for the code about to run, and puts the caller's back after.
+  struct VersionScope {
+    VersionScope(int& at, int v) : at_(at), was_(at) { at_ = v; }
+    ~VersionScope() { at_ = was_; }
+    VersionScope(const VersionScope&) = delete;
+    VersionScope& operator=(const VersionScope&) = delete;
+    int& at_;
+    int was_;
+  };
 
   ScriptHost& host_;
   const Movie& movie_;

@@ -275,6 +275,18 @@ Value mcLoadMovie(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   return {};
 }
 
+// The content a clip shows leaves it: an empty clip keeps its place, name and transform.
+void unloadInto(Vm& vm, Clip& clip) {
+  if (!clip.timeline) return;
+  vm.engine().clearContent(clip);
+  clip.movie.reset();
+}
+
+Value mcUnloadMovie(Vm& vm, const Value& self, std::vector<Value>&, Object*) {
+  if (Clip* c = vm.toClip(self)) unloadInto(vm, *c);
+  return {};
+}
+
 // ---- MovieClipLoader
 
 Value mclCtor(Vm& vm, const Value& self, std::vector<Value>&, Object*) {
@@ -300,7 +312,10 @@ Value mclLoadClip(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
 }
 
 Value mclUnloadClip(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
-  return Value(a.size() >= 1 && loadTarget(vm, vm.currentFrame(), a[0]) != nullptr);
+  Clip* c = a.size() >= 1 ? loadTarget(vm, vm.currentFrame(), a[0]) : nullptr;
+  if (!c) return Value(false);
+  unloadInto(vm, *c);
+  return Value(true);
 }
 
 Value mclGetProgress(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
@@ -356,6 +371,7 @@ void installLoading(Vm& vm) {
 
   vm.defineNative(vm.clipProto, "loadVariables", mcLoadVariables);
   vm.defineNative(vm.clipProto, "loadMovie", mcLoadMovie);
+  vm.defineNative(vm.clipProto, "unloadMovie", mcUnloadMovie);
 
   Object* mproto = vm.newObject();
   Object* mctor = vm.newNative(mclCtor);
@@ -380,14 +396,76 @@ bool getUrlLoads(Vm& vm, Frame& f, const std::string& url, const Value& target, 
   }
   std::string t = target.isString() ? target.s : vm.toString(target);
   if (!(flags & 0x40) && levelOf(t) < 0) return false;  // a page for the host
-  if (url.empty()) {
-    vm.warnOnce("unloadMovie is not available");
+  Clip* c = loadTarget(vm, &f, target);
+  if (url.empty()) {  // unloadMovie
+    if (c) unloadInto(vm, *c);
     return true;
   }
-  Clip* c = loadTarget(vm, &f, target);
   if (!c && levelOf(t) < 0) return true;
   startMovieLoad(vm, c ? Value(vm.clipObject(*c)) : Value(t), url, nullptr);
   return true;
+}
+
+const Movie& Vm::movieOf(const Clip& clip) const { return engine_.movieOf(clip); }
+
+namespace {
+
+// `url` as seen from a movie at `base`: relative ones replace the base's last part.
+std::string absoluteUrl(const std::string& base, const std::string& url) {
+  size_t colon = url.find(':'), slash = url.find('/');
+  if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) return url;
+  size_t cut = base.find_first_of("?#");
+  std::string dir = base.substr(0, cut);
+  size_t last = dir.rfind('/');
+  if (last == std::string::npos) return url;
+  return dir.substr(0, last + 1) + url;
+}
+
+void movieArrived(Vm& vm, const PendingLoad& p, const LoadResponse& response) {
+  const bool listening = !p.owner.isUndefined();
+  auto fail = [&](const char* error) {
+    if (listening)
+      broadcast(vm, p.owner, {Value("onLoadError"), p.target, Value(error), Value((double)response.httpStatus)});
+  };
+  Object* o = p.target.obj();
+  Clip* clip = o ? o->liveClip() : nullptr;
+  if (!response.ok())
+    return fail(response.status == LoadResponse::Status::Illegal ? "IllegalRequest" : "URLNotFound");
+  if (!clip || !clip->timeline) {
+    if (!clip && levelOf(vm.toString(p.target)) > 0)
+      vm.warnOnce("levels other than _level0 are not available: " + p.url);
+    return fail("URLNotFound");
+  }
+  std::string error;
+  const std::string url = absoluteUrl(vm.movie().url, p.url);
+  std::shared_ptr<const Movie> movie = vm.host().readLoaded(response.data, url, error);
+  if (!movie) {
+    vm.warnOnce("loaded file not shown: " + p.url.substr(0, 200) + ": " + error);
+    return fail("URLNotFound");
+  }
+  const double bytes = (double)response.data.size();
+  std::weak_ptr<const bool> alive = clip->alive;
+  vm.engine().replaceContent(*clip, movie);
+  vm.host().contentLoaded(*clip);
+  // Variables in the URL's query reach the loaded movie's timeline.
+  if (size_t q = p.url.find('?'); q != std::string::npos)
+    for (auto& [name, value] : decodeUrlVariables(p.url.substr(q + 1)))
+      if (!name.empty()) vm.set(o, name, Value(value));
+  if (!listening) return;
+  broadcast(vm, p.owner, {Value("onLoadStart"), p.target});
+  broadcast(vm, p.owner, {Value("onLoadProgress"), p.target, Value(bytes), Value(bytes)});
+  broadcast(vm, p.owner, {Value("onLoadComplete"), p.target, Value((double)response.httpStatus)});
+  // onLoadInit follows the loaded movie's first frame actions.
+  vm.loadInits.push_back({p.owner, p.target, alive});
+}
+
+}  // namespace
+
+void Vm::loadInitsDue() {
+  std::vector<LoadInit> due;
+  due.swap(loadInits);
+  for (const LoadInit& i : due)
+    if (!i.alive.expired()) broadcast(*this, i.owner, {Value("onLoadInit"), i.target});
 }
 
 void Vm::loadFinished(uint64_t id, const LoadResponse& response) {
@@ -419,16 +497,9 @@ void Vm::loadFinished(uint64_t id, const LoadResponse& response) {
         if (o->liveClip()) callMethodIfAny(o, "onData");
         break;
       }
-      case PendingLoad::Movie: {
-        const char* error = response.status == LoadResponse::Status::Illegal ? "IllegalRequest" : "URLNotFound";
-        if (response.ok()) {
-          warnOnce("loading movies and images into clips is not available: " + p.url);
-          error = "URLNotFound";
-        }
-        if (!p.owner.isUndefined())
-          broadcast(*this, p.owner, {Value("onLoadError"), p.target, Value(error), Value((double)response.httpStatus)});
+      case PendingLoad::Movie:
+        movieArrived(*this, p, response);
         break;
-      }
     }
   } catch (const ScriptThrow& t) {
     warnOnce("uncaught script exception: " + toString(t.value));

@@ -219,7 +219,7 @@ Value clipGetIndex(Vm& vm, Clip& c, int index) {
     case 11: return Value(vm.clipSlashPath(c));
     case 13: return Value(nameOf(c));
     case 14: return Value("");
-    case 15: return Value("");
+    case 15: return Value(vm.movieOf(c).url);
     case 16: return Value(1.0);
     case 17: return Value(vm.input.focusRect ? 1.0 : 0.0);
     case 18: return Value(5.0);
@@ -410,7 +410,7 @@ Value placeNew(Vm& vm, Clip& parent, int depth, const Character* ch, const std::
   if (init)
     for (auto& n : vm.enumerate(init)) vm.set(o, n, vm.get(init, n));
   // A registered class runs its constructor on the new clip.
-  for (auto& [ename, id] : vm.movie().exports) {
+  for (auto& [ename, id] : vm.movieOf(parent).exports) {
     if (!ch || id != ch->id) continue;
     auto rc = vm.registeredClasses.find(ename);
     if (rc != vm.registeredClasses.end()) vm.call(Value(rc->second), Value(o), {});
@@ -429,8 +429,10 @@ Value mcAttach(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (!c) return {};
   std::string id = vm.toString(arg(a, 0));
   const Character* ch = nullptr;
-  for (auto& [name, cid] : vm.movie().exports)
-    if (sameName(name, id, vm.caseSensitive())) ch = vm.movie().find(cid);
+  // The library is the one of the movie the clip belongs to.
+  const Movie& lib = vm.movieOf(*c);
+  for (auto& [name, cid] : lib.exports)
+    if (sameName(name, id, vm.caseSensitive())) ch = lib.find(cid);
   if (!ch || ch->kind != CharKind::Sprite) return {};
   return placeNew(vm, *c, toInt32(vm.toNumber(arg(a, 2))), ch, vm.toString(arg(a, 1)), arg(a, 3).obj());
 }
@@ -473,8 +475,10 @@ Value mcSwapDepths(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
 }
 
 Value mcGetBytes(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
-  if (!self(vm, s)) return {};
-  return Value((double)(vm.movie().body ? vm.movie().body->size() : 0));
+  Clip* c = self(vm, s);
+  if (!c) return {};
+  const Movie& m = vm.movieOf(*c);
+  return Value((double)(m.body ? m.body->size() : 0));
 }
 
 Value mcGetBounds(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
@@ -568,8 +572,9 @@ Value mcGetInstanceAtDepth(Vm& vm, const Value& s, std::vector<Value>& a, Object
 }
 
 Value mcGetSwfVersion(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
-  if (!self(vm, s)) return Value(-1.0);
-  return Value((double)vm.movie().version);
+  Clip* c = self(vm, s);
+  if (!c) return Value(-1.0);
+  return Value((double)vm.movieOf(*c).version);
 }
 
 // ---- The drawing API
