@@ -221,6 +221,7 @@ void collectClips(Clip& c, std::vector<Clip*>& out, int depth) {
 std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> ActionRunner::newestFirst() {
   std::vector<Clip*> clips;
   collectClips(root_, clips, 0);
+  for (auto& [n, level] : engine_.levels) collectClips(*level, clips, 0);
   std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> order;
   for (auto it = clips.rbegin(); it != clips.rend(); ++it) order.push_back({*it, (*it)->alive});
   return order;

@@ -138,10 +138,14 @@ void TimelineEngine::tick(Clip& root, bool advanceRoot) {
   beginWork();
   ++tick_;
   purgeUnloaded();
+  for (int n : levelsLeaving_) levels.erase(n);
+  levelsLeaving_.clear();
   // One list for the whole tree, newest clip first: a clip placed by script after its
   // sibling acts before it, and children made after their parent before the parent.
   std::vector<Ticked> clips;
   collectClips(root, nullptr, clips, 0);
+  // Levels play on their own (the player's root alone waits for `advanceRoot`).
+  for (auto& [n, level] : levels) collectClips(*level, nullptr, clips, 0);
   std::stable_sort(clips.begin(), clips.end(),
                    [](const Ticked& a, const Ticked& b) { return a.clip->serial > b.clip->serial; });
   for (const Ticked& t : clips) {
@@ -150,7 +154,7 @@ void TimelineEngine::tick(Clip& root, bool advanceRoot) {
     if (onFrameStart) onFrameStart(*t.clip);
     if (t.alive.expired()) continue;
     if (!t.inst) {
-      if (advanceRoot) advance(*t.clip);
+      if (advanceRoot || t.clip != &root) advance(*t.clip);
     } else if (!t.inst->unloading && t.inst->bornTick < tick_) {
       advance(*t.clip);
     }
@@ -361,6 +365,26 @@ Instance* TimelineEngine::placeByScript(Clip& parent, int depth, const Character
   parent.list[depth] = std::move(inst);
   if (onScriptPlaced && raw->clip && raw->clip->timeline) onScriptPlaced(*raw);
   return raw;
+}
+
+Clip& TimelineEngine::makeLevel(int n) {
+  auto& slot = levels[n];
+  if (!slot) {
+    slot = std::make_unique<Clip>();
+    slot->level = n;
+    slot->serial = ++serial_;
+    slot->timeline = &emptySprite_.timeline;
+  }
+  std::erase(levelsLeaving_, n);
+  return *slot;
+}
+
+void TimelineEngine::unloadLevel(int n) {
+  Clip* c = level(n);
+  if (!c) return;
+  clearContent(*c);
+  if (std::find(levelsLeaving_.begin(), levelsLeaving_.end(), n) == levelsLeaving_.end())
+    levelsLeaving_.push_back(n);
 }
 
 void TimelineEngine::clearContent(Clip& clip) {

@@ -79,6 +79,7 @@ struct Clip {
   bool playing = true;
   DisplayList list;
   Clip* parent = nullptr;  // the clip whose list holds this one; null for the root
+  int level = 0;           // a root: the _level it is (0 the player's own movie)
   int nesting = 0;         // depth in the display tree (root 0)
   // Creation order over the whole movie (root 0): each frame, clips act newest first.
   uint64_t serial = 0;
@@ -133,6 +134,17 @@ class TimelineEngine {
   void replaceContent(Clip& clip, std::shared_ptr<const Movie> movie);
   // Takes everything out of `clip`, as unloadMovie does: an empty clip of one frame.
   void clearContent(Clip& clip);
+  // Roots of movies loaded into levels above 0, by level. A level being unloaded leaves at
+  // the next tick.
+  std::map<int, std::unique_ptr<Clip>> levels;
+  Clip* level(int n) {
+    auto it = levels.find(n);
+    return it == levels.end() ? nullptr : it->second.get();
+  }
+  // The root of level `n` (> 0), made empty when it does not exist yet.
+  Clip& makeLevel(int n);
+  // Level `n` leaves at the next tick.
+  void unloadLevel(int n);
   // The movie whose characters `clip` uses.
   const Movie& movieOf(const Clip& clip) const { return clip.movie ? *clip.movie : movie_; }
   // Starts a fresh work budget (each tick, start and input event gets one).
@@ -201,6 +213,7 @@ class TimelineEngine {
     int depth;
   };
   std::vector<Unloading> unloading_;
+  std::vector<int> levelsLeaving_;
 };
 
 // Readable dump of a display list, `levels` deep (1 = this list only), for tests and

@@ -280,7 +280,7 @@ struct Player::Impl : ActionHost {
     if (movie) {
       DrawRecorder recorder(pending.ops, raster::IRect{0, 0, width, height}, shapeBounds);
       DisplayRenderer renderer(*movie, renderCache, recorder);
-      renderer.renderRoot(*root, viewMatrix(movie->stage, width, height, view.zoomPercent));
+      drawLevels(renderer, viewMatrix(movie->stage, width, height, view.zoomPercent));
     }
     return pending;
   }
@@ -307,6 +307,12 @@ struct Player::Impl : ActionHost {
       actions->loadFinished(id, response);
     }
     runPending();
+  }
+
+  // The root, then the movies loaded into levels above it.
+  void drawLevels(DisplayRenderer& renderer, const Matrix& m) const {
+    renderer.renderRoot(*root, m);
+    for (auto& [n, level] : engine->levels) renderer.renderRoot(*level, m);
   }
 
   // Drops what caches hold of loaded movies that are gone (their addresses may be reused).
@@ -516,7 +522,7 @@ void Player::Render(Surface target, const View& view, PixelRect clip) const {
     CanvasSink sink(canvas);
     DisplayRenderer renderer(*d.movie, d.renderCache, sink);
     Matrix vm = viewMatrix(d.movie->stage, target.width, target.height, view.zoomPercent);
-    renderer.renderRoot(*d.root, vm);
+    d.drawLevels(renderer, vm);
     return;
   }
   // The walk fills caches, so it runs here once; what it drew is replayed onto parts.
@@ -524,7 +530,7 @@ void Player::Render(Surface target, const View& view, PixelRect clip) const {
   {
     DisplayRenderer renderer(*d.movie, d.renderCache, d.drawList);
     Matrix vm = viewMatrix(d.movie->stage, target.width, target.height, view.zoomPercent);
-    renderer.renderRoot(*d.root, vm);
+    d.drawLevels(renderer, vm);
   }
   if (d.drawList.filtered()) {
     // Filters read around what they filter: draw the frame whole, then take the clip.

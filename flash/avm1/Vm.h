@@ -196,6 +196,13 @@ class Vm {
   void defineLocal(Frame& f, const std::string& name, const Value& v);
   void setTarget(Frame& f, Object* target);
   Clip& root() { return root_; }
+  // _levelN: null when nothing is loaded there.
+  Clip* levelClip(int n);
+  // What _root means to code on `from`'s timeline: the root of its level, or the nearest
+  // loaded movie above it that locks its root (_lockroot).
+  Clip& rootFor(Clip* from);
+  // "_level<digits>" (any case): its number; -1 for any other name.
+  static int levelNumber(const std::string& name);
   TimelineEngine& engine() { return engine_; }
   const Movie& movie() const { return movie_; }
   // The movie `clip` belongs to: the player's own, or one loaded into it or a parent.

@@ -213,7 +213,7 @@ Clip* loadTarget(Vm& vm, Frame* f, const Value& target) {
   if (Clip* c = vm.toClip(target)) return c;
   if (target.isNumber()) {
     double n = target.n;
-    return n == 0 ? &vm.root() : nullptr;  // only _level0 exists
+    return n >= 0 && n < 1e6 ? vm.levelClip((int)n) : nullptr;
   }
   std::string path = vm.toString(target);
   if (path.empty()) return nullptr;
@@ -278,6 +278,7 @@ Value mcLoadMovie(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
 // The content a clip shows leaves it: an empty clip keeps its place, name and transform.
 void unloadInto(Vm& vm, Clip& clip) {
   if (!clip.timeline) return;
+  if (!clip.parent && clip.level > 0) return vm.engine().unloadLevel(clip.level);
   vm.engine().clearContent(clip);
   clip.movie.reset();
 }
@@ -302,7 +303,11 @@ Value mclLoadClip(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   Object* o = self.obj();
   if (!o || a.size() < 2) return Value(false);
   Value target = a[1];
-  if (!vm.toClip(target) && !target.isNumber()) {
+  if (target.isNumber()) {
+    if (!(target.n >= 0 && target.n < 1e6)) return Value(false);
+    Clip* level = vm.levelClip((int)target.n);
+    target = level ? Value(vm.clipObject(*level)) : Value("_level" + std::to_string((int)target.n));
+  } else if (!vm.toClip(target)) {
     Clip* c = loadTarget(vm, vm.currentFrame(), target);
     if (!c && levelOf(vm.toString(target)) < 0) return Value(false);
     if (c) target = Value(vm.clipObject(*c));
@@ -408,6 +413,33 @@ bool getUrlLoads(Vm& vm, Frame& f, const std::string& url, const Value& target, 
 
 const Movie& Vm::movieOf(const Clip& clip) const { return engine_.movieOf(clip); }
 
+Clip* Vm::levelClip(int n) { return n == 0 ? &root_ : n > 0 ? engine_.level(n) : nullptr; }
+
+int Vm::levelNumber(const std::string& name) {
+  if (name.size() <= 6 || name.size() > 16 || !sameName(name.substr(0, 6), "_level", false)) return -1;
+  int n = 0;
+  for (size_t i = 6; i < name.size(); ++i) {
+    if (!std::isdigit((unsigned char)name[i])) return -1;
+    n = n * 10 + (name[i] - '0');
+    if (n > 1000000) return -1;
+  }
+  return n;
+}
+
+Clip& Vm::rootFor(Clip* from) {
+  if (!from) return root_;
+  Clip* c = from;
+  for (int guard = 0; guard < 256; ++guard) {
+    // The root of a loaded movie (its parent shows another movie) may lock _root.
+    if (c->parent && c->movie && c->movie != c->parent->movie) {
+      if (Object* o = clipObject(*c); o && toBool(get(o, "_lockroot"))) return *c;
+    }
+    if (!c->parent) return *c;
+    c = c->parent;
+  }
+  return root_;
+}
+
 namespace {
 
 // `url` as seen from a movie at `base`: relative ones replace the base's last part.
@@ -431,11 +463,9 @@ void movieArrived(Vm& vm, const PendingLoad& p, const LoadResponse& response) {
   Clip* clip = o ? o->liveClip() : nullptr;
   if (!response.ok())
     return fail(response.status == LoadResponse::Status::Illegal ? "IllegalRequest" : "URLNotFound");
-  if (!clip || !clip->timeline) {
-    if (!clip && levelOf(vm.toString(p.target)) > 0)
-      vm.warnOnce("levels other than _level0 are not available: " + p.url);
-    return fail("URLNotFound");
-  }
+  int level = o ? -1 : levelOf(vm.toString(p.target));
+  if (level >= 0) clip = vm.levelClip(level);
+  if ((o && !clip) || (!o && level < 0) || (clip && !clip->timeline)) return fail("URLNotFound");
   std::string error;
   const std::string url = absoluteUrl(vm.movie().url, p.url);
   std::shared_ptr<const Movie> movie = vm.host().readLoaded(response.data, url, error);
@@ -444,19 +474,23 @@ void movieArrived(Vm& vm, const PendingLoad& p, const LoadResponse& response) {
     return fail("URLNotFound");
   }
   const double bytes = (double)response.data.size();
+  if (!clip) clip = &vm.engine().makeLevel(level);
+  o = vm.clipObject(*clip);
+  Value target = p.target.isObject() ? p.target : Value(o);
   std::weak_ptr<const bool> alive = clip->alive;
   vm.engine().replaceContent(*clip, movie);
+  vm.host().setPlaying(*clip, true);
   vm.host().contentLoaded(*clip);
   // Variables in the URL's query reach the loaded movie's timeline.
   if (size_t q = p.url.find('?'); q != std::string::npos)
     for (auto& [name, value] : decodeUrlVariables(p.url.substr(q + 1)))
       if (!name.empty()) vm.set(o, name, Value(value));
   if (!listening) return;
-  broadcast(vm, p.owner, {Value("onLoadStart"), p.target});
-  broadcast(vm, p.owner, {Value("onLoadProgress"), p.target, Value(bytes), Value(bytes)});
-  broadcast(vm, p.owner, {Value("onLoadComplete"), p.target, Value((double)response.httpStatus)});
+  broadcast(vm, p.owner, {Value("onLoadStart"), target});
+  broadcast(vm, p.owner, {Value("onLoadProgress"), target, Value(bytes), Value(bytes)});
+  broadcast(vm, p.owner, {Value("onLoadComplete"), target, Value((double)response.httpStatus)});
   // onLoadInit follows the loaded movie's first frame actions.
-  vm.loadInits.push_back({p.owner, p.target, alive});
+  vm.loadInits.push_back({p.owner, target, alive});
 }
 
 }  // namespace

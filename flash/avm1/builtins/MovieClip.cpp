@@ -154,7 +154,9 @@ Object* Vm::clipObject(Clip& clip) {
     if (Object* tf = get(global, "TextField").obj())
       if (Object* p = get(tf, "prototype").obj()) proto = p;
   } else if (Instance* inst = instanceFor(clip); inst && inst->character) {
-    for (auto& [name, id] : movie_.exports) {
+    // The character is one of the movie of the timeline that placed it.
+    const Movie& placer = clip.parent ? movieOf(*clip.parent) : movie_;
+    for (auto& [name, id] : placer.exports) {
       if (id != inst->character->id) continue;
       auto rc = registeredClasses.find(name);
       if (rc != registeredClasses.end())
@@ -175,7 +177,7 @@ Clip* Vm::toClip(const Value& v) {
 }
 
 std::string Vm::clipPath(Clip& clip) {
-  if (!clip.parent) return "_level0";
+  if (!clip.parent) return "_level" + std::to_string(clip.level);
   std::string p = clipPath(*clip.parent);
   return p + "." + nameOf(clip);
 }
@@ -287,9 +289,14 @@ bool clipGet(Vm& vm, Object* o, const std::string& name, Value& out) {
   }
   const bool cs = vm.caseSensitive();
   if (!name.empty() && name[0] == '_') {
-    if (sameName(name, "_root", cs) || sameName(name, "_level0", cs)) {
-      out = Value(vm.clipObject(vm.root()));
+    if (sameName(name, "_root", cs)) {
+      out = Value(vm.clipObject(vm.rootFor(c)));
       return true;
+    }
+    if (int n = Vm::levelNumber(name); n >= 0) {
+      Clip* level = vm.levelClip(n);
+      out = level ? Value(vm.clipObject(*level)) : Value();
+      return level != nullptr;
     }
     if (sameName(name, "_parent", cs)) {
       out = c->parent ? Value(vm.clipObject(*c->parent)) : Value();
