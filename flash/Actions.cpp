@@ -346,7 +346,7 @@ void ActionRunner::contentLoaded(Clip& clip) {
   // Init actions of the loaded movie's first frame; the main movie's wait for their frames.
   for (const InitAction& a : m.initActions)
     if (a.frame == 0 && inits_.size() < movie_.limits.maxQueuedActions)
-      inits_.push_back({&clip, clip.alive, a.actions});
+      inits_.push_back({&clip, clip.alive, a.actions, nullptr, m.body});
 }
 
 void ActionRunner::syncFields() { avm1::syncTextVariables(*vm_); }

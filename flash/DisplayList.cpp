@@ -245,13 +245,14 @@ void TimelineEngine::showButtonState(Instance& button, uint8_t state) {
 
 void TimelineEngine::queueActions(Clip& clip, const Frame& f) {
   for (auto a : f.actions)
-    if (actions_.size() < movie_.limits.maxQueuedActions) actions_.push_back({&clip, clip.alive, a});
+    if (actions_.size() < movie_.limits.maxQueuedActions)
+      actions_.push_back({&clip, clip.alive, a, nullptr, movieOf(clip).body});
   queueFrameTags(clip, f);
 }
 
 void TimelineEngine::queueFrameTags(Clip& clip, const Frame& f) {
   if (!f.other.empty() && frameTags_.size() < movie_.limits.maxQueuedActions)
-    frameTags_.push_back({&clip, clip.alive, clip.frame, &f});
+    frameTags_.push_back({&clip, clip.alive, clip.frame, &f, clip.movie});
 }
 
 void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c) {
@@ -282,7 +283,7 @@ void TimelineEngine::executeFrame(Clip& clip, int frame, bool runActions) {
     if (!runActions) return;
     while (queued < f.actions.size() && (queued >= f.actionAt.size() || f.actionAt[queued] <= command)) {
       if (actions_.size() < movie_.limits.maxQueuedActions)
-        actions_.push_back({&clip, clip.alive, f.actions[queued]});
+        actions_.push_back({&clip, clip.alive, f.actions[queued], nullptr, movieOf(clip).body});
       ++queued;
     }
   };

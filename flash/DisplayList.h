@@ -98,12 +98,17 @@ struct Clip {
 
 // Actions a frame asks to run, in the order the timeline reached them.
 struct PendingAction {
+  PendingAction(Clip* c = nullptr, std::weak_ptr<const bool> a = {}, std::span<const uint8_t> code = {},
+                const char* m = nullptr, std::shared_ptr<const void> k = {})
+      : clip(c), alive(std::move(a)), actions(code), method(m), keep(std::move(k)) {}
   Clip* clip = nullptr;
   std::weak_ptr<const bool> alive;  // expired once the clip is gone: the actions are dropped
   std::span<const uint8_t> actions;
   // Instead of `actions`: the clip's method of this name (onUnload, onLoad, onEnterFrame),
   // looked up when its turn comes.
   const char* method = nullptr;
+  // The file `actions` lies in, held while they wait: a script may unload the movie.
+  std::shared_ptr<const void> keep;
 };
 
 // A frame reached while playing that carries other tags (sounds): the player hands these on.
@@ -112,6 +117,8 @@ struct PendingFrameTags {
   std::weak_ptr<const bool> alive;
   int frame = 0;
   const Frame* tags = nullptr;
+  // Set when the tags are a loaded movie's (held here while they wait), not the player's.
+  std::shared_ptr<const Movie> loaded;
 };
 
 class TimelineEngine {

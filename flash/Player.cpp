@@ -149,7 +149,7 @@ struct Player::Impl : ActionHost {
       sound->rootAt(root->frame, playing);
       for (const PendingFrameTags& t : tags)
         // The sound engine knows the main movie's sounds only: loaded movies play silent.
-        if (!t.alive.expired() && (!t.clip->movie || t.clip->movie == movie))
+        if (!t.alive.expired() && (!t.loaded || t.loaded == movie))
           sound->frameReached(*t.clip, t.frame, *t.tags, t.clip == root.get());
     }
     tags.clear();

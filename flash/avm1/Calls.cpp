@@ -209,7 +209,7 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
     if (fl & 0x0001) put((fl & 0x0002) ? Value() : self);
     if (fl & 0x0004) put(Value(makeArgs()));
     if (fl & 0x0010) put((fl & 0x0020) ? Value() : makeSuper());
-    if (fl & 0x0040) put(Value(clipObject(root_)));
+    if (fl & 0x0040) put(Value(clipObject(rootFor(base->liveClip()))));
     if (fl & 0x0080) {
       Clip* bc = base ? base->liveClip() : nullptr;
       if (bc && bc->parent) put(Value(clipObject(*bc->parent)));

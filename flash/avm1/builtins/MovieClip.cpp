@@ -522,7 +522,7 @@ bool clipContains(Vm& vm, Clip& c, const Matrix& world, PointF p, int depth) {
       const RectTw& b = static_cast<const EditTextChar*>(inst->character)->bounds;
       PointF q = m.inverse().apply(p);
       if (q.x >= b.xmin && q.x <= b.xmax && q.y >= b.ymin && q.y <= b.ymax) return true;
-    } else if (characterContains(vm.movie(), *inst->character, m, p, inst->place.ratio)) {
+    } else if (characterContains(vm.movieOf(c), *inst->character, m, p, inst->place.ratio)) {
       return true;
     }
   }
