@@ -318,3 +318,37 @@ TEST(ScriptLoads, MovieLoadsIntoClipWithItsOwnRulesAndLoaderEvents) {
   EXPECT_EQ(std::vector<std::string>(sink.lines.begin() + 4, sink.lines.end()),
             std::vector<std::string>(want.begin() + 4, want.end()));
 }
+
+TEST(ScriptLoads, ReloadingEveryFrameKeepsOneCopyOfTheContent) {
+  // The child: a sprite holding a rectangle, from its own dictionary (ids the parent uses
+  // for nothing).
+  swftest::MovieW child;
+  child.version = 8;
+  child.add(swftest::defineRect(7, {0, 200, 0, 200}, {255, 0, 0, 255}));
+  child.add(swftest::sprite(8, 1, {swftest::place({.depth = 1, .character = 7}), swftest::showFrame()}));
+  child.add(swftest::place({.depth = 1, .character = 8, .name = std::string("inner")}));
+  child.frame();
+  // The parent: an empty clip, loaded anew at every frame.
+  Asm load;
+  load.push({"child.swf", "mc"}).rec(0x9A, {0x40});
+  Asm code = emptyClip("mc", 1);
+  code.getVar("_root").push({"onEnterFrame"}).function("", {}, load).op(0x4F);
+  swftest::MovieW m;
+  m.version = 8;
+  m.add(swftest::tag(12, code.bytes()));
+  m.frame();
+  MapHost files;
+  files.files["child.swf"] = child.build();
+  flash::Hosts hosts;
+  hosts.loads = &files;
+  flash::Player p(hosts);
+  ASSERT_TRUE(p.load(m.build()));
+  for (int i = 0; i < 3; ++i) p.Tick();
+  const size_t settled = p.DisplayObjectCount();
+  const std::string shown = p.DisplayListForTest(4);
+  EXPECT_NE(shown.find("char=8 "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("name=inner"), std::string::npos) << shown;
+  for (int i = 0; i < 40; ++i) p.Tick();
+  EXPECT_EQ(p.DisplayObjectCount(), settled);
+  EXPECT_EQ(p.DisplayListForTest(4), shown);
+}
