@@ -485,7 +485,9 @@ void movieArrived(Vm& vm, const PendingLoad& p, const LoadResponse& response) {
   if (size_t q = p.url.find('?'); q != std::string::npos)
     for (auto& [name, value] : decodeUrlVariables(p.url.substr(q + 1)))
       if (!name.empty()) vm.set(o, name, Value(value));
-  if (!listening) return;
+  // A level that did not exist when the load began has no clip the loader could name:
+  // its listeners hear nothing of it.
+  if (!listening || !p.target.isObject()) return;
   broadcast(vm, p.owner, {Value("onLoadStart"), target});
   broadcast(vm, p.owner, {Value("onLoadProgress"), target, Value(bytes), Value(bytes)});
   broadcast(vm, p.owner, {Value("onLoadComplete"), target, Value((double)response.httpStatus)});
