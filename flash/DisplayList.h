@@ -80,6 +80,7 @@ struct Clip {
   DisplayList list;
   Clip* parent = nullptr;  // the clip whose list holds this one; null for the root
   int level = 0;           // a root: the _level it is (0 the player's own movie)
+  std::string rootName;    // a root: the _name scripts gave it (it has no placement)
   int nesting = 0;         // depth in the display tree (root 0)
   // Creation order over the whole movie (root 0): each frame, clips act newest first.
   uint64_t serial = 0;

@@ -24,7 +24,7 @@ Instance* instanceFor(Clip& c) {
 
 std::string nameOf(Clip& c) {
   Instance* i = instanceFor(c);
-  return i ? i->place.name : std::string();
+  return i ? i->place.name : c.parent ? std::string() : c.rootName;
 }
 
 int totalFrames(const Clip& c) { return c.timeline ? (int)c.timeline->frames.size() : 1; }
@@ -242,7 +242,10 @@ void clipSetIndex(Vm& vm, Clip& c, int index, const Value& v) {
     return;
   }
   Instance* inst = instanceFor(c);
-  if (!inst) return;
+  if (!inst) {
+    if (index == 13 && !c.parent) c.rootName = vm.toString(v);
+    return;
+  }
   double d = vm.toNumber(v);
   Placement& p = inst->place;
   switch (index) {
