@@ -29,6 +29,11 @@ struct ActionRunner::Adapter : avm1::ScriptHost {
   DeviceFonts* deviceFonts() override { return r.host_.deviceFonts(); }
   void highlight(Clip* target, bool now) override { r.host_.highlight(target, now); }
   SocketHost* sockets() override { return r.host_.sockets(); }
+  std::shared_ptr<const Movie> readLoaded(std::span<const uint8_t> data, const std::string& url,
+                                          std::string& error) override {
+    return r.host_.readLoaded(data, url, error);
+  }
+  void contentLoaded(Clip& clip) override { r.contentLoaded(clip); }
 };
 
 ActionRunner::ActionRunner(ActionHost& host, const Movie& movie, TimelineEngine& engine, Clip& root)
@@ -146,8 +151,11 @@ void ActionRunner::spriteCreated(Instance& inst) {
   auto& queue = engine_.pendingActions();
   Handlers h;
   h.alive = inst.clip->alive;
+  // Clip actions are the placing movie's; the clip's first frame and onLoad its own.
+  const Movie& own = engine_.movieOf(*inst.clip);
+  const Movie& placer = inst.clip->parent ? engine_.movieOf(*inst.clip->parent) : own;
   if (!inst.place.clipActions.empty())
-    h.list = avm1::parseClipActions(inst.place.clipActions, movie_.version);
+    h.list = avm1::parseClipActions(inst.place.clipActions, placer.version);
   // Initialize and construct come before load; all of them before the clip's first frame.
   // Initialize and construct outrank the actions already queued; load keeps its place.
   // A clip a script makes runs its construct handlers at once, inside that script.
@@ -165,7 +173,7 @@ void ActionRunner::spriteCreated(Instance& inst) {
       queue.push_back({inst.clip.get(), inst.clip->alive, handler.code});
   // The onLoad method (a registered class's, say) is looked up when its turn comes. SWF 5
   // movies know clip events only.
-  if (movie_.version >= 6 && queue.size() < movie_.limits.maxQueuedActions) {
+  if (own.version >= 6 && queue.size() < movie_.limits.maxQueuedActions) {
     PendingAction a{inst.clip.get(), inst.clip->alive, {}};
     a.method = "onLoad";
     queue.push_back(a);
@@ -222,6 +230,7 @@ void collectClips(Clip& c, std::vector<Clip*>& out, int depth) {
 std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> ActionRunner::newestFirst() {
   std::vector<Clip*> clips;
   collectClips(root_, clips, 0);
+  for (auto& [n, level] : engine_.levels) collectClips(*level, clips, 0);
   std::vector<std::pair<Clip*, std::weak_ptr<const bool>>> order;
   for (auto it = clips.rbegin(); it != clips.rend(); ++it) order.push_back({*it, (*it)->alive});
   return order;
@@ -395,6 +404,19 @@ void ActionRunner::loadFinished(uint64_t id, const LoadResponse& response) {
   runEarly();
   vm_->loadFinished(id, response);
   drainQueue();
+  if (!vm_->loadInits.empty()) {
+    vm_->loadInitsDue();
+    drainQueue();
+  }
+}
+
+void ActionRunner::contentLoaded(Clip& clip) {
+  const Movie& m = engine_.movieOf(clip);
+  if (&m == &movie_) return;
+  // Init actions of the loaded movie's first frame; the main movie's wait for their frames.
+  for (const InitAction& a : m.initActions)
+    if (a.frame == 0 && inits_.size() < movie_.limits.maxQueuedActions)
+      inits_.push_back({&clip, clip.alive, a.actions, nullptr, m.body});
 }
 
 void ActionRunner::syncFields() { avm1::syncTextVariables(*vm_); }

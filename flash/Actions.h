@@ -47,6 +47,15 @@ class ActionHost {
   }
   // XMLSocket connections, if the host offers any.
   virtual SocketHost* sockets() { return nullptr; }
+  // Reads a movie or image that a script loaded into a clip, as a movie of its own (an
+  // image: one frame showing it). Null, with `error` set, when the data is neither.
+  virtual std::shared_ptr<const Movie> readLoaded(std::span<const uint8_t> data,
+                                                  const std::string& url, std::string& error) {
+    (void)data;
+    (void)url;
+    error = "loading into clips is not available";
+    return nullptr;
+  }
 };
 
 class ActionRunner {
@@ -89,6 +98,9 @@ class ActionRunner {
   void callMethod(Clip& clip, const char* name);
   enum class Mouse : uint8_t { Move, Down, Up };
   void mouseEvent(Mouse kind, float stageX, float stageY);
+  // A loaded movie has just replaced `clip`'s content: its init actions for the first frame
+  // run before that frame's actions.
+  void contentLoaded(Clip& clip);
   // Tab that nothing else took: the focus moves along the tab order (back with Shift).
   void tabKey();
   // The window lost the keyboard: the focus goes to none.

@@ -23,7 +23,9 @@ void pickIn(const Movie& movie, Clip& clip, const Matrix& m, PointF p,
     if (!inst->place.visible || inst->place.clipDepth || inst->unloading) continue;
     Matrix world = m * inst->place.matrix;
     if (const ButtonChar* b = asButton(*inst)) {
-      if (buttonContains(movie, *b, world, p)) best = refTo(*inst);
+      // A button's hit shapes are characters of the movie it belongs to.
+      const Movie& own = clip.movie ? *clip.movie : movie;
+      if (buttonContains(own, *b, world, p)) best = refTo(*inst);
     } else if (inst->clip && inst->clip->timeline) {
       if (clipTakesMouse && clipTakesMouse(*inst->clip)) {
         if (liveClipContains(movie, *inst->clip, world, p)) best = refTo(*inst);

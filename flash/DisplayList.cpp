@@ -138,10 +138,14 @@ void TimelineEngine::tick(Clip& root, bool advanceRoot) {
   beginWork();
   ++tick_;
   purgeUnloaded();
+  for (int n : levelsLeaving_) levels.erase(n);
+  levelsLeaving_.clear();
   // One list for the whole tree, newest clip first: a clip placed by script after its
   // sibling acts before it, and children made after their parent before the parent.
   std::vector<Ticked> clips;
   collectClips(root, nullptr, clips, 0);
+  // Levels play on their own (the player's root alone waits for `advanceRoot`).
+  for (auto& [n, level] : levels) collectClips(*level, nullptr, clips, 0);
   std::stable_sort(clips.begin(), clips.end(),
                    [](const Ticked& a, const Ticked& b) { return a.clip->serial > b.clip->serial; });
   for (const Ticked& t : clips) {
@@ -150,7 +154,7 @@ void TimelineEngine::tick(Clip& root, bool advanceRoot) {
     if (onFrameStart) onFrameStart(*t.clip);
     if (t.alive.expired()) continue;
     if (!t.inst) {
-      if (advanceRoot) advance(*t.clip);
+      if (advanceRoot || t.clip != &root) advance(*t.clip);
     } else if (!t.inst->unloading && t.inst->bornTick < tick_) {
       advance(*t.clip);
     }
@@ -160,7 +164,7 @@ void TimelineEngine::tick(Clip& root, bool advanceRoot) {
 std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, Clip& parent,
                                                  const Character* given, bool byScript) {
   const int nesting = parent.nesting + 1;
-  const Character* ch = given ? given : movie_.find(p.characterId);
+  const Character* ch = given ? given : movieOf(parent).find(p.characterId);
   if (!ch) {
     warnOnce("character " + std::to_string(p.characterId) + " is not defined; not placed");
     return nullptr;
@@ -185,6 +189,7 @@ std::unique_ptr<Instance> TimelineEngine::create(const Placement& p, int depth, 
   // Edit fields get a clip too (with no timeline): scripts reach them by name as objects.
   if (ch->kind == CharKind::Sprite || ch->kind == CharKind::Button || ch->kind == CharKind::EditText) {
     inst->clip = std::make_unique<Clip>();
+    inst->clip->movie = parent.movie;
     inst->clip->parent = &parent;
     inst->clip->nesting = nesting;
     inst->clip->serial = ++serial_;
@@ -240,13 +245,14 @@ void TimelineEngine::showButtonState(Instance& button, uint8_t state) {
 
 void TimelineEngine::queueActions(Clip& clip, const Frame& f) {
   for (auto a : f.actions)
-    if (actions_.size() < movie_.limits.maxQueuedActions) actions_.push_back({&clip, clip.alive, a});
+    if (actions_.size() < movie_.limits.maxQueuedActions)
+      actions_.push_back({&clip, clip.alive, a, nullptr, movieOf(clip).body});
   queueFrameTags(clip, f);
 }
 
 void TimelineEngine::queueFrameTags(Clip& clip, const Frame& f) {
   if (!f.other.empty() && frameTags_.size() < movie_.limits.maxQueuedActions)
-    frameTags_.push_back({&clip, clip.alive, clip.frame, &f});
+    frameTags_.push_back({&clip, clip.alive, clip.frame, &f, clip.movie});
 }
 
 void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c) {
@@ -254,7 +260,7 @@ void TimelineEngine::applyPlace(Clip& clip, const PlaceCmd& c) {
   Instance* cur = it != clip.list.end() ? it->second.get() : nullptr;
   Placement next;
   bool fresh = false;
-  if (!nextPlacement(movie_, cur ? &cur->place : nullptr, c, next, fresh)) return;
+  if (!nextPlacement(movieOf(clip), cur ? &cur->place : nullptr, c, next, fresh)) return;
   if (!fresh) {
     cur->place = next;
     return;
@@ -277,7 +283,7 @@ void TimelineEngine::executeFrame(Clip& clip, int frame, bool runActions) {
     if (!runActions) return;
     while (queued < f.actions.size() && (queued >= f.actionAt.size() || f.actionAt[queued] <= command)) {
       if (actions_.size() < movie_.limits.maxQueuedActions)
-        actions_.push_back({&clip, clip.alive, f.actions[queued]});
+        actions_.push_back({&clip, clip.alive, f.actions[queued], nullptr, movieOf(clip).body});
       ++queued;
     }
   };
@@ -301,6 +307,7 @@ void TimelineEngine::rebuild(Clip& clip, int target) {
   // playing where it was); everything else is removed or made anew.
   std::map<int, Placement> ghost;
   const Timeline& tl = *clip.timeline;
+  const Movie& movie = movieOf(clip);
   for (int f = 0; f <= target; ++f) {
     for (const ControlCmd& cmd : tl.frames[f].commands) {
       if (!spend()) break;
@@ -308,9 +315,9 @@ void TimelineEngine::rebuild(Clip& clip, int target) {
         auto it = ghost.find(p->depth);
         Placement next;
         bool fresh;
-        if (!nextPlacement(movie_, it != ghost.end() ? &it->second : nullptr, *p, next, fresh))
+        if (!nextPlacement(movie, it != ghost.end() ? &it->second : nullptr, *p, next, fresh))
           continue;
-        if (fresh && !movie_.find(next.characterId)) {
+        if (fresh && !movie.find(next.characterId)) {
           ghost.erase(p->depth);
           continue;
         }
@@ -359,6 +366,47 @@ Instance* TimelineEngine::placeByScript(Clip& parent, int depth, const Character
   parent.list[depth] = std::move(inst);
   if (onScriptPlaced && raw->clip && raw->clip->timeline) onScriptPlaced(*raw);
   return raw;
+}
+
+Clip& TimelineEngine::makeLevel(int n) {
+  auto& slot = levels[n];
+  if (!slot) {
+    slot = std::make_unique<Clip>();
+    slot->level = n;
+    slot->serial = ++serial_;
+    slot->timeline = &emptySprite_.timeline;
+  }
+  std::erase(levelsLeaving_, n);
+  return *slot;
+}
+
+void TimelineEngine::unloadLevel(int n) {
+  Clip* c = level(n);
+  if (!c) return;
+  clearContent(*c);
+  if (std::find(levelsLeaving_.begin(), levelsLeaving_.end(), n) == levelsLeaving_.end())
+    levelsLeaving_.push_back(n);
+}
+
+void TimelineEngine::clearContent(Clip& clip) {
+  std::vector<int> depths;
+  for (auto& [depth, inst] : clip.list)
+    if (!inst->unloading) depths.push_back(depth);
+  for (int depth : depths)
+    if (auto it = clip.list.find(depth); it != clip.list.end()) discard(clip, it);
+  clip.drawing.reset();
+  clip.timeline = &emptySprite_.timeline;
+  clip.frame = 0;
+}
+
+void TimelineEngine::replaceContent(Clip& clip, std::shared_ptr<const Movie> movie) {
+  if (!movie || movie->root.frames.empty()) return clearContent(clip);
+  clearContent(clip);
+  clip.movie = std::move(movie);
+  clip.timeline = &clip.movie->root;
+  clip.frame = 0;
+  clip.playing = true;
+  executeFrame(clip, 0, true);
 }
 
 bool TimelineEngine::removeAt(Clip& parent, int depth) {

@@ -70,11 +70,17 @@ using DisplayList = std::map<int, std::unique_ptr<Instance>>;
 // A timeline being played: the root movie or a sprite instance. Buttons use a Clip with no
 // timeline to hold their state's children.
 struct Clip {
+  // The movie whose characters this clip's timeline places, when it is not the player's
+  // own: a movie loaded into the clip (and every clip inside it) holds it here, so it lives
+  // as long as something shows it. Declared first: it goes last, after the list.
+  std::shared_ptr<const Movie> movie;
   const Timeline* timeline = nullptr;
   int frame = 0;
   bool playing = true;
   DisplayList list;
   Clip* parent = nullptr;  // the clip whose list holds this one; null for the root
+  int level = 0;           // a root: the _level it is (0 the player's own movie)
+  std::string rootName;    // a root: the _name scripts gave it (it has no placement)
   int nesting = 0;         // depth in the display tree (root 0)
   // Creation order over the whole movie (root 0): each frame, clips act newest first.
   uint64_t serial = 0;
@@ -93,12 +99,17 @@ struct Clip {
 
 // Actions a frame asks to run, in the order the timeline reached them.
 struct PendingAction {
+  PendingAction(Clip* c = nullptr, std::weak_ptr<const bool> a = {}, std::span<const uint8_t> code = {},
+                const char* m = nullptr, std::shared_ptr<const void> k = {})
+      : clip(c), alive(std::move(a)), actions(code), method(m), keep(std::move(k)) {}
   Clip* clip = nullptr;
   std::weak_ptr<const bool> alive;  // expired once the clip is gone: the actions are dropped
   std::span<const uint8_t> actions;
   // Instead of `actions`: the clip's method of this name (onUnload, onLoad, onEnterFrame),
   // looked up when its turn comes.
   const char* method = nullptr;
+  // The file `actions` lies in, held while they wait: a script may unload the movie.
+  std::shared_ptr<const void> keep;
 };
 
 // A frame reached while playing that carries other tags (sounds): the player hands these on.
@@ -107,6 +118,8 @@ struct PendingFrameTags {
   std::weak_ptr<const bool> alive;
   int frame = 0;
   const Frame* tags = nullptr;
+  // Set when the tags are a loaded movie's (held here while they wait), not the player's.
+  std::shared_ptr<const Movie> loaded;
 };
 
 class TimelineEngine {
@@ -123,6 +136,25 @@ class TimelineEngine {
   // Shows a button instance in another state (1 up, 2 over, 4 down): its children become
   // that state's records; a child on the same depth with the same character is kept.
   void showButtonState(Instance& button, uint8_t state);
+  // A loaded movie takes the place of `clip`'s content: its children leave (with their
+  // unload events), and the clip plays `movie`'s timeline from its first frame. The clip
+  // itself (name, depth, transform, script object) stays.
+  void replaceContent(Clip& clip, std::shared_ptr<const Movie> movie);
+  // Takes everything out of `clip`, as unloadMovie does: an empty clip of one frame.
+  void clearContent(Clip& clip);
+  // Roots of movies loaded into levels above 0, by level. A level being unloaded leaves at
+  // the next tick.
+  std::map<int, std::unique_ptr<Clip>> levels;
+  Clip* level(int n) {
+    auto it = levels.find(n);
+    return it == levels.end() ? nullptr : it->second.get();
+  }
+  // The root of level `n` (> 0), made empty when it does not exist yet.
+  Clip& makeLevel(int n);
+  // Level `n` leaves at the next tick.
+  void unloadLevel(int n);
+  // The movie whose characters `clip` uses.
+  const Movie& movieOf(const Clip& clip) const { return clip.movie ? *clip.movie : movie_; }
   // Starts a fresh work budget (each tick, start and input event gets one).
   void beginWork();
 
@@ -192,6 +224,7 @@ class TimelineEngine {
     int depth;
   };
   std::vector<Unloading> unloading_;
+  std::vector<int> levelsLeaving_;
 };
 
 // Readable dump of a display list, `levels` deep (1 = this list only), for tests and

@@ -1,5 +1,10 @@
 #include "flash/Loader.h"
 
+#include <exception>
+#include <optional>
+
+#include "flash/GifDecoder.h"
+
 #include <algorithm>
 
 #include "flash/BitmapParser.h"
@@ -739,6 +744,63 @@ std::unique_ptr<Movie> loadMovie(std::span<const uint8_t> bytes, const LoadOptio
                       movie->root, false, 0);
   loader.reconcileFrames(movie->root);
   loader.resolveBitmaps();
+  return movie;
+}
+
+}  // namespace flash
+
+namespace flash {
+
+std::unique_ptr<Movie> loadContent(std::span<const uint8_t> bytes, const LoadOptions& options,
+                                   int imageVersion, std::vector<std::string>& warnings,
+                                   std::string& error) {
+  const bool swf = bytes.size() >= 3 && bytes[1] == 'W' && bytes[2] == 'S' &&
+                   (bytes[0] == 'F' || bytes[0] == 'C' || bytes[0] == 'Z');
+  if (swf) return loadMovie(bytes, options, warnings, error);
+  warnings.clear();
+  const bool jpeg = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+  const bool png = bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' &&
+                   bytes[3] == 'G';
+  const bool gif = isGif(bytes);
+  if (!jpeg && !png && !gif) {
+    error = "not a movie or picture";
+    return nullptr;
+  }
+  std::optional<Bitmap> picture;
+  if (gif) picture = decodeGif(bytes, options.limits);
+  // The host decodes JPEG and PNG (and GIF, where it can and the engine could not).
+  if (!picture && options.images) {
+    try {
+      picture = options.images->decodeJpeg(bytes);
+    } catch (const std::exception&) {
+      picture.reset();
+    }
+  }
+  if (!picture || picture->width <= 0 || picture->height <= 0 ||
+      picture->width > options.limits.maxBitmapSide ||
+      picture->height > options.limits.maxBitmapSide ||
+      (uint64_t)picture->width * picture->height > options.limits.maxBitmapPixelsTotal ||
+      picture->pixels.size() != (size_t)picture->width * picture->height) {
+    error = options.images || gif ? "the picture could not be decoded" : "no picture decoder";
+    return nullptr;
+  }
+  auto movie = std::make_unique<Movie>();
+  movie->limits = options.limits;
+  movie->version = imageVersion;
+  movie->stage = RectTw{0, picture->width * 20, 0, picture->height * 20};
+  movie->body = std::make_shared<std::vector<uint8_t>>(bytes.begin(), bytes.end());
+  auto bitmap = std::make_unique<BitmapChar>();
+  bitmap->id = 1;
+  bitmap->bitmap = std::make_shared<const Bitmap>(std::move(*picture));
+  movie->dictionary[1] = std::move(bitmap);
+  PlaceCmd place;
+  place.version = 2;
+  place.depth = 1;
+  place.hasCharacter = true;
+  place.characterId = 1;
+  movie->root.frames.resize(1);
+  movie->root.frames[0].commands.push_back(place);
+  movie->root.headerFrameCount = 1;
   return movie;
 }
 

@@ -22,6 +22,13 @@ struct LoadOptions {
 std::unique_ptr<Movie> loadMovie(std::span<const uint8_t> bytes, const LoadOptions& options,
                                  std::vector<std::string>& warnings, std::string& error);
 
+// What scripts load into a clip: a movie as loadMovie reads it, or a JPEG, PNG or GIF
+// picture as a movie of one frame that shows it at depth 1 (the size of the picture, the
+// version `imageVersion`). Null with `error` set for anything else or a damaged picture.
+std::unique_ptr<Movie> loadContent(std::span<const uint8_t> bytes, const LoadOptions& options,
+                                   int imageVersion, std::vector<std::string>& warnings,
+                                   std::string& error);
+
 // Individual control-tag decoders, exposed for tests.
 PlaceCmd parsePlaceObject(Reader& r, int tagVersion, int swfVersion);
 FilterList readFilterList(Reader& r);

@@ -279,6 +279,7 @@ struct Movie {
   std::map<std::string, uint16_t> exports;  // ExportAssets name -> id
   std::span<const uint8_t> jpegTables;
   Limits limits;
+  std::string url;  // where it came from, as scripts read it (_url); empty when unknown
 
   const Character* find(uint16_t id) const {
     auto it = dictionary.find(id);

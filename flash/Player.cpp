@@ -25,7 +25,11 @@ struct Player::Impl : ActionHost {
   Hosts hosts;
   Limits limits;
   std::vector<std::string> warnings;
-  std::unique_ptr<Movie> movie;
+  std::shared_ptr<Movie> movie;
+  std::string url;  // where the movie came from (_url), as the host said
+  // Movies and pictures scripts loaded into clips, held by the clips that show them: once
+  // one is gone, caches keyed by its characters' addresses are dropped.
+  std::vector<std::weak_ptr<const Movie>> loaded;
   // Order matters: the engine (which counts live instances) outlives the root's list.
   std::unique_ptr<TimelineEngine> engine;
   std::unique_ptr<Clip> root;
@@ -101,6 +105,7 @@ struct Player::Impl : ActionHost {
     root.reset();
     engine.reset();
     movie.reset();
+    loaded.clear();
     renderCache = RenderCache{};
     renderCache.deviceFonts = devices.get();
     playing = false;
@@ -144,7 +149,8 @@ struct Player::Impl : ActionHost {
     if (sound) {
       sound->rootAt(root->frame, playing);
       for (const PendingFrameTags& t : tags)
-        if (!t.alive.expired())
+        // The sound engine knows the main movie's sounds only: loaded movies play silent.
+        if (!t.alive.expired() && (!t.loaded || t.loaded == movie))
           sound->frameReached(*t.clip, t.frame, *t.tags, t.clip == root.get());
     }
     tags.clear();
@@ -327,7 +333,7 @@ struct Player::Impl : ActionHost {
     if (movie) {
       DrawRecorder recorder(pending.ops, raster::IRect{0, 0, width, height}, shapeBounds);
       DisplayRenderer renderer(*movie, renderCache, recorder);
-      renderer.renderRoot(*root, viewMatrix(movie->stage, width, height, view.zoomPercent));
+      drawLevels(renderer, viewMatrix(movie->stage, width, height, view.zoomPercent));
     }
     return pending;
   }
@@ -356,6 +362,21 @@ struct Player::Impl : ActionHost {
     runPending();
   }
 
+  // The root, then the movies loaded into levels above it.
+  void drawLevels(DisplayRenderer& renderer, const Matrix& m) const {
+    renderer.renderRoot(*root, m);
+    for (auto& [n, level] : engine->levels) renderer.renderRoot(*level, m);
+  }
+
+  // Drops what caches hold of loaded movies that are gone (their addresses may be reused).
+  void forgetUnloaded() {
+    size_t before = loaded.size();
+    std::erase_if(loaded, [](const std::weak_ptr<const Movie>& m) { return m.expired(); });
+    if (loaded.size() == before) return;
+    renderCache.glyphs.clear();
+    renderCache.borders.clear();
+  }
+
   // ---- ActionHost
   void highlight(Clip* target, bool now) override {
     if (!buttons) return;
@@ -367,6 +388,20 @@ struct Player::Impl : ActionHost {
       runButtonEvents(events);
     else
       queueButtonEvents(events);
+  }
+  std::shared_ptr<const Movie> readLoaded(std::span<const uint8_t> data, const std::string& from,
+                                          std::string& error) override {
+    forgetUnloaded();
+    LoadOptions opts;
+    opts.limits = limits;
+    opts.images = hosts.images;
+    std::vector<std::string> w;
+    std::shared_ptr<Movie> m = loadContent(data, opts, movie ? movie->version : 8, w, error);
+    for (size_t i = 0; i < w.size() && i < 20; ++i) addWarning(from.substr(0, 200) + ": " + w[i]);
+    if (!m) return nullptr;
+    m->url = from;
+    loaded.push_back(m);
+    return m;
   }
   uint64_t startLoad(const std::string& url, LoadRequest request) override {
     constexpr size_t kMaxOutstanding = 256;
@@ -437,6 +472,10 @@ Player::~Player() {
 }
 
 void Player::setLimits(const Limits& limits) { impl_->limits = limits; }
+void Player::setUrl(const std::string& url) {
+  impl_->url = url;
+  if (impl_->movie) impl_->movie->url = url;
+}
 
 bool Player::load(std::span<const uint8_t> bytes, std::string* error) {
   impl_->reset();
@@ -450,6 +489,7 @@ bool Player::load(std::span<const uint8_t> bytes, std::string* error) {
     return false;
   }
   impl_->movie = std::move(movie);
+  impl_->movie->url = impl_->url;
   Impl* impl = impl_.get();
   impl->engine = std::make_unique<TimelineEngine>(
       *impl->movie, [impl](const std::string& w) { impl->addWarning(w); });
@@ -522,6 +562,7 @@ void Player::Tick() {
     impl_->runPending();
     impl_->actions->endTick();
     impl_->deliverLoads();
+    impl_->forgetUnloaded();
   }
   if (steps > 0) impl_->refreshMouse();
 }
@@ -550,7 +591,7 @@ void Player::Render(Surface target, const View& view, PixelRect clip) const {
     CanvasSink sink(canvas);
     DisplayRenderer renderer(*d.movie, d.renderCache, sink);
     Matrix vm = viewMatrix(d.movie->stage, target.width, target.height, view.zoomPercent);
-    renderer.renderRoot(*d.root, vm);
+    d.drawLevels(renderer, vm);
     return;
   }
   // The walk fills caches, so it runs here once; what it drew is replayed onto parts.
@@ -558,7 +599,7 @@ void Player::Render(Surface target, const View& view, PixelRect clip) const {
   {
     DisplayRenderer renderer(*d.movie, d.renderCache, d.drawList);
     Matrix vm = viewMatrix(d.movie->stage, target.width, target.height, view.zoomPercent);
-    renderer.renderRoot(*d.root, vm);
+    d.drawLevels(renderer, vm);
   }
   if (d.drawList.filtered()) {
     // Filters read around what they filter: draw the frame whole, then take the clip.

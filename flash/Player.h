@@ -198,6 +198,11 @@ class Player {
   bool CharInput(uint32_t ch);
   Cursor CursorShape() const;   // Hand over a button the mouse could press
 
+  // Where the movie comes from, as scripts read it (_url) and as relative URLs of the
+  // movies it loads resolve against (they still load through Hosts::loads by their own
+  // relative path).
+  void setUrl(const std::string& url);
+
   // Resource budget for the next load() (defaults suit real movies; tests lower them).
   void setLimits(const Limits& limits);
 

@@ -134,9 +134,12 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
   plainCallNext_ = false;
   const CallLevel level = enterCall();
   const FunctionCode& code = *fn->code;
+  // A function keeps the rules of the movie that defined it, whoever calls it.
+  const VersionScope rules(version_, std::max(code.version, 5));
   Frame f;
   f.constructing = constructing;
   f.code = code.body;
+  f.keep = code.keep;
   f.pool = code.pool;
   f.version = code.version;
   f.thisVal = self;
@@ -206,7 +209,7 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
     if (fl & 0x0001) put((fl & 0x0002) ? Value() : self);
     if (fl & 0x0004) put(Value(makeArgs()));
     if (fl & 0x0010) put((fl & 0x0020) ? Value() : makeSuper());
-    if (fl & 0x0040) put(Value(clipObject(root_)));
+    if (fl & 0x0040) put(Value(clipObject(rootFor(base->liveClip()))));
     if (fl & 0x0080) {
       Clip* bc = base ? base->liveClip() : nullptr;
       if (bc && bc->parent) put(Value(clipObject(*bc->parent)));
@@ -255,8 +258,12 @@ void Vm::callMethodIfAny(Object* obj, const std::string& name, std::vector<Value
 void Vm::runActions(std::span<const uint8_t> code, Clip& clip) {
   if (halted_ || clip.alive == nullptr) return;
   danglingThrow_ = false;
+  // Each movie's code runs by its own file version's rules (a loaded SWF 5 movie in a
+  // SWF 8 one stays SWF 5).
+  const VersionScope rules(version_, std::max(engine_.movieOf(clip).version, 4));
   Frame f;
   f.code = code;
+  f.keep = engine_.movieOf(clip).body;
   f.pool = pool;
   f.version = version_;
   Object* self = clipObject(clip);

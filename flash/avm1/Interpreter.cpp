@@ -214,6 +214,7 @@ void Vm::step(Frame& f) {
         size_t size = r.u16();
         size = std::min(size, f.code.size() - next);
         code->body = f.code.subspan(next, size);
+        code->keep = f.keep;
         code->pool = f.pool;
         // Functions are SWF 5 code even in an SWF 4 movie (the op itself is SWF 5's).
         code->version = std::max(f.version, 5);

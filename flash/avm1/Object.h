@@ -76,6 +76,7 @@ struct FunctionCode {
   uint8_t registerCount = 0;
   uint16_t flags = 0;  // DefineFunction2 preload/suppress bits
   std::span<const uint8_t> body;
+  std::shared_ptr<const void> keep;  // the file `body` lies in
   std::shared_ptr<const Pool> pool;
   int version = 5;
 };

@@ -222,6 +222,7 @@ bool Vm::opsTimeline(uint8_t op, Frame& f, std::span<const uint8_t> operands) {
       for (auto code : on->timeline->frames[frame].actions) {
         Frame sub;
         sub.code = code;
+        sub.keep = movieOf(*on).body;
         sub.pool = f.pool;
         sub.version = f.version;
         Object* o = clipObject(*on);

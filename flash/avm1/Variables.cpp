@@ -34,8 +34,8 @@ bool splitVariable(const std::string& name, int version, std::string& path, std:
 }  // namespace
 
 Value Vm::resolvePathValue(Frame& f, Object* start, const std::string& path) {
-  Object* rootObj = clipObject(root_);
-  if (!start) start = rootObj;
+  if (!start) start = clipObject(root_);
+  Object* rootObj = clipObject(rootFor(start->liveClip()));
   Value cur(start);
   if (path.empty()) return cur;
   const bool dots = f.version >= 5;
@@ -119,7 +119,11 @@ Value Vm::getVariable(Frame& f, const std::string& name, Object** holder) {
         return get(n->obj, name);
       }
   }
-  if (sameName(name, "_root", cs) || sameName(name, "_level0", cs)) return Value(clipObject(root_));
+  if (sameName(name, "_root", cs)) return Value(clipObject(rootFor(f.base ? f.base->liveClip() : nullptr)));
+  if (int n = levelNumber(name); n >= 0) {
+    Clip* level = levelClip(n);
+    return level ? Value(clipObject(*level)) : Value();
+  }
   return {};
 }
 

@@ -160,6 +160,10 @@ void Vm::collect() {
     markValue(l.owner, work);
   }
   for (const OpenSocket& s : sockets) markValue(s.socket, work);
+  for (const LoadInit& l : loadInits) {
+    markValue(l.target, work);
+    markValue(l.owner, work);
+  }
   for (auto& [k, v] : natives_) markValue(Value(v), work);
   while (!work.empty()) {
     Object* o = work.back();

@@ -60,6 +60,17 @@ class ScriptHost {
   }
   // XMLSocket connections; null: connects fail.
   virtual SocketHost* sockets() { return nullptr; }
+  // A movie or image loaded into a clip, read (ActionHost::readLoaded); null when it is
+  // neither.
+  virtual std::shared_ptr<const Movie> readLoaded(std::span<const uint8_t> data,
+                                                  const std::string& url, std::string& error) {
+    (void)data;
+    (void)url;
+    error = "loading into clips is not available";
+    return nullptr;
+  }
+  // `clip` now plays a loaded movie: what the movie runs before its first frame.
+  virtual void contentLoaded(Clip& clip) { (void)clip; }
 };
 
 // A load waiting for its answer: what receives it (LoadObject.cpp).
@@ -96,6 +107,9 @@ struct Block {
 
 struct Frame {
   std::span<const uint8_t> code;
+  // Holds the file `code` lies in (a loaded movie may be unloaded while its code runs or
+  // its functions live on).
+  std::shared_ptr<const void> keep;
   size_t pc = 0;
   ScopePtr scope;
   Value thisVal;
@@ -191,8 +205,17 @@ class Vm {
   void defineLocal(Frame& f, const std::string& name, const Value& v);
   void setTarget(Frame& f, Object* target);
   Clip& root() { return root_; }
+  // _levelN: null when nothing is loaded there.
+  Clip* levelClip(int n);
+  // What _root means to code on `from`'s timeline: the root of its level, or the nearest
+  // loaded movie above it that locks its root (_lockroot).
+  Clip& rootFor(Clip* from);
+  // "_level<digits>" (any case): its number; -1 for any other name.
+  static int levelNumber(const std::string& name);
   TimelineEngine& engine() { return engine_; }
   const Movie& movie() const { return movie_; }
+  // The movie `clip` belongs to: the player's own, or one loaded into it or a parent.
+  const Movie& movieOf(const Clip& clip) const;
   ScriptHost& host() { return host_; }
   Frame* currentFrame() { return frames_.empty() ? nullptr : frames_.back(); }
 
@@ -250,12 +273,11 @@ class Vm {
   Value globalRegs[4];
   std::shared_ptr<const Pool> pool = std::make_shared<Pool>();
   bool quit = false;  // fscommand("quit") was seen
-  // The root has no placement: what scripts give it (colour, position, scale, visibility,
-  // name) is kept here.
+  // The root has no placement: what scripts give it (colour, position, scale, visibility)
+  // is kept here; its name is the clip's own rootName.
   CXForm rootColor;
   Matrix rootMatrix;
   bool rootVisible = true;
-  std::string rootName;
   // A clip's scale and rotation read back as scripts last set them (a negative scale, an
   // infinite one) while its matrix is still the one they made; otherwise they come from
   // the matrix. Held weakly, as clipSounds are.
@@ -291,6 +313,13 @@ class Vm {
   void pollSockets();
   // A load's answer, between frames (LoadObject.cpp).
   void loadFinished(uint64_t id, const LoadResponse& response);
+  // MovieClipLoaders waiting to hear that their clip ran its first frame (onLoadInit).
+  struct LoadInit {
+    Value owner, target;
+    std::weak_ptr<const bool> alive;
+  };
+  std::vector<LoadInit> loadInits;
+  void loadInitsDue();
 
   // The interpreter (Interpreter.cpp and Ops*.cpp).
   Value execute(Frame& f);
@@ -332,6 +361,16 @@ class Vm {
   void mark(Object* o, std::vector<Object*>& work);
   void markValue(const Value& v, std::vector<Object*>& work);
   void markScope(const ScopePtr& s, std::vector<Object*>& work);
+
+  // Sets the version rules for the code about to run, and puts the caller's back after.
+  struct VersionScope {
+    VersionScope(int& at, int v) : at_(at), was_(at) { at_ = v; }
+    ~VersionScope() { at_ = was_; }
+    VersionScope(const VersionScope&) = delete;
+    VersionScope& operator=(const VersionScope&) = delete;
+    int& at_;
+    int was_;
+  };
 
   ScriptHost& host_;
   const Movie& movie_;

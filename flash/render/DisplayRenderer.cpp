@@ -167,7 +167,7 @@ void DisplayRenderer::renderGlyphs(const std::vector<GlyphRun>& runs, const Matr
   for (const GlyphRun& run : runs) {
     for (const RectTw& u : run.underlines) sink_.drawShared(barShape(u, run.color), m, cx);
     const FontChar* font =
-        run.device ? run.device : movie_.findAs<FontChar>(run.fontId, CharKind::Font);
+        run.device ? run.device : movie_->findAs<FontChar>(run.fontId, CharKind::Font);
     if (!font) continue;
     // Static text in a font without outlines: the glyphs' codes set in the device face.
     DeviceFont* device = nullptr;
@@ -191,7 +191,7 @@ void DisplayRenderer::renderGlyphs(const std::vector<GlyphRun>& runs, const Matr
 void DisplayRenderer::deviceBounds(const Instance& inst, const Matrix& parentM, RectF& box,
                                    bool& any, int nesting) const {
   const Character* ch = inst.character;
-  if (!ch || nesting > movie_.limits.maxNesting) return;
+  if (!ch || nesting > main_->limits.maxNesting) return;
   const Matrix m = parentM * inst.place.matrix;
   if (!finite(m)) return;
   auto unite = [&](const RectTw& r, const Matrix& t) {
@@ -292,7 +292,7 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
       break;
     case CharKind::Morph: {
       auto shape = morphShapeAt(*static_cast<const MorphChar*>(ch), p.ratio,
-                                movie_.limits.maxMorphCacheEntries);
+                                main_->limits.maxMorphCacheEntries);
       sink_.drawShared(shape, m, cx);
       break;
     }
@@ -346,12 +346,12 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
           int32_t y0 = px(std::min(a.y, z.y)), y1 = px(std::max(a.y, z.y));
           sink_.drawShared(pixelBorderShape(x0, y0, x1, y1), Matrix::scale(0.05f, 0.05f), cx);
         } else {
-          auto& b = cache_.borders[t->id];
+          auto& b = cache_.borders[{movie_, t->id}];
           if (!b) b = borderShape(t->bounds);
           sink_.drawShared(b, m, cx);
         }
       }
-      if (!t->layout) t->layout = layoutEditText(*t, movie_, cache_.deviceFonts);
+      if (!t->layout) t->layout = layoutEditText(*t, *movie_, cache_.deviceFonts);
       renderGlyphs(*t->layout, m, cx);
       break;
     }
@@ -361,7 +361,7 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
       break;
     case CharKind::Video: {
       auto frame = video::videoFrameShape(*static_cast<const VideoChar*>(ch), p.ratio,
-                                          movie_.limits);
+                                          main_->limits);
       if (frame) sink_.drawShared(frame, m, cx);
       break;
     }
@@ -390,6 +390,13 @@ void DisplayRenderer::renderRoot(const Clip& root, const Matrix& m) {
 
 void DisplayRenderer::renderClip(const Clip& clip, const Matrix& m, const CXForm& cx, int nesting,
                                  bool inMask) {
+  const Movie* outer = movie_;
+  if (clip.movie) movie_ = clip.movie.get();
+  struct Restore {
+    const Movie*& at;
+    const Movie* was;
+    ~Restore() { at = was; }
+  } restore{movie_, outer};
   if (clip.drawing)
     if (auto shape = clip.drawing->shape()) sink_.drawShared(shape, m, cx);
   renderList(clip.list, m, cx, nesting, inMask);
@@ -417,7 +424,7 @@ void DisplayRenderer::renderMasked(const Instance& inst, const Matrix& m, const 
 
 void DisplayRenderer::renderList(const DisplayList& list, const Matrix& m, const CXForm& cx,
                                  int nesting, bool inMask) {
-  if (nesting > movie_.limits.maxNesting) return;
+  if (nesting > main_->limits.maxNesting) return;
   if (nesting == 0) {
     // Filters grow with the stage's scale, not with the instances' own transforms.
     const float s = std::sqrt(std::fabs(m.det())) * 20;

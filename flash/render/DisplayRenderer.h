@@ -68,7 +68,8 @@ struct RenderCache {
   // By font (a movie's, or a device face), glyph index and colour.
   std::map<std::tuple<const FontChar*, uint16_t, uint32_t>, std::shared_ptr<const ShapeDef>>
       glyphs;
-  std::map<uint16_t, std::shared_ptr<const ShapeDef>> borders;
+  // By movie and character id: loaded movies number their characters on their own.
+  std::map<std::pair<const Movie*, uint16_t>, std::shared_ptr<const ShapeDef>> borders;
   // Opaque backgrounds by box (twentieths of a device pixel) and colour.
   std::map<std::tuple<int, int, int, int, uint32_t>, std::shared_ptr<const ShapeDef>> backgrounds;
   DeviceFonts* deviceFonts = nullptr;  // the player's; null: device text is not drawn
@@ -81,7 +82,7 @@ Matrix viewMatrix(const RectTw& stage, int width, int height, int zoomPercent);
 class DisplayRenderer {
  public:
   DisplayRenderer(const Movie& movie, RenderCache& cache, RenderSink& sink)
-      : movie_(movie), cache_(cache), sink_(sink) {}
+      : main_(&movie), movie_(&movie), cache_(cache), sink_(sink) {}
 
   void renderList(const DisplayList& list, const Matrix& m, const CXForm& cx, int nesting = 0,
                   bool inMask = false);
@@ -104,7 +105,8 @@ class DisplayRenderer {
   void drawBackground(const RectF& box, RGBA color);
   std::shared_ptr<const ShapeDef> glyphShape(const FontChar* font, uint16_t index, RGBA color);
 
-  const Movie& movie_;
+  const Movie* main_;   // the player's movie: its limits bound every walk
+  const Movie* movie_;  // the movie of the clip being drawn: its fonts name glyphs
   RenderCache& cache_;
   RenderSink& sink_;
   int openLayers_ = 0;  // blend-mode layers pushed and not yet popped

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 #include "Assembler.h"
 #include "flash/FolderLoadHost.h"
@@ -221,4 +222,133 @@ TEST(ScriptLoads, DecodeWorksOnAnyObjectAndSkipsNamelessParts) {
   code.push({"a=1&=b&c", 1, "o"}).op(0x1C).push({"decode"}).op(0x52).op(0x17);
   for (const char* name : {"a", "c", ""}) code.getVar("o").push({name}).op(0x4E).trace();
   EXPECT_EQ(run(code, 7), (Lines_{"1", "", "undefined"}));
+}
+
+namespace {
+
+// Serves files from memory at once, as a folder does.
+struct MapHost : flash::LoadHost {
+  std::map<std::string, std::vector<uint8_t>> files;
+  void fetch(const flash::LoadRequest& r, flash::LoadDone done) override {
+    flash::LoadResponse a;
+    if (auto it = files.find(r.location); it != files.end()) {
+      a.status = flash::LoadResponse::Status::Ok;
+      a.data = it->second;
+    }
+    done(std::move(a));
+  }
+};
+
+// trace(label + undefined): "label" before SWF 7, "labelundefined" from it on.
+Asm traceVersioned(const std::string& label) {
+  Asm a;
+  a.push({label}).getVar("nothing").op(0x47).trace();
+  return a;
+}
+
+// _root.createEmptyMovieClip(name, depth)
+Asm emptyClip(const std::string& name, int depth) {
+  Asm a;
+  a.push({depth, name, 2}).getVar("_root").push({"createEmptyMovieClip"}).op(0x52).op(0x17);
+  return a;
+}
+
+// var.<event> = function(t, x) { trace(event + " " + t + " " + x) }
+Asm listen(const std::string& var, const std::string& event) {
+  Asm body;
+  body.push({event + " "}).getVar("t").op(0x47).push({" "}).op(0x47).getVar("x").op(0x47).trace();
+  Asm a;
+  a.getVar(var).push({event}).function("", {"t", "x"}, body).op(0x4F);
+  return a;
+}
+
+std::vector<uint8_t> childMovie(int version) {
+  Asm code = traceVersioned("child ");
+  code.push({"this"}).op(0x1C).trace();
+  code.getVar("_url").trace();
+  swftest::MovieW m;
+  m.version = version;
+  m.add(swftest::tag(12, code.bytes()));
+  m.frame();
+  return m.build(true);
+}
+
+}  // namespace
+
+TEST(ScriptLoads, MovieLoadsIntoClipWithItsOwnRulesAndLoaderEvents) {
+  Asm code = traceVersioned("main ");
+  code.append(emptyClip("mc", 1)).append(emptyClip("bad", 2));
+  code.push({"l", 0, "MovieClipLoader"}).op(0x40).op(0x1D);
+  for (const char* e : {"onLoadStart", "onLoadProgress", "onLoadComplete", "onLoadInit", "onLoadError"})
+    code.append(listen("l", e));
+  code.push({"mc", "child.swf", 2}).getVar("l").push({"loadClip"}).op(0x52).op(0x17);
+  code.push({"bad", "damaged.swf", 2}).getVar("l").push({"loadClip"}).op(0x52).op(0x17);
+  code.traceValue("script done");
+  swftest::MovieW m;
+  m.version = 8;
+  m.add(swftest::tag(12, code.bytes()));
+  m.frame();
+  m.frame();
+  MapHost files;
+  files.files["child.swf"] = childMovie(5);
+  // A header that promises a movie, then noise.
+  files.files["damaged.swf"] = {'C', 'W', 'S', 8, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4, 5};
+  Lines sink;
+  flash::Hosts hosts;
+  hosts.trace = &sink;
+  hosts.loads = &files;
+  flash::Player p(hosts);
+  p.setUrl("file:///dir/main.swf");
+  ASSERT_TRUE(p.load(m.build()));
+  p.Tick();
+  const Lines_ want = {
+      "main undefined", "script done",
+      "onLoadStart _level0.mc undefined", "onLoadProgress _level0.mc 106",
+      "onLoadComplete _level0.mc 0",
+      // The child's first frame, by SWF 5 rules, before onLoadInit.
+      "child ", "_level0.mc", "file:///dir/child.swf",
+      "onLoadInit _level0.mc undefined",
+      "onLoadError _level0.bad URLNotFound"};
+  ASSERT_GE(sink.lines.size(), 5u);
+  // The progress line carries the file's size: compare up to it.
+  EXPECT_EQ(sink.lines[0], want[0]);
+  EXPECT_EQ(sink.lines[1], want[1]);
+  EXPECT_EQ(sink.lines[2], want[2]);
+  EXPECT_EQ(sink.lines[3].rfind("onLoadProgress _level0.mc ", 0), 0u) << sink.lines[3];
+  EXPECT_EQ(std::vector<std::string>(sink.lines.begin() + 4, sink.lines.end()),
+            std::vector<std::string>(want.begin() + 4, want.end()));
+}
+
+TEST(ScriptLoads, ReloadingEveryFrameKeepsOneCopyOfTheContent) {
+  // The child: a sprite holding a rectangle, from its own dictionary (ids the parent uses
+  // for nothing).
+  swftest::MovieW child;
+  child.version = 8;
+  child.add(swftest::defineRect(7, {0, 200, 0, 200}, {255, 0, 0, 255}));
+  child.add(swftest::sprite(8, 1, {swftest::place({.depth = 1, .character = 7}), swftest::showFrame()}));
+  child.add(swftest::place({.depth = 1, .character = 8, .name = std::string("inner")}));
+  child.frame();
+  // The parent: an empty clip, loaded anew at every frame.
+  Asm load;
+  load.push({"child.swf", "mc"}).rec(0x9A, {0x40});
+  Asm code = emptyClip("mc", 1);
+  code.getVar("_root").push({"onEnterFrame"}).function("", {}, load).op(0x4F);
+  swftest::MovieW m;
+  m.version = 8;
+  m.add(swftest::tag(12, code.bytes()));
+  m.frame();
+  MapHost files;
+  files.files["child.swf"] = child.build();
+  flash::Hosts hosts;
+  hosts.loads = &files;
+  flash::Player p(hosts);
+  ASSERT_TRUE(p.load(m.build()));
+  for (int i = 0; i < 3; ++i) p.Tick();
+  const size_t settled = p.DisplayObjectCount();
+  const std::string shown = p.DisplayListForTest(4);
+  EXPECT_NE(shown.find("char=8 "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("name=inner"), std::string::npos) << shown;
+  for (int i = 0; i < 40; ++i) p.Tick();
+  EXPECT_EQ(p.DisplayObjectCount(), settled);
+  EXPECT_EQ(p.DisplayListForTest(4), shown);
 }

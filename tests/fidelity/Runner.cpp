@@ -61,6 +61,7 @@ std::string evaluate(const Case& c, const RunOptions& opt) {
   flash::FolderLoadHost files(std::filesystem::absolute(c.moviePath).parent_path());
   hosts.loads = &files;
   flash::Player player(hosts);
+  player.setUrl("file:///" + std::filesystem::path(c.moviePath).filename().string());
   std::string err;
   if (!player.load(bytes, &err)) return "LOAD\t" + oneLine(err) + "\n";
   for (const std::string& w : player.warnings()) out << "WARN\t" << oneLine(w) << "\n";

@@ -24,6 +24,7 @@
 
 #include "flash/FolderLoadHost.h"
 #include "flash/Player.h"
+#include "native/JpegDecoderLibjpeg.h"
 #include "tests/fidelity/CaseFonts.h"
 #include "tests/fidelity/InputScript.h"
 #include "tests/fidelity/SocketScript.h"
@@ -171,7 +172,13 @@ std::string runMovie(const Case& c) {
     peer = std::make_unique<fidelity::ScriptedSocketHost>(std::move(script));
     hosts.sockets = peer.get();
   }
+  // Pictures the movie loads into clips (and its own JPEG bitmaps) decode as in a player.
+  vdnative::JpegDecoderLibjpeg images;
+  hosts.images = &images;
   flash::Player p(hosts);
+  // The movie plays as if opened from the root of a file system: the reference players
+  // recorded these URLs.
+  p.setUrl("file:///" + fs::path(c.movie).filename().string());
   // A shorter script budget than the player's keeps runaway movies from eating the run.
   flash::Limits limits;
   limits.maxScriptMillis = 4000;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SwfWriter.h"
+#include "flash/GifDecoder.h"
 #include "flash/Loader.h"
 #include "flash/Player.h"
 
@@ -277,4 +278,68 @@ TEST(Load, TwoPlayersSideBySide) {
   EXPECT_EQ(pb.FrameNum(), 0);
   EXPECT_NE(pb.DisplayListForTest().find("char=7"), std::string::npos);
   EXPECT_EQ(pa.DisplayListForTest().find("char=7"), std::string::npos);
+}
+
+TEST(LoadedPictures, GifFirstImageDecodesAndDamageYieldsNothing) {
+  using B = std::vector<uint8_t>;
+  const B head87 = {'G', 'I', 'F', '8', '7', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+  const B gce = {0x21, 0xF9, 4, 1, 0, 0, 0, 0};  // index 0 transparent
+  const B image = {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+  auto join = [](std::initializer_list<B> parts) {
+    B out;
+    for (const B& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  B head89 = head87;
+  head89[4] = '9';
+  struct {
+    const char* name;
+    B data;
+    bool decodes;
+    uint32_t pixel;
+  } cases[] = {
+      {"87a, one white pixel", join({head87, image}), true, 0xFFFFFFFFu},
+      {"89a, transparent index", join({head89, gce, image}), true, 0u},
+      {"cut in the image data", join({head87, B(image.begin(), image.begin() + 12)}), false, 0},
+      {"no image before the trailer", join({head87, B{0x3B}}), false, 0},
+      {"zero size", join({B(head87.begin(), head87.begin() + 6), B{0, 0, 1, 0, 0, 0, 0}, image}), false, 0},
+      {"not a GIF", B{'G', 'I', 'F', '8', '8', 'a'}, false, 0},
+  };
+  const flash::Limits limits;
+  for (auto& c : cases) {
+    auto bm = flash::decodeGif(c.data, limits);
+    ASSERT_EQ(bm.has_value(), c.decodes) << c.name;
+    if (!bm) continue;
+    ASSERT_EQ(bm->width, 1) << c.name;
+    ASSERT_EQ(bm->pixels.size(), 1u) << c.name;
+    EXPECT_EQ(bm->pixels[0], c.pixel) << c.name;
+  }
+  flash::Limits small;
+  small.maxBitmapSide = 0;
+  EXPECT_FALSE(flash::decodeGif(join({head87, image}), small)) << "over the size cap";
+}
+
+TEST(LoadedPictures, PictureBecomesOneFrameMovieAndOtherDataIsRefused) {
+  const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '7', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF,
+                                    0xFF, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44,
+                                    0x01, 0, 0x3B};
+  flash::LoadOptions opts;
+  std::vector<std::string> warnings;
+  std::string error;
+  auto movie = flash::loadContent(gif, opts, 6, warnings, error);
+  ASSERT_TRUE(movie) << error;
+  EXPECT_EQ(movie->version, 6);
+  EXPECT_EQ(movie->stage.xmax, 20);
+  ASSERT_EQ(movie->root.frames.size(), 1u);
+  ASSERT_EQ(movie->root.frames[0].commands.size(), 1u);
+  const auto* bitmap = movie->findAs<flash::BitmapChar>(1, flash::CharKind::Bitmap);
+  ASSERT_TRUE(bitmap && bitmap->bitmap);
+  EXPECT_EQ(bitmap->bitmap->width, 1);
+  // JPEG without a decoder, text, and nothing at all: refused with a reason.
+  for (std::vector<uint8_t> data : {std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 0},
+                                    std::vector<uint8_t>{'a', '=', '1'}, std::vector<uint8_t>{}}) {
+    error.clear();
+    EXPECT_FALSE(flash::loadContent(data, opts, 8, warnings, error));
+    EXPECT_FALSE(error.empty());
+  }
 }

@@ -213,7 +213,7 @@ Clip* loadTarget(Vm& vm, Frame* f, const Value& target) {
   if (Clip* c = vm.toClip(target)) return c;
   if (target.isNumber()) {
     double n = target.n;
-    return n == 0 ? &vm.root() : nullptr;  // only _level0 exists
+    return n >= 0 && n < 1e6 ? vm.levelClip((int)n) : nullptr;
   }
   std::string path = vm.toString(target);
   if (path.empty()) return nullptr;
@@ -275,6 +275,19 @@ Value mcLoadMovie(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   return {};
 }
 
+// The content a clip shows leaves it: an empty clip keeps its place, name and transform.
+void unloadInto(Vm& vm, Clip& clip) {
+  if (!clip.timeline) return;
+  if (!clip.parent && clip.level > 0) return vm.engine().unloadLevel(clip.level);
+  vm.engine().clearContent(clip);
+  clip.movie.reset();
+}
+
+Value mcUnloadMovie(Vm& vm, const Value& self, std::vector<Value>&, Object*) {
+  if (Clip* c = vm.toClip(self)) unloadInto(vm, *c);
+  return {};
+}
+
 // ---- MovieClipLoader
 
 Value mclCtor(Vm& vm, const Value& self, std::vector<Value>&, Object*) {
@@ -290,7 +303,11 @@ Value mclLoadClip(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
   Object* o = self.obj();
   if (!o || a.size() < 2) return Value(false);
   Value target = a[1];
-  if (!vm.toClip(target) && !target.isNumber()) {
+  if (target.isNumber()) {
+    if (!(target.n >= 0 && target.n < 1e6)) return Value(false);
+    Clip* level = vm.levelClip((int)target.n);
+    target = level ? Value(vm.clipObject(*level)) : Value("_level" + std::to_string((int)target.n));
+  } else if (!vm.toClip(target)) {
     Clip* c = loadTarget(vm, vm.currentFrame(), target);
     if (!c && levelOf(vm.toString(target)) < 0) return Value(false);
     if (c) target = Value(vm.clipObject(*c));
@@ -300,7 +317,10 @@ Value mclLoadClip(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
 }
 
 Value mclUnloadClip(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
-  return Value(a.size() >= 1 && loadTarget(vm, vm.currentFrame(), a[0]) != nullptr);
+  Clip* c = a.size() >= 1 ? loadTarget(vm, vm.currentFrame(), a[0]) : nullptr;
+  if (!c) return Value(false);
+  unloadInto(vm, *c);
+  return Value(true);
 }
 
 Value mclGetProgress(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
@@ -356,6 +376,7 @@ void installLoading(Vm& vm) {
 
   vm.defineNative(vm.clipProto, "loadVariables", mcLoadVariables);
   vm.defineNative(vm.clipProto, "loadMovie", mcLoadMovie);
+  vm.defineNative(vm.clipProto, "unloadMovie", mcUnloadMovie);
 
   Object* mproto = vm.newObject();
   Object* mctor = vm.newNative(mclCtor);
@@ -381,14 +402,107 @@ bool getUrlLoads(Vm& vm, Frame& f, const std::string& url, const Value& target, 
   }
   std::string t = target.isString() ? target.s : vm.toString(target);
   if (!(flags & 0x40) && levelOf(t) < 0) return false;  // a page for the host
-  if (url.empty()) {
-    vm.warnOnce("unloadMovie is not available");
+  Clip* c = loadTarget(vm, &f, target);
+  if (url.empty()) {  // unloadMovie
+    if (c) unloadInto(vm, *c);
     return true;
   }
-  Clip* c = loadTarget(vm, &f, target);
   if (!c && levelOf(t) < 0) return true;
   startMovieLoad(vm, c ? Value(vm.clipObject(*c)) : Value(t), url, nullptr);
   return true;
+}
+
+const Movie& Vm::movieOf(const Clip& clip) const { return engine_.movieOf(clip); }
+
+Clip* Vm::levelClip(int n) { return n == 0 ? &root_ : n > 0 ? engine_.level(n) : nullptr; }
+
+int Vm::levelNumber(const std::string& name) {
+  if (name.size() <= 6 || name.size() > 16 || !sameName(name.substr(0, 6), "_level", false)) return -1;
+  int n = 0;
+  for (size_t i = 6; i < name.size(); ++i) {
+    if (!std::isdigit((unsigned char)name[i])) return -1;
+    n = n * 10 + (name[i] - '0');
+    if (n > 1000000) return -1;
+  }
+  return n;
+}
+
+Clip& Vm::rootFor(Clip* from) {
+  if (!from) return root_;
+  Clip* c = from;
+  for (int guard = 0; guard < 256; ++guard) {
+    // The root of a loaded movie (its parent shows another movie) may lock _root.
+    if (c->parent && c->movie && c->movie != c->parent->movie) {
+      if (Object* o = clipObject(*c); o && toBool(get(o, "_lockroot"))) return *c;
+    }
+    if (!c->parent) return *c;
+    c = c->parent;
+  }
+  return root_;
+}
+
+namespace {
+
+// `url` as seen from a movie at `base`: relative ones replace the base's last part.
+std::string absoluteUrl(const std::string& base, const std::string& url) {
+  size_t colon = url.find(':'), slash = url.find('/');
+  if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) return url;
+  size_t cut = base.find_first_of("?#");
+  std::string dir = base.substr(0, cut);
+  size_t last = dir.rfind('/');
+  if (last == std::string::npos) return url;
+  return dir.substr(0, last + 1) + url;
+}
+
+void movieArrived(Vm& vm, const PendingLoad& p, const LoadResponse& response) {
+  const bool listening = !p.owner.isUndefined();
+  auto fail = [&](const char* error) {
+    if (listening)
+      broadcast(vm, p.owner, {Value("onLoadError"), p.target, Value(error), Value((double)response.httpStatus)});
+  };
+  Object* o = p.target.obj();
+  Clip* clip = o ? o->liveClip() : nullptr;
+  if (!response.ok())
+    return fail(response.status == LoadResponse::Status::Illegal ? "IllegalRequest" : "URLNotFound");
+  int level = o ? -1 : levelOf(vm.toString(p.target));
+  if (level >= 0) clip = vm.levelClip(level);
+  if ((o && !clip) || (!o && level < 0) || (clip && !clip->timeline)) return fail("URLNotFound");
+  std::string error;
+  const std::string url = absoluteUrl(vm.movie().url, p.url);
+  std::shared_ptr<const Movie> movie = vm.host().readLoaded(response.data, url, error);
+  if (!movie) {
+    vm.warnOnce("loaded file not shown: " + p.url.substr(0, 200) + ": " + error);
+    return fail("URLNotFound");
+  }
+  const double bytes = (double)response.data.size();
+  if (!clip) clip = &vm.engine().makeLevel(level);
+  o = vm.clipObject(*clip);
+  Value target = p.target.isObject() ? p.target : Value(o);
+  std::weak_ptr<const bool> alive = clip->alive;
+  vm.engine().replaceContent(*clip, movie);
+  vm.host().setPlaying(*clip, true);
+  vm.host().contentLoaded(*clip);
+  // Variables in the URL's query reach the loaded movie's timeline.
+  if (size_t q = p.url.find('?'); q != std::string::npos)
+    for (auto& [name, value] : decodeUrlVariables(p.url.substr(q + 1)))
+      if (!name.empty()) vm.set(o, name, Value(value));
+  // A level that did not exist when the load began has no clip the loader could name:
+  // its listeners hear nothing of it.
+  if (!listening || !p.target.isObject()) return;
+  broadcast(vm, p.owner, {Value("onLoadStart"), target});
+  broadcast(vm, p.owner, {Value("onLoadProgress"), target, Value(bytes), Value(bytes)});
+  broadcast(vm, p.owner, {Value("onLoadComplete"), target, Value((double)response.httpStatus)});
+  // onLoadInit follows the loaded movie's first frame actions.
+  vm.loadInits.push_back({p.owner, target, alive});
+}
+
+}  // namespace
+
+void Vm::loadInitsDue() {
+  std::vector<LoadInit> due;
+  due.swap(loadInits);
+  for (const LoadInit& i : due)
+    if (!i.alive.expired()) broadcast(*this, i.owner, {Value("onLoadInit"), i.target});
 }
 
 void Vm::loadFinished(uint64_t id, const LoadResponse& response) {
@@ -420,16 +534,9 @@ void Vm::loadFinished(uint64_t id, const LoadResponse& response) {
         if (o->liveClip()) callMethodIfAny(o, "onData");
         break;
       }
-      case PendingLoad::Movie: {
-        const char* error = response.status == LoadResponse::Status::Illegal ? "IllegalRequest" : "URLNotFound";
-        if (response.ok()) {
-          warnOnce("loading movies and images into clips is not available: " + p.url);
-          error = "URLNotFound";
-        }
-        if (!p.owner.isUndefined())
-          broadcast(*this, p.owner, {Value("onLoadError"), p.target, Value(error), Value((double)response.httpStatus)});
+      case PendingLoad::Movie:
+        movieArrived(*this, p, response);
         break;
-      }
     }
   } catch (const ScriptThrow& t) {
     warnOnce("uncaught script exception: " + toString(t.value));

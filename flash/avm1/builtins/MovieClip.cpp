@@ -26,7 +26,7 @@ Instance* instanceFor(Clip& c) {
 
 std::string nameOf(Clip& c) {
   Instance* i = instanceFor(c);
-  return i ? i->place.name : std::string();
+  return i ? i->place.name : c.parent ? std::string() : c.rootName;
 }
 
 int totalFrames(const Clip& c) { return c.timeline ? (int)c.timeline->frames.size() : 1; }
@@ -220,7 +220,9 @@ Object* Vm::clipObject(Clip& clip) {
     if (Object* tf = get(global, "TextField").obj())
       if (Object* p = get(tf, "prototype").obj()) proto = p;
   } else if (Instance* inst = instanceFor(clip); inst && inst->character) {
-    for (auto& [name, id] : movie_.exports) {
+    // The character is one of the movie of the timeline that placed it.
+    const Movie& placer = clip.parent ? movieOf(*clip.parent) : movie_;
+    for (auto& [name, id] : placer.exports) {
       if (id != inst->character->id) continue;
       auto rc = registeredClasses.find(name);
       if (rc != registeredClasses.end())
@@ -241,7 +243,7 @@ Clip* Vm::toClip(const Value& v) {
 }
 
 std::string Vm::clipPath(Clip& clip) {
-  if (!clip.parent) return "_level0";
+  if (!clip.parent) return "_level" + std::to_string(clip.level);
   std::string p = clipPath(*clip.parent);
   return p + "." + nameOf(clip);
 }
@@ -285,9 +287,9 @@ Value clipGetIndex(Vm& vm, Clip& c, int index) {
     }
     case 10: return Value(geometryOf(vm, c, m).rotation);
     case 11: return Value(vm.clipSlashPath(c));
-    case 13: return Value(isRoot && !inst ? vm.rootName : nameOf(c));
+    case 13: return Value(nameOf(c));
     case 14: return Value("");
-    case 15: return Value("");
+    case 15: return Value(vm.movieOf(c).url);
     case 16: return Value(vm.quality == 3 ? 2.0 : vm.quality == 2 ? 1.0 : 0.0);
     case 17:
       if (vm.version() < 6) return Value(vm.input.focusRect ? 1.0 : 0.0);
@@ -311,7 +313,7 @@ void clipSetIndex(Vm& vm, Clip& c, int index, const Value& v) {
     case 13: {
       std::string name = vm.toString(v);
       if (Instance* inst = instanceFor(c)) inst->place.name = std::move(name);
-      else if (&c == &vm.root()) vm.rootName = std::move(name);
+      else if (!c.parent) c.rootName = std::move(name);
       return;
     }
     case 17: {
@@ -415,9 +417,14 @@ bool clipGet(Vm& vm, Object* o, const std::string& name, Value& out) {
   }
   const bool cs = vm.caseSensitive();
   if (!name.empty() && name[0] == '_') {
-    if (sameName(name, "_root", cs) || sameName(name, "_level0", cs)) {
-      out = Value(vm.clipObject(vm.root()));
+    if (sameName(name, "_root", cs)) {
+      out = Value(vm.clipObject(vm.rootFor(c)));
       return true;
+    }
+    if (int n = Vm::levelNumber(name); n >= 0) {
+      Clip* level = vm.levelClip(n);
+      out = level ? Value(vm.clipObject(*level)) : Value();
+      return level != nullptr;
     }
     if (sameName(name, "_parent", cs)) {
       out = c->parent ? Value(vm.clipObject(*c->parent)) : Value();
@@ -538,7 +545,7 @@ Value placeNew(Vm& vm, Clip& parent, int depth, const Character* ch, const std::
   if (init)
     for (auto& n : vm.enumerate(init)) vm.set(o, n, vm.get(init, n));
   // A registered class runs its constructor on the new clip.
-  for (auto& [ename, id] : vm.movie().exports) {
+  for (auto& [ename, id] : vm.movieOf(parent).exports) {
     if (!ch || id != ch->id) continue;
     auto rc = vm.registeredClasses.find(ename);
     if (rc != vm.registeredClasses.end()) vm.call(Value(rc->second), Value(o), {});
@@ -557,8 +564,10 @@ Value mcAttach(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   if (!c) return {};
   std::string id = vm.toString(arg(a, 0));
   const Character* ch = nullptr;
-  for (auto& [name, cid] : vm.movie().exports)
-    if (sameName(name, id, vm.caseSensitive())) ch = vm.movie().find(cid);
+  // The library is the one of the movie the clip belongs to.
+  const Movie& lib = vm.movieOf(*c);
+  for (auto& [name, cid] : lib.exports)
+    if (sameName(name, id, vm.caseSensitive())) ch = lib.find(cid);
   if (!ch || ch->kind != CharKind::Sprite) return {};
   return placeNew(vm, *c, toInt32(vm.toNumber(arg(a, 2))), ch, vm.toString(arg(a, 1)), arg(a, 3).obj());
 }
@@ -601,8 +610,10 @@ Value mcSwapDepths(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
 }
 
 Value mcGetBytes(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
-  if (!self(vm, s)) return {};
-  return Value((double)(vm.movie().body ? vm.movie().body->size() : 0));
+  Clip* c = self(vm, s);
+  if (!c) return {};
+  const Movie& m = vm.movieOf(*c);
+  return Value((double)(m.body ? m.body->size() : 0));
 }
 
 Value mcGetBounds(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
@@ -639,7 +650,7 @@ bool clipContains(Vm& vm, Clip& c, const Matrix& world, PointF p, int depth) {
       const RectTw& b = static_cast<const EditTextChar*>(inst->character)->bounds;
       PointF q = m.inverse().apply(p);
       if (q.x >= b.xmin && q.x <= b.xmax && q.y >= b.ymin && q.y <= b.ymax) return true;
-    } else if (characterContains(vm.movie(), *inst->character, m, p, inst->place.ratio)) {
+    } else if (characterContains(vm.movieOf(c), *inst->character, m, p, inst->place.ratio)) {
       return true;
     }
   }
@@ -696,8 +707,9 @@ Value mcGetInstanceAtDepth(Vm& vm, const Value& s, std::vector<Value>& a, Object
 }
 
 Value mcGetSwfVersion(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
-  if (!self(vm, s)) return Value(-1.0);
-  return Value((double)vm.movie().version);
+  Clip* c = self(vm, s);
+  if (!c) return Value(-1.0);
+  return Value((double)vm.movieOf(*c).version);
 }
 
 // ---- The drawing API
