@@ -17,6 +17,18 @@ std::vector<Value> popArgs(Vm& vm) {
   return args;
 }
 
+// Peeks at the element count of InitArray/InitObject; past the int range the count is
+// replaced by undefined and nothing else is taken.
+bool countInRange(Vm& vm) {
+  if (vm.stack.empty() || !vm.stack.back().isNumber()) return true;
+  const double n = vm.stack.back().n;
+  if (n < 0 || n > 2147483647.0) {
+    vm.stack.back() = Value();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
@@ -51,7 +63,12 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
         }
       } else {
         Object* t = f.target ? f.target : clipObject(root_);
-        if (!hasProperty(t, name)) set(t, name, Value());
+        if (name.find_first_of(":/.") != std::string::npos) {
+          // A path names the variable of another timeline.
+          if (getVariable(f, name).isUndefined()) setVariable(f, name, Value());
+        } else if (!hasProperty(t, name)) {
+          set(t, name, Value());
+        }
       }
       return true;
     }
@@ -130,6 +147,8 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
       return true;
     }
     case 0x42: {  // InitArray
+      // A count out of the int range takes nothing off the stack and makes nothing.
+      if (!countInRange(*this)) return true;
       std::vector<Value> items = popArgs(*this);
       Object* a = newArray(items);
       // A literal is made by whatever the global Array is now: a replaced one gives its
@@ -142,6 +161,7 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
       return true;
     }
     case 0x43: {  // InitObject
+      if (!countInRange(*this)) return true;
       double n = toNumber(pop());
       size_t count = std::isfinite(n) && n > 0 ? (size_t)std::min(n, (double)stack.size()) : 0;
       Object* o = newObject();
@@ -185,7 +205,8 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
         target = getVariable(f, toString(pop()));
       else
         target = pop();
-      push(Value::null());
+      // The end marker is undefined (a for-in loop compares it with null loosely).
+      push(Value());
       if (Object* o = target.obj()) {
         std::vector<std::string> names = enumerate(o);
         for (auto it = names.rbegin(); it != names.rend(); ++it) push(Value(*it));

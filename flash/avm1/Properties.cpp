@@ -89,9 +89,16 @@ Value Vm::get(Object* o, const std::string& name) {
     return Value((double)toUtf16(o->primitive.s).size());
   }
   if (name != "__resolve" && !name.empty() && name[0] != '_') {
-    Object* h = nullptr;
-    if (Property* r = findProperty(o, "__resolve", &h); r && !r->accessor && r->value.obj() &&
-                                                        r->value.o->isFunction()) {
+    // The first __resolve up the chain that holds an object answers (a primitive or a clip
+    // there is passed over); one that is not a function answers undefined.
+    int depth = 0;
+    for (Object* cur = o; cur && depth < kMaxProtoDepth; cur = protoOf(cur), ++depth) {
+      Property* r = findOwn(cur, "__resolve");
+      if (!r) continue;
+      if (r->accessor) return {};
+      Object* fn = r->value.obj();
+      if (!fn || fn->kind == Kind::Clip) continue;
+      if (!fn->isFunction()) return {};
       DepthGuard g;
       if (!g.ok) return {};
       return call(r->value, Value(o), {Value(name)});
@@ -222,23 +229,22 @@ std::vector<std::string> Vm::enumerate(Object* o) {
   if (o->kind == Kind::Clip)
     if (Clip* c = o->liveClip())
       for (auto& n : clipChildNames(*this, *c)) add(n);
-  // Names an object nearer the start of the chain hides do not come from further up.
-  // DontEnum keeps a name out; properties of other versions are listed all the same, except
-  // that SWF 6 leaves out the ones hidden from it alone.
+  // A name any object nearer the start of the chain has (whatever its flags) hides the
+  // ones further up. DontEnum keeps a name out; properties of other versions are listed all
+  // the same, except that SWF 6 leaves out the ones hidden from it alone.
   auto listed = [&](const Property& p) { return !(p.flags & kDontEnum) && !((p.flags & kIgnoreSwf6) && version_ == 6); };
-  std::vector<std::string> hidden;
-  for (size_t i = 0; i < chain.size(); ++i)
-    for (auto& p : chain[i]->props.all())
-      if (p.flags & kDontEnum) hidden.push_back(caseSensitive() ? p.name : foldName(p.name));
-  for (size_t i = chain.size(); i-- > 0;) {
+  std::vector<std::string> nearer;
+  std::vector<std::vector<std::string>> levels(chain.size());
+  for (size_t i = 0; i < chain.size(); ++i) {
     auto& all = chain[i]->props.all();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-      if (!listed(*it)) continue;
       std::string key = caseSensitive() ? it->name : foldName(it->name);
-      if (i > 0 && std::find(hidden.begin(), hidden.end(), key) != hidden.end()) continue;
-      add(it->name);
+      if (listed(*it) && std::find(nearer.begin(), nearer.end(), key) == nearer.end()) levels[i].push_back(it->name);
     }
+    for (auto& p : all) nearer.push_back(caseSensitive() ? p.name : foldName(p.name));
   }
+  for (size_t i = chain.size(); i-- > 0;)
+    for (auto& n : levels[i]) add(n);
   return out;
 }
 
@@ -250,12 +256,24 @@ bool Vm::instanceOf(Object* o, Object* ctor) {
   int depth = 0;
   for (Object* cur = protoOf(o); cur && depth < kMaxProtoDepth; cur = protoOf(cur), ++depth) {
     if (cur == proto) return true;
-    // Interfaces a class implements count too.
-    if (Property* p = cur->props.find("__implements__", true))
-      if (Object* list = p->value.obj())
-        for (uint32_t i = 0; i < list->length; ++i)
-          if (Property* e = list->props.find(std::to_string(i), true))
-            if (e->value.obj() == ctor) return true;
+    // Interfaces a class implements count too, and the ones they extend.
+    if (implementsInterface(cur, ctor, 0)) return true;
+  }
+  return false;
+}
+
+bool Vm::implementsInterface(Object* proto, Object* ctor, int depth) {
+  if (!proto || depth > 32) return false;
+  Property* p = proto->props.find("__implements__", true);
+  Object* list = p ? p->value.obj() : nullptr;
+  if (!list) return false;
+  for (uint32_t i = 0; i < list->length && i < 1024; ++i) {
+    Property* e = list->props.find(std::to_string(i), true);
+    Object* iface = e ? e->value.obj() : nullptr;
+    if (!iface) continue;
+    if (iface == ctor) return true;
+    Property* ip = iface->props.find("prototype", caseSensitive());
+    if (ip && !ip->accessor && implementsInterface(ip->value.obj(), ctor, depth + 1)) return true;
   }
   return false;
 }

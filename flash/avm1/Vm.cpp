@@ -263,6 +263,7 @@ Object* Vm::wrapPrimitive(const Value& v, Object* proto, Kind kind) {
   Object* o = newObject(proto);
   o->kind = kind;
   o->primitive = v;
+  if (kind == Kind::String) defineStringLength(*this, o);
   if (Value ctor = get(proto, "constructor"); ctor.obj()) {
     if (version_ >= 6) define(o, "__constructor__", ctor, kDontEnum);
     if (version_ <= 6) define(o, "constructor", ctor, kDontEnum);

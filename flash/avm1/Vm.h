@@ -158,6 +158,7 @@ class Vm {
   bool visible(const Property& p) const;
   std::vector<std::string> enumerate(Object* o);
   bool instanceOf(Object* o, Object* ctor);
+  bool implementsInterface(Object* proto, Object* ctor, int depth);
   // Array helpers.
   void arrayPush(Object* a, const Value& v);
   Value arrayGet(Object* a, uint32_t i) { return get(a, std::to_string(i)); }
