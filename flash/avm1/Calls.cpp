@@ -4,6 +4,7 @@
 
 #include "flash/DisplayList.h"
 #include "flash/avm1/Vm.h"
+#include "flash/avm1/builtins/Builtins.h"
 
 namespace flash::avm1 {
 
@@ -47,6 +48,41 @@ Vm::CallLevel Vm::enterCall() {
     throw ScriptHalt{"depth"};
   }
   return CallLevel{callDepth_};
+}
+
+Vm::SpecialCall::SpecialCall(Vm& v, Object* holder, const std::string& name) : vm(v) {
+  // The count is per property: one deleted and made anew starts from nothing.
+  const Property* p = holder->props.find(name, vm.caseSensitive());
+  const uint32_t serial = p ? p->serial : 0;
+  int depth = 0;
+  for (const auto& [o, s] : vm.specials_)
+    if (o == holder && s == serial) ++depth;
+  ok = depth < kMaxSpecialDepth;
+  if (ok) vm.specials_.emplace_back(holder, serial);
+}
+
+Vm::SpecialCall::~SpecialCall() {
+  if (ok) vm.specials_.pop_back();
+}
+
+void Vm::callSetter(Object* self, Object* holder, const std::string& name, Object* setter, const Value& v) {
+  {
+    SpecialCall g(*this, holder, name);
+    if (g.ok) call(Value(setter), Value(self), {v});
+  }
+  // Called or cut off by recursion, the property keeps the value last stored through it.
+  if (Property* p = holder->props.find(name, caseSensitive()); p && p->accessor) p->value = v;
+}
+
+void Vm::storeHeld(Object* o, const std::string& name, const Value& v) {
+  Object* holder = nullptr;
+  Property* p = findProperty(o, name, &holder);
+  if (p && (holder == o || p->accessor)) {
+    p->value = v;
+    return;
+  }
+  if (o->kind == Kind::Array) arrayWillStore(*this, o, name, v);
+  o->props.insert(name, caseSensitive()).value = v;
 }
 
 Value Vm::call(const Value& fn, const Value& self, std::vector<Value> args) {

@@ -41,6 +41,7 @@ struct Property {
   Object* setter = nullptr;
   uint32_t flags = 0;
   bool accessor = false;
+  uint32_t serial = 0;  // which property this is: a deleted and re-added one is another
 };
 
 class PropertyMap {

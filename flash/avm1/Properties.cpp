@@ -81,23 +81,27 @@ Value Vm::get(Object* o, const std::string& name) {
   if (Property* p = findProperty(o, name, &holder)) {
     if (!p->accessor) return p->value;
     if (!p->getter) return {};
-    DepthGuard g;
-    if (!g.ok) return {};
+    // Cut off by recursion, a getter's property reads as the value it holds.
+    SpecialCall g(*this, holder, name);
+    if (!g.ok) return p->value;
     return call(Value(p->getter), Value(o), {});
   }
   if (o->kind == Kind::String && sameName(name, "length", caseSensitive())) {
     return Value((double)toUtf16(o->primitive.s).size());
   }
   if (name != "__resolve" && !name.empty() && name[0] != '_') {
-    // The first __resolve up the chain that holds an object answers (a primitive or a clip
-    // there is passed over); one that is not a function answers undefined.
+    // The first __resolve up the chain answers; from SWF 7 one that holds no object (a
+    // primitive, a clip, an accessor) is passed over. One that is no function answers
+    // undefined.
     int depth = 0;
     for (Object* cur = o; cur && depth < kMaxProtoDepth; cur = protoOf(cur), ++depth) {
       Property* r = findOwn(cur, "__resolve");
       if (!r) continue;
-      if (r->accessor) return {};
-      Object* fn = r->value.obj();
-      if (!fn || fn->kind == Kind::Clip) continue;
+      Object* fn = r->accessor ? nullptr : r->value.obj();
+      if (!fn || fn->kind == Kind::Clip) {
+        if (version_ >= 7) continue;
+        return {};
+      }
       if (!fn->isFunction()) return {};
       DepthGuard g;
       if (!g.ok) return {};
@@ -150,10 +154,22 @@ void Vm::set(Object* o, const std::string& name, const Value& value) {
   if (!o->watches.empty()) {
     for (const Watch& w : o->watches) {
       if (!sameName(w.name, name, cs)) continue;
-      DepthGuard g;
-      if (!g.ok) break;
-      Value old = get(o, name);
-      v = call(Value(w.callback), Value(o), {Value(name), old, v, w.data});
+      Object* callback = w.callback;
+      const Value data = w.data;
+      // The watcher sees the value the property holds, never what a getter would say.
+      Value old;
+      if (Property* p = findProperty(o, name))
+        old = p->value;
+      else if (o->kind == Kind::Clip)
+        old = get(o, name);
+      SpecialCall g(*this, o, name);
+      if (!g.ok) {
+        // Past the recursion limit the store goes straight to the property: no watcher,
+        // no setter.
+        storeHeld(o, name, v);
+        return;
+      }
+      v = call(Value(callback), Value(o), {Value(name), old, v, data});
       break;
     }
   }
@@ -167,10 +183,7 @@ void Vm::set(Object* o, const std::string& name, const Value& value) {
       return;
     }
     if (p->accessor) {
-      if (p->setter) {
-        DepthGuard g;
-        if (g.ok) call(Value(p->setter), Value(o), {v});
-      }
+      if (p->setter) callSetter(o, o, name, p->setter, v);
       return;
     }
     if (p->flags & kReadOnly) return;
@@ -189,13 +202,9 @@ void Vm::set(Object* o, const std::string& name, const Value& value) {
     }
   }
   if (inherited && inherited->accessor) {
-    if (inherited->setter) {
-      DepthGuard g;
-      if (g.ok) call(Value(inherited->setter), Value(o), {v});
-    }
+    if (inherited->setter) callSetter(o, holder, name, inherited->setter, v);
     return;
   }
-  (void)holder;
   if (v.type == Type::String && v.s.size() > limits_.maxStringBytes) return;
   Property& p = o->props.insert(name, cs);
   p.value = v;

@@ -158,6 +158,20 @@ class Vm {
   bool visible(const Property& p) const;
   std::vector<std::string> enumerate(Object* o);
   bool instanceOf(Object* o, Object* ctor);
+  // Getters, setters and watchers of one property nest only so deep; past that the property
+  // acts as the value it holds (`ok` false).
+  struct SpecialCall {
+    SpecialCall(Vm& vm, Object* holder, const std::string& name);
+    ~SpecialCall();
+    SpecialCall(const SpecialCall&) = delete;
+    SpecialCall& operator=(const SpecialCall&) = delete;
+    Vm& vm;
+    bool ok;
+  };
+  static constexpr int kMaxSpecialDepth = 65;
+  void callSetter(Object* self, Object* holder, const std::string& name, Object* setter, const Value& v);
+  // Stores into the property that holds the name, bypassing watchers and setters.
+  void storeHeld(Object* o, const std::string& name, const Value& v);
   bool implementsInterface(Object* proto, Object* ctor, int depth);
   // Array helpers.
   void arrayPush(Object* a, const Value& v);
@@ -310,6 +324,7 @@ class Vm {
   size_t lastLive_ = 0;
   std::unordered_map<Clip*, Object*> clipObjects_;
   std::vector<Frame*> frames_;
+  std::vector<std::pair<Object*, uint32_t>> specials_;  // running getters, setters, watchers
   int callDepth_ = 0;
   struct CallLevel {
     explicit CallLevel(int& depth) : depth_(depth) { ++depth_; }
