@@ -112,6 +112,10 @@ struct Object {
   // super: the prototype to look methods up in and the `this` to call them on
   Object* superProto = nullptr;
   Value superThis;
+  // How many prototypes up from `this` super() looks for __constructor__ (-1: in superBase),
+  // counted when it is called: the object's prototypes may have changed since.
+  int superDepth = -1;
+  Object* superBase = nullptr;
   std::vector<Watch> watches;
   // Native state of a few classes (intervals' ids, text formats...), and which class made
   // it when more than one kind keeps state there (0: none).

@@ -98,9 +98,7 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
       Value fn = getVariable(f, name, &holder);
       if (Object* o = fn.obj(); o && o->kind == Kind::Super) {
         // super(): the constructor the class extends, on this object.
-        Property* c = findOwn(o, "__constructor__");
-        callHolder = o->superProto;
-        push(call(c ? c->value : Value(), o->superThis, std::move(args)));
+        push(callSuperConstructor(o, std::move(args)));
         return true;
       }
       if (!fn.obj() || !fn.o->isFunction()) {
@@ -118,9 +116,7 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
       std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
       if (name.empty()) {
         if (Object* o = obj.obj(); o && o->kind == Kind::Super) {
-          Property* c = findOwn(o, "__constructor__");
-          callHolder = o->superProto;
-          push(call(c ? c->value : Value(), o->superThis, std::move(args)));
+          push(callSuperConstructor(o, std::move(args)));
         } else {
           push(call(obj, Value(), std::move(args)));
         }

@@ -125,6 +125,7 @@ void Vm::mark(Object* o, std::vector<Object*>& work) {
   if (o->baseClip) markValue(Value(o->baseClip), work);
   markValue(o->primitive, work);
   if (o->superProto) markValue(Value(o->superProto), work);
+  if (o->superBase) markValue(Value(o->superBase), work);
   markValue(o->superThis, work);
   for (const Watch& w : o->watches) {
     markValue(Value(w.callback), work);

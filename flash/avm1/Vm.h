@@ -182,6 +182,7 @@ class Vm {
   Value call(const Value& fn, const Value& self, std::vector<Value> args);
   Value callMethod(const Value& self, const std::string& name, std::vector<Value> args);
   Value construct(const Value& ctor, std::vector<Value> args);
+  Value callSuperConstructor(Object* super, std::vector<Value> args);
   [[noreturn]] void throwValue(const Value& v) { throw ScriptThrow{v}; }
 
   // ---- Clips
