@@ -212,8 +212,9 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
     case 0x54: {  // InstanceOf
       Value ctor = pop();
       Value obj = pop();
+      // A primitive is an instance of nothing (and is not wrapped); a primitive class is.
       Object* o = obj.obj();
-      push(Value(o ? instanceOf(o, ctor.obj()) : false));
+      push(Value(o ? instanceOf(o, toObject(ctor)) : false));
       return true;
     }
     case 0x69: {  // Extends
@@ -231,8 +232,10 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
     case 0x2B: {  // CastOp
       Value obj = pop();
       Value ctor = pop();
-      Object* o = obj.obj();
-      push(o && instanceOf(o, ctor.obj()) ? obj : Value::null());
+      // The value is wrapped first (a primitive never passes), then the class.
+      Object* o = toObject(obj);
+      if (!obj.isObject()) o = nullptr;
+      push(o && instanceOf(o, toObject(ctor)) ? obj : Value::null());
       return true;
     }
     case 0x2C: {  // ImplementsOp

@@ -259,9 +259,15 @@ std::vector<std::string> Vm::enumerate(Object* o) {
 
 bool Vm::instanceOf(Object* o, Object* ctor) {
   if (!o || !ctor) return false;
-  Value protoV = get(ctor, "prototype");
-  Object* proto = protoV.obj();
-  if (!proto) return false;
+  // A removed clip is no object on either side.
+  if (ctor->kind == Kind::Clip && !ctor->liveClip()) return false;
+  // Only the class's own stored `prototype` counts, whatever its version flags: no getter,
+  // nothing inherited; a clip there matches nothing.
+  Property* pp = ctor->props.find("prototype", caseSensitive());
+  Value protoV = pp && !pp->accessor ? pp->value : Value();
+  Object* proto = toObject(protoV);  // a primitive is wrapped, to match nothing
+  if (!protoV.isObject() || (o->kind == Kind::Clip && !o->liveClip())) return false;
+  if (!proto || proto->kind == Kind::Clip) return false;
   int depth = 0;
   for (Object* cur = protoOf(o); cur && depth < kMaxProtoDepth; cur = protoOf(cur), ++depth) {
     if (cur == proto) return true;

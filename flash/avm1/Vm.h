@@ -130,6 +130,7 @@ class Vm {
   Value toPrimitive(const Value& v, bool preferString = false);
   Object* toObject(const Value& v);  // null for undefined/null
   Object* wrapPrimitive(const Value& v, Object* proto, Kind kind);
+  Object* wrapByGlobal(const Value& v, const char* name, Object* proto, Kind kind, Object* builtin);
   // The player's numbered natives (ASnative).
   Object* nativeById(int group, int index);
   void registerNative(int group, int index, Object* fn);

@@ -430,7 +430,7 @@ Value mcAttach(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   std::string id = vm.toString(arg(a, 0));
   const Character* ch = nullptr;
   for (auto& [name, cid] : vm.movie().exports)
-    if (sameName(name, id, vm.caseSensitive())) ch = vm.movie().find(cid);
+    if (sameAsciiName(name, id, vm.caseSensitive())) ch = vm.movie().find(cid);
   if (!ch || ch->kind != CharKind::Sprite) return {};
   return placeNew(vm, *c, toInt32(vm.toNumber(arg(a, 2))), ch, vm.toString(arg(a, 1)), arg(a, 3).obj());
 }
