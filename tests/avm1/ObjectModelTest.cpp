@@ -409,3 +409,15 @@ TEST(ObjectModel, ResolveAndRegisterClassRules) {
          {"registerClass", reg, {"false", "true", "false"}},
          {"call without this", call, {"true"}}});
 }
+
+TEST(ObjectModel, InstanceOfTakesOnlyTheClassesOwnPrototype) {
+  // o = {}; k = { __proto__: { prototype: Object.prototype } }: an inherited prototype
+  // does not count, an own one does; a primitive is an instance of nothing.
+  Asm inherited = newObject("o");
+  inherited.push({"k", "__proto__", "prototype"}).getVar("Object").push({"prototype"}).op(0x4E);
+  inherited.push({1}).op(0x43).push({1}).op(0x43).op(0x1D);
+  inherited.getVar("o").getVar("k").op(0x54).trace();
+  inherited.getVar("o").getVar("k").push({"__proto__"}).op(0x4E).op(0x54).trace();
+  inherited.push({"text"}).getVar("String").op(0x54).trace();
+  check({{"own prototype only", inherited, {"false", "true", "false"}}});
+}
