@@ -4,6 +4,7 @@
 
 #include "flash/DisplayList.h"
 #include "flash/avm1/Vm.h"
+#include "flash/avm1/builtins/Builtins.h"
 
 namespace flash::avm1 {
 
@@ -47,6 +48,41 @@ Vm::CallLevel Vm::enterCall() {
     throw ScriptHalt{"depth"};
   }
   return CallLevel{callDepth_};
+}
+
+Vm::SpecialCall::SpecialCall(Vm& v, Object* holder, const std::string& name) : vm(v) {
+  // The count is per property: one deleted and made anew starts from nothing.
+  const Property* p = holder->props.find(name, vm.caseSensitive());
+  const uint32_t serial = p ? p->serial : 0;
+  int depth = 0;
+  for (const auto& [o, s] : vm.specials_)
+    if (o == holder && s == serial) ++depth;
+  ok = depth < kMaxSpecialDepth;
+  if (ok) vm.specials_.emplace_back(holder, serial);
+}
+
+Vm::SpecialCall::~SpecialCall() {
+  if (ok) vm.specials_.pop_back();
+}
+
+void Vm::callSetter(Object* self, Object* holder, const std::string& name, Object* setter, const Value& v) {
+  {
+    SpecialCall g(*this, holder, name);
+    if (g.ok) call(Value(setter), Value(self), {v});
+  }
+  // Called or cut off by recursion, the property keeps the value last stored through it.
+  if (Property* p = holder->props.find(name, caseSensitive()); p && p->accessor) p->value = v;
+}
+
+void Vm::storeHeld(Object* o, const std::string& name, const Value& v) {
+  Object* holder = nullptr;
+  Property* p = findProperty(o, name, &holder);
+  if (p && (holder == o || p->accessor)) {
+    p->value = v;
+    return;
+  }
+  if (o->kind == Kind::Array) arrayWillStore(*this, o, name, v);
+  o->props.insert(name, caseSensitive()).value = v;
 }
 
 Value Vm::call(const Value& fn, const Value& self, std::vector<Value> args) {
@@ -189,12 +225,15 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
     Object* h = holder;
     if (!h) h = self.obj() ? protoOf(self.obj()) : nullptr;
     s->superProto = h ? protoOf(h) : nullptr;
+    // A clip in the prototype's place is no object to look methods up in.
+    if (s->superProto && s->superProto->kind == Kind::Clip) s->superProto = nullptr;
     s->superThis = self;
-    // super() calls the constructor the class extends.
-    if (s->superProto) {
-      Value c = h ? get(h, "__constructor__") : Value();
-      if (!c.obj()) c = get(s->superProto, "constructor");
-      define(s, "__constructor__", c, kDontEnum);
+    // super() starts at the object the method was found on, at least one prototype up.
+    s->superBase = h;
+    if (Object* t = self.obj(); t && h) {
+      int depth = 0;
+      for (Object* cur = t; cur && cur != h && depth < 256; cur = protoOf(cur)) ++depth;
+      if (depth < 256) s->superDepth = std::max(depth, 1);
     }
     return Value(s);
   };
@@ -233,6 +272,44 @@ Value Vm::callScript(Object* fn, const Value& self, std::vector<Value>& args) {
       define(activation, code.params[i], i < args.size() ? args[i] : Value(), 0);
   }
   return execute(f);
+}
+
+// super(): the __constructor__ up the chain from the super prototype (a getter answers,
+// __resolve does not), run on this object. A native class's constructor sets the object up
+// as `new` would.
+Value Vm::callSuperConstructor(Object* s, std::vector<Value> args) {
+  Object* p = s->superBase;
+  if (Object* t = s->superThis.obj(); t && s->superDepth >= 0) {
+    p = t;
+    for (int i = 0; p && i < s->superDepth; ++i) p = protoOf(p);
+  }
+  if (p && p->kind == Kind::Super) {
+    // A super object in the chain stands for its own prototype.
+    for (int i = 0; p && p->kind == Kind::Super && i < 64; ++i) p = p->superProto;
+  } else if (p && p->kind == Kind::Clip) {
+    return {};
+  }
+  if (!p || p->kind == Kind::Super) return {};
+  Object* holder = nullptr;
+  Property* prop = findProperty(p, "__constructor__", &holder);
+  if (!prop) return {};
+  Value ctor = prop->value;
+  if (prop->accessor) {
+    if (!prop->getter) return {};
+    Object* getter = prop->getter;
+    SpecialCall g(*this, holder, "__constructor__");
+    if (g.ok) ctor = call(Value(getter), Value(p), {});
+  }
+  Object* c = ctor.obj();
+  if (!c || !c->isFunction()) return {};
+  Object* self = s->superThis.obj();
+  if (c->native) {
+    const CallLevel level = enterCall();
+    if (c->nativeConstruct && self && self->kind == Kind::Object) return c->nativeConstruct(*this, s->superThis, args, c);
+    return c->native(*this, s->superThis, args, c);
+  }
+  callHolder = s->superProto;
+  return call(ctor, s->superThis, std::move(args));
 }
 
 void Vm::callFunction(Object* fn, Object* self, std::vector<Value> args) {

@@ -30,7 +30,9 @@ Property& PropertyMap::insert(const std::string& name, bool cs, bool* created) {
     return *p;
   }
   if (created) *created = true;
-  props_.push_back(Property{name, {}, nullptr, nullptr, 0, false});
+  static uint32_t nextSerial = 0;
+  if (++nextSerial == 0) ++nextSerial;
+  props_.push_back(Property{name, {}, nullptr, nullptr, 0, false, nextSerial});
   if (props_.size() == kIndexFrom) {
     reindex(cs);
   } else if (props_.size() > kIndexFrom) {

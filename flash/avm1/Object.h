@@ -41,6 +41,7 @@ struct Property {
   Object* setter = nullptr;
   uint32_t flags = 0;
   bool accessor = false;
+  uint32_t serial = 0;  // which property this is: a deleted and re-added one is another
 };
 
 class PropertyMap {
@@ -112,6 +113,10 @@ struct Object {
   // super: the prototype to look methods up in and the `this` to call them on
   Object* superProto = nullptr;
   Value superThis;
+  // How many prototypes up from `this` super() looks for __constructor__ (-1: in superBase),
+  // counted when it is called: the object's prototypes may have changed since.
+  int superDepth = -1;
+  Object* superBase = nullptr;
   std::vector<Watch> watches;
   // Native state of a few classes (intervals' ids, text formats...), and which class made
   // it when more than one kind keeps state there (0: none).

@@ -17,6 +17,18 @@ std::vector<Value> popArgs(Vm& vm) {
   return args;
 }
 
+// Peeks at the element count of InitArray/InitObject; past the int range the count is
+// replaced by undefined and nothing else is taken.
+bool countInRange(Vm& vm) {
+  if (vm.stack.empty() || !vm.stack.back().isNumber()) return true;
+  const double n = vm.stack.back().n;
+  if (n < 0 || n > 2147483647.0) {
+    vm.stack.back() = Value();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
@@ -51,7 +63,12 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
         }
       } else {
         Object* t = f.target ? f.target : clipObject(root_);
-        if (!hasProperty(t, name)) set(t, name, Value());
+        if (name.find_first_of(":/.") != std::string::npos) {
+          // A path names the variable of another timeline.
+          if (getVariable(f, name).isUndefined()) setVariable(f, name, Value());
+        } else if (!hasProperty(t, name)) {
+          set(t, name, Value());
+        }
       }
       return true;
     }
@@ -81,9 +98,7 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
       Value fn = getVariable(f, name, &holder);
       if (Object* o = fn.obj(); o && o->kind == Kind::Super) {
         // super(): the constructor the class extends, on this object.
-        Property* c = findOwn(o, "__constructor__");
-        callHolder = o->superProto;
-        push(call(c ? c->value : Value(), o->superThis, std::move(args)));
+        push(callSuperConstructor(o, std::move(args)));
         return true;
       }
       if (!fn.obj() || !fn.o->isFunction()) {
@@ -101,9 +116,7 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
       std::string name = nameV.isUndefined() ? std::string() : toString(nameV);
       if (name.empty()) {
         if (Object* o = obj.obj(); o && o->kind == Kind::Super) {
-          Property* c = findOwn(o, "__constructor__");
-          callHolder = o->superProto;
-          push(call(c ? c->value : Value(), o->superThis, std::move(args)));
+          push(callSuperConstructor(o, std::move(args)));
         } else {
           push(call(obj, Value(), std::move(args)));
         }
@@ -130,6 +143,8 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
       return true;
     }
     case 0x42: {  // InitArray
+      // A count out of the int range takes nothing off the stack and makes nothing.
+      if (!countInRange(*this)) return true;
       std::vector<Value> items = popArgs(*this);
       Object* a = newArray(items);
       // A literal is made by whatever the global Array is now: a replaced one gives its
@@ -142,6 +157,7 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
       return true;
     }
     case 0x43: {  // InitObject
+      if (!countInRange(*this)) return true;
       double n = toNumber(pop());
       size_t count = std::isfinite(n) && n > 0 ? (size_t)std::min(n, (double)stack.size()) : 0;
       Object* o = newObject();
@@ -185,7 +201,8 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
         target = getVariable(f, toString(pop()));
       else
         target = pop();
-      push(Value::null());
+      // The end marker is undefined (a for-in loop compares it with null loosely).
+      push(Value());
       if (Object* o = target.obj()) {
         std::vector<std::string> names = enumerate(o);
         for (auto it = names.rbegin(); it != names.rend(); ++it) push(Value(*it));
@@ -195,8 +212,9 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
     case 0x54: {  // InstanceOf
       Value ctor = pop();
       Value obj = pop();
+      // A primitive is an instance of nothing (and is not wrapped); a primitive class is.
       Object* o = obj.obj();
-      push(Value(o ? instanceOf(o, ctor.obj()) : false));
+      push(Value(o ? instanceOf(o, toObject(ctor)) : false));
       return true;
     }
     case 0x69: {  // Extends
@@ -214,8 +232,10 @@ bool Vm::opsObjects(uint8_t op, Frame& f, std::span<const uint8_t>) {
     case 0x2B: {  // CastOp
       Value obj = pop();
       Value ctor = pop();
-      Object* o = obj.obj();
-      push(o && instanceOf(o, ctor.obj()) ? obj : Value::null());
+      // The value is wrapped first (a primitive never passes), then the class.
+      Object* o = toObject(obj);
+      if (!obj.isObject()) o = nullptr;
+      push(o && instanceOf(o, toObject(ctor)) ? obj : Value::null());
       return true;
     }
     case 0x2C: {  // ImplementsOp

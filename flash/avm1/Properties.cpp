@@ -81,17 +81,28 @@ Value Vm::get(Object* o, const std::string& name) {
   if (Property* p = findProperty(o, name, &holder)) {
     if (!p->accessor) return p->value;
     if (!p->getter) return {};
-    DepthGuard g;
-    if (!g.ok) return {};
+    // Cut off by recursion, a getter's property reads as the value it holds.
+    SpecialCall g(*this, holder, name);
+    if (!g.ok) return p->value;
     return call(Value(p->getter), Value(o), {});
   }
   if (o->kind == Kind::String && sameName(name, "length", caseSensitive())) {
     return Value((double)toUtf16(o->primitive.s).size());
   }
   if (name != "__resolve" && !name.empty() && name[0] != '_') {
-    Object* h = nullptr;
-    if (Property* r = findProperty(o, "__resolve", &h); r && !r->accessor && r->value.obj() &&
-                                                        r->value.o->isFunction()) {
+    // The first __resolve up the chain answers; from SWF 7 one that holds no object (a
+    // primitive, a clip, an accessor) is passed over. One that is no function answers
+    // undefined.
+    int depth = 0;
+    for (Object* cur = o; cur && depth < kMaxProtoDepth; cur = protoOf(cur), ++depth) {
+      Property* r = findOwn(cur, "__resolve");
+      if (!r) continue;
+      Object* fn = r->accessor ? nullptr : r->value.obj();
+      if (!fn || fn->kind == Kind::Clip) {
+        if (version_ >= 7) continue;
+        return {};
+      }
+      if (!fn->isFunction()) return {};
       DepthGuard g;
       if (!g.ok) return {};
       return call(r->value, Value(o), {Value(name)});
@@ -153,10 +164,22 @@ void Vm::set(Object* o, const std::string& name, const Value& value) {
   if (!o->watches.empty()) {
     for (const Watch& w : o->watches) {
       if (!sameName(w.name, name, cs)) continue;
-      DepthGuard g;
-      if (!g.ok) break;
-      Value old = get(o, name);
-      v = call(Value(w.callback), Value(o), {Value(name), old, v, w.data});
+      Object* callback = w.callback;
+      const Value data = w.data;
+      // The watcher sees the value the property holds, never what a getter would say.
+      Value old;
+      if (Property* p = findProperty(o, name))
+        old = p->value;
+      else if (o->kind == Kind::Clip)
+        old = get(o, name);
+      SpecialCall g(*this, o, name);
+      if (!g.ok) {
+        // Past the recursion limit the store goes straight to the property: no watcher,
+        // no setter.
+        storeHeld(o, name, v);
+        return;
+      }
+      v = call(Value(callback), Value(o), {Value(name), old, v, data});
       break;
     }
   }
@@ -170,10 +193,7 @@ void Vm::set(Object* o, const std::string& name, const Value& value) {
       return;
     }
     if (p->accessor) {
-      if (p->setter) {
-        DepthGuard g;
-        if (g.ok) call(Value(p->setter), Value(o), {v});
-      }
+      if (p->setter) callSetter(o, o, name, p->setter, v);
       return;
     }
     if (p->flags & kReadOnly) return;
@@ -192,13 +212,9 @@ void Vm::set(Object* o, const std::string& name, const Value& value) {
     }
   }
   if (inherited && inherited->accessor) {
-    if (inherited->setter) {
-      DepthGuard g;
-      if (g.ok) call(Value(inherited->setter), Value(o), {v});
-    }
+    if (inherited->setter) callSetter(o, holder, name, inherited->setter, v);
     return;
   }
-  (void)holder;
   if (v.type == Type::String && v.s.size() > limits_.maxStringBytes) return;
   Property& p = o->props.insert(name, cs);
   p.value = v;
@@ -232,40 +248,57 @@ std::vector<std::string> Vm::enumerate(Object* o) {
   if (o->kind == Kind::Clip)
     if (Clip* c = o->liveClip())
       for (auto& n : clipChildNames(*this, *c)) add(n);
-  // Names an object nearer the start of the chain hides do not come from further up.
-  // DontEnum keeps a name out; properties of other versions are listed all the same, except
-  // that SWF 6 leaves out the ones hidden from it alone.
+  // A name any object nearer the start of the chain has (whatever its flags) hides the
+  // ones further up. DontEnum keeps a name out; properties of other versions are listed all
+  // the same, except that SWF 6 leaves out the ones hidden from it alone.
   auto listed = [&](const Property& p) { return !(p.flags & kDontEnum) && !((p.flags & kIgnoreSwf6) && version_ == 6); };
-  std::vector<std::string> hidden;
-  for (size_t i = 0; i < chain.size(); ++i)
-    for (auto& p : chain[i]->props.all())
-      if (p.flags & kDontEnum) hidden.push_back(caseSensitive() ? p.name : foldName(p.name));
-  for (size_t i = chain.size(); i-- > 0;) {
+  std::vector<std::string> nearer;
+  std::vector<std::vector<std::string>> levels(chain.size());
+  for (size_t i = 0; i < chain.size(); ++i) {
     auto& all = chain[i]->props.all();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-      if (!listed(*it)) continue;
       std::string key = caseSensitive() ? it->name : foldName(it->name);
-      if (i > 0 && std::find(hidden.begin(), hidden.end(), key) != hidden.end()) continue;
-      add(it->name);
+      if (listed(*it) && std::find(nearer.begin(), nearer.end(), key) == nearer.end()) levels[i].push_back(it->name);
     }
+    for (auto& p : all) nearer.push_back(caseSensitive() ? p.name : foldName(p.name));
   }
+  for (size_t i = chain.size(); i-- > 0;)
+    for (auto& n : levels[i]) add(n);
   return out;
 }
 
 bool Vm::instanceOf(Object* o, Object* ctor) {
   if (!o || !ctor) return false;
-  Value protoV = get(ctor, "prototype");
-  Object* proto = protoV.obj();
-  if (!proto) return false;
+  // A removed clip is no object on either side.
+  if (ctor->kind == Kind::Clip && !ctor->liveClip()) return false;
+  // Only the class's own stored `prototype` counts, whatever its version flags: no getter,
+  // nothing inherited; a clip there matches nothing.
+  Property* pp = ctor->props.find("prototype", caseSensitive());
+  Value protoV = pp && !pp->accessor ? pp->value : Value();
+  Object* proto = toObject(protoV);  // a primitive is wrapped, to match nothing
+  if (!protoV.isObject() || (o->kind == Kind::Clip && !o->liveClip())) return false;
+  if (!proto || proto->kind == Kind::Clip) return false;
   int depth = 0;
   for (Object* cur = protoOf(o); cur && depth < kMaxProtoDepth; cur = protoOf(cur), ++depth) {
     if (cur == proto) return true;
-    // Interfaces a class implements count too.
-    if (Property* p = cur->props.find("__implements__", true))
-      if (Object* list = p->value.obj())
-        for (uint32_t i = 0; i < list->length; ++i)
-          if (Property* e = list->props.find(std::to_string(i), true))
-            if (e->value.obj() == ctor) return true;
+    // Interfaces a class implements count too, and the ones they extend.
+    if (implementsInterface(cur, ctor, 0)) return true;
+  }
+  return false;
+}
+
+bool Vm::implementsInterface(Object* proto, Object* ctor, int depth) {
+  if (!proto || depth > 32) return false;
+  Property* p = proto->props.find("__implements__", true);
+  Object* list = p ? p->value.obj() : nullptr;
+  if (!list) return false;
+  for (uint32_t i = 0; i < list->length && i < 1024; ++i) {
+    Property* e = list->props.find(std::to_string(i), true);
+    Object* iface = e ? e->value.obj() : nullptr;
+    if (!iface) continue;
+    if (iface == ctor) return true;
+    Property* ip = iface->props.find("prototype", caseSensitive());
+    if (ip && !ip->accessor && implementsInterface(ip->value.obj(), ctor, depth + 1)) return true;
   }
   return false;
 }

@@ -78,9 +78,11 @@ inline int toFrameIndex(double d) {
   return static_cast<int>(n > 1000000000 ? 1000000000 : n < -1000000000 ? -1000000000 : n) - 1;
 }
 
-// Names: case-insensitive before SWF 7; the folding covers ASCII and Latin-1 letters.
+// Names: case-insensitive before SWF 7, folded by the player's (old Unicode) case table.
 std::string foldName(const std::string& s);
 bool sameName(const std::string& a, const std::string& b, bool caseSensitive);
+// Export names of a movie's symbols fold ASCII letters only.
+bool sameAsciiName(const std::string& a, const std::string& b, bool caseSensitive);
 
 // Text from a movie's actions: movies before SWF 6 store bytes of the system code page,
 // read as Latin-1; later ones store UTF-8.

@@ -99,8 +99,10 @@ Value Vm::getVariable(Frame& f, const std::string& name, Object** holder) {
   if (name.find('/') != std::string::npos) return resolvePathValue(f, f.target, name);
   const bool cs = caseSensitive();
   if (sameName(name, "this", cs)) {
-    // A function that preloads or suppresses `this` has no variable of that name.
-    if (f.callee && f.callee->code && f.callee->code->df2 && (f.callee->code->flags & 0x0003)) return {};
+    // A function that preloads or suppresses `this` has no variable of that name: SWF 6
+    // and later movies get the timeline it runs on instead, older ones nothing.
+    if (f.callee && f.callee->code && f.callee->code->df2 && (f.callee->code->flags & 0x0003))
+      return f.version >= 6 && f.base ? Value(f.base) : Value();
     return f.thisVal;
   }
   if (f.version >= 6 && sameName(name, "_global", cs)) return Value(global);

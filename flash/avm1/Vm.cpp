@@ -125,6 +125,7 @@ void Vm::mark(Object* o, std::vector<Object*>& work) {
   if (o->baseClip) markValue(Value(o->baseClip), work);
   markValue(o->primitive, work);
   if (o->superProto) markValue(Value(o->superProto), work);
+  if (o->superBase) markValue(Value(o->superBase), work);
   markValue(o->superThis, work);
   for (const Watch& w : o->watches) {
     markValue(Value(w.callback), work);
@@ -268,6 +269,7 @@ Object* Vm::wrapPrimitive(const Value& v, Object* proto, Kind kind) {
   Object* o = newObject(proto);
   o->kind = kind;
   o->primitive = v;
+  if (kind == Kind::String) defineStringLength(*this, o);
   if (Value ctor = get(proto, "constructor"); ctor.obj()) {
     if (version_ >= 6) define(o, "__constructor__", ctor, kDontEnum);
     if (version_ <= 6) define(o, "constructor", ctor, kDontEnum);
@@ -280,12 +282,30 @@ Object* Vm::toObject(const Value& v) {
     case Type::Undefined:
     case Type::Null: return nullptr;
     case Type::Object: return v.o;
-    // Primitives are wrapped as their class's constructor would: the same own properties.
-    case Type::Bool: return wrapPrimitive(v, booleanProto, Kind::Boolean);
-    case Type::Number: return wrapPrimitive(v, numberProto, Kind::Number);
-    case Type::String: return wrapPrimitive(v, stringProto, Kind::String);
+    // Primitives are wrapped by the class the global name stands for now; while that is
+    // still the built-in one, as its constructor would, without running script.
+    case Type::Bool: return wrapByGlobal(v, "Boolean", booleanProto, Kind::Boolean, nativeById(107, 2));
+    case Type::Number: return wrapByGlobal(v, "Number", numberProto, Kind::Number, nativeById(106, 2));
+    case Type::String: return wrapByGlobal(v, "String", stringProto, Kind::String, nativeById(251, 0));
   }
   return nullptr;
+}
+
+Object* Vm::wrapByGlobal(const Value& v, const char* name, Object* proto, Kind kind, Object* builtin) {
+  Object* holder = nullptr;
+  Property* p = findProperty(global, name, &holder);
+  if (!p || (!p->accessor && builtin && p->value.obj() == builtin)) return wrapPrimitive(v, proto, kind);
+  // Replaced: its getter answers (never __resolve), and the result must be a constructor.
+  Value ctor = p->value;
+  if (p->accessor) {
+    if (!p->getter) return nullptr;
+    Object* getter = p->getter;
+    SpecialCall g(*this, holder, name);
+    if (g.ok) ctor = call(Value(getter), Value(global), {});
+  }
+  Object* c = ctor.obj();
+  if (!c || !c->isFunction() || (c->native && c != builtin && !c->nativeConstruct)) return nullptr;
+  return construct(ctor, {v}).obj();
 }
 
 std::string Vm::typeOf(const Value& v) {

@@ -153,6 +153,7 @@ class Vm {
   Value toPrimitive(const Value& v, bool preferString = false);
   Object* toObject(const Value& v);  // null for undefined/null
   Object* wrapPrimitive(const Value& v, Object* proto, Kind kind);
+  Object* wrapByGlobal(const Value& v, const char* name, Object* proto, Kind kind, Object* builtin);
   // The player's numbered natives (ASnative).
   Object* nativeById(int group, int index);
   void registerNative(int group, int index, Object* fn);
@@ -181,6 +182,21 @@ class Vm {
   bool visible(const Property& p) const;
   std::vector<std::string> enumerate(Object* o);
   bool instanceOf(Object* o, Object* ctor);
+  // Getters, setters and watchers of one property nest only so deep; past that the property
+  // acts as the value it holds (`ok` false).
+  struct SpecialCall {
+    SpecialCall(Vm& vm, Object* holder, const std::string& name);
+    ~SpecialCall();
+    SpecialCall(const SpecialCall&) = delete;
+    SpecialCall& operator=(const SpecialCall&) = delete;
+    Vm& vm;
+    bool ok;
+  };
+  static constexpr int kMaxSpecialDepth = 65;
+  void callSetter(Object* self, Object* holder, const std::string& name, Object* setter, const Value& v);
+  // Stores into the property that holds the name, bypassing watchers and setters.
+  void storeHeld(Object* o, const std::string& name, const Value& v);
+  bool implementsInterface(Object* proto, Object* ctor, int depth);
   // Array helpers.
   void arrayPush(Object* a, const Value& v);
   Value arrayGet(Object* a, uint32_t i) { return get(a, std::to_string(i)); }
@@ -190,6 +206,7 @@ class Vm {
   Value call(const Value& fn, const Value& self, std::vector<Value> args);
   Value callMethod(const Value& self, const std::string& name, std::vector<Value> args);
   Value construct(const Value& ctor, std::vector<Value> args);
+  Value callSuperConstructor(Object* super, std::vector<Value> args);
   [[noreturn]] void throwValue(const Value& v) { throw ScriptThrow{v}; }
 
   // ---- Clips
@@ -386,6 +403,7 @@ class Vm {
   size_t lastLive_ = 0;
   std::unordered_map<Clip*, Object*> clipObjects_;
   std::vector<Frame*> frames_;
+  std::vector<std::pair<Object*, uint32_t>> specials_;  // running getters, setters, watchers
   int callDepth_ = 0;
   struct CallLevel {
     explicit CallLevel(int& depth) : depth_(depth) { ++depth_; }

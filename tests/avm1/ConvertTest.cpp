@@ -100,3 +100,26 @@ TEST(Convert, UndefinedBooleansAndStringsInScripts) {
   };
   for (auto& c : cases) EXPECT_EQ(run(c.code, c.version), c.out) << c.name;
 }
+
+TEST(Convert, NamesFoldByThePlayersCaseTable) {
+  // Letters of old Unicode fold (Latin-1, Latin Extended, Cyrillic, the DZ digraphs in all
+  // three forms); letters added to Unicode later (U+023A, U+03F7) do not.
+  struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"FooBar", "foobar", true},
+      {"\xc3\x84", "\xc3\xa4", true},                    // Ä ä
+      {"\xd3\xa4", "\xd3\xa5", true},                    // Ӥ ӥ
+      {"\xc7\xb1\xc7\xb2", "\xc7\xb3\xc7\xb3", true},    // Ǳǲ ǳǳ
+      {"\xc5\xb8", "\xc3\xbf", true},                    // Ÿ ÿ
+      {"\xc8\xba", "\xe2\xb1\xa5", false},               // Ⱥ ⱥ
+      {"\xcf\xb7", "\xcf\xb8", false},                   // Ϸ ϸ
+      {"\xc3\x84x", "\xc3\xa4y", false},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(flash::avm1::sameName(c.a, c.b, false), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(flash::avm1::foldName(c.a) == flash::avm1::foldName(c.b), c.same) << c.a << " / " << c.b;
+  }
+}

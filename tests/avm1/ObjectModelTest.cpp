@@ -254,13 +254,15 @@ TEST(ObjectModel, ObjectCalledWithoutValueAndThisInFunction2) {
   // Object() as a plain call: an object outside every class.
   Asm bare;
   bare.push({0, "Object"}).op(0x3D).getVar("Object").op(0x54).trace();
-  // A DefineFunction2 that preloads `this` into a register has no variable `this`.
+  // A DefineFunction2 that preloads `this` into a register has no variable `this`: SWF 6
+  // and later read the timeline the function runs on instead, SWF 5 nothing.
   Asm body;
   body.getVar("this").trace().push({Reg{1}}).op(0x44).trace();
   Asm preload;
   preload.function2("f", 2, 0x0001, {}, body).push({0, "f"}).op(0x3D).op(0x17);
   check({{"Object() is no Object", bare, {"false"}},
-         {"preloaded this is no variable", preload, {"undefined", "movieclip"}}});
+         {"preloaded this is no variable", preload, {"undefined", "movieclip"}, 5},
+         {"later movies read the timeline", preload, {"_level0", "movieclip"}, 7}});
 }
 
 TEST(ObjectModel, SuperExistsOnlyForMethodCalls) {
@@ -303,4 +305,119 @@ TEST(ObjectModel, AClipEqualsOnlyWhatAnObjectsValueOfGivesAsItself) {
   giveRoot.getVar("o").push({"valueOf"}).function("", {}, body).op(0x4F);
   giveRoot.getVar("_root").getVar("o").op(0x49).trace();
   check({{"default valueOf", plain, {"false"}}, {"valueOf gives the clip", giveRoot, {"true"}}});
+}
+
+namespace {
+
+// obj.name(args...) with the result dropped; args in call order.
+Asm callDrop(const Asm& object, const std::string& name, std::vector<Asm> args) {
+  Asm a;
+  for (auto it = args.rbegin(); it != args.rend(); ++it) a.append(*it);
+  return a.push({(int)args.size()}).append(object).push({name}).op(0x52).op(0x17);
+}
+
+Asm value(PV v) { return Asm().push({v}); }
+
+Asm fn(const Asm& body) { return Asm().function("", {}, body); }
+
+// n = n + 1
+Asm countCall() { return Asm().push({"n"}).getVar("n").push({1}).op(0x47).op(0x1D); }
+
+// A for-in over `var`, tracing each name.
+Asm forIn(const std::string& var) {
+  Asm a;
+  a.getVar(var).op(0x55).label("next").store(0).push({Null{}}).op(0x49).ifTrue("done");
+  return a.push({Reg{0}}).trace().jump("next").label("done");
+}
+
+}  // namespace
+
+TEST(ObjectModel, AccessorsAndWatchersNestSixtyFiveDeepPerProperty) {
+  // A watcher that assigns its own property runs 65 deep; the innermost store goes straight
+  // to the property and each watcher's result is stored on the way out.
+  Asm watcher;
+  watcher.append(countCall()).getVar("o").push({"p", "c"}).op(0x4F).push({"d"}).op(0x3E);
+  Asm watch = newObject("o");
+  watch.push({"n", 0}).op(0x1D).getVar("o").push({"p", "a"}).op(0x4F);
+  watch.append(callDrop(Asm().getVar("o"), "watch", {value("p"), fn(watcher)}));
+  watch.getVar("o").push({"p", "b"}).op(0x4F).traceVar("n").getVar("o").push({"p"}).op(0x4E).trace();
+  // A getter reading its own property runs 65 deep; the innermost read gives the value the
+  // property held before addProperty made it an accessor.
+  Asm getter;
+  getter.append(countCall()).getVar("o").push({"p"}).op(0x4E).op(0x3E);
+  Asm get = newObject("o");
+  get.push({"n", 0}).op(0x1D).getVar("o").push({"p", "held"}).op(0x4F);
+  get.append(callDrop(Asm().getVar("o"), "addProperty", {value("p"), fn(getter), value(Null{})}));
+  get.getVar("o").push({"p"}).op(0x4E).trace().traceVar("n");
+  // Two accessors calling each other: each has its own count.
+  Asm setA, setB;
+  setA.append(countCall()).getVar("o").push({"b", 1}).op(0x4F);
+  setB.append(countCall()).getVar("o").push({"a", 1}).op(0x4F);
+  Asm pair = newObject("o");
+  pair.push({"n", 0}).op(0x1D);
+  pair.append(callDrop(Asm().getVar("o"), "addProperty", {value("a"), fn(Asm()), fn(setA)}));
+  pair.append(callDrop(Asm().getVar("o"), "addProperty", {value("b"), fn(Asm()), fn(setB)}));
+  pair.getVar("o").push({"a", 0}).op(0x4F).traceVar("n");
+  check({{"watcher", watch, {"65", "d"}}, {"getter", get, {"held", "65"}}, {"two setters", pair, {"130"}}});
+}
+
+TEST(ObjectModel, EnumerationOrderAndEndMarker) {
+  // a = {a, b, c} (made c first), then an accessor d; b inherits from a and owns c and e:
+  // inherited names come first, newest first, without the ones b has itself.
+  Asm chain;
+  chain.push({"a", "a", 11, "b", 22, "c", 33, 3}).op(0x43).op(0x1D);
+  chain.append(callDrop(Asm().getVar("a"), "addProperty", {value("d"), fn(Asm()), value(Null{})}));
+  chain.push({"b", "__proto__"}).getVar("a").push({1}).op(0x43).op(0x1D);
+  chain.getVar("b").push({"c", 55}).op(0x4F).getVar("b").push({"e", 66}).op(0x4F);
+  chain.append(forIn("b"));
+  // The marker below the names is undefined.
+  Asm marker;
+  marker.push({"nothing"}).op(0x46).trace();
+  // An element count past the int range takes nothing and gives undefined.
+  Asm badCount;
+  badCount.push({"kept", 4294967297.0}).op(0x42).trace().trace();
+  Asm badObject;
+  badObject.push({"kept", -1}).op(0x43).trace().trace();
+  check({{"prototype names first", chain, {"d", "a", "b", "e", "c"}},
+         {"end marker", marker, {"undefined"}},
+         {"array count out of range", badCount, {"undefined", "kept"}},
+         {"object count out of range", badObject, {"undefined", "kept"}}});
+}
+
+TEST(ObjectModel, ResolveAndRegisterClassRules) {
+  // o.__resolve = 42 in front of a prototype's __resolve function: SWF 7 passes it over,
+  // SWF 6 stops at it.
+  Asm resolver;
+  resolver.push({"r:"}).getVar("arguments").push({0}).op(0x4E).op(0x47).op(0x3E);
+  Asm resolve = newObject("o");
+  resolve.append(newObject("p")).getVar("p").push({"__resolve"}).function("", {}, resolver).op(0x4F);
+  resolve.getVar("o").push({"__resolve", 42}).op(0x4F).getVar("o").push({"__proto__"}).getVar("p").op(0x4F);
+  resolve.getVar("o").push({"x"}).op(0x4E).trace();
+  // registerClass takes a function or null, nothing else.
+  Asm reg;
+  reg.push({1, "n", 2, "Object"}).op(0x1C).push({"registerClass"}).op(0x52).trace();
+  reg.push({Null{}, "n", 2, "Object"}).op(0x1C).push({"registerClass"}).op(0x52).trace();
+  reg.push({0, "Object"}).op(0x1C).push({"registerClass"}).op(0x52).trace();
+  // call and apply without a this run on the global object.
+  Asm self;
+  self.getVar("this").op(0x3E);
+  Asm call;
+  call.push({"f"}).function("", {}, self).op(0x1D);
+  call.push({Undef{}, 1}).getVar("f").push({"call"}).op(0x52).getVar("_global").op(0x66).trace();
+  check({{"SWF 7 passes over", resolve, {"r:x"}, 7},
+         {"SWF 6 stops", resolve, {"undefined"}, 6},
+         {"registerClass", reg, {"false", "true", "false"}},
+         {"call without this", call, {"true"}}});
+}
+
+TEST(ObjectModel, InstanceOfTakesOnlyTheClassesOwnPrototype) {
+  // o = {}; k = { __proto__: { prototype: Object.prototype } }: an inherited prototype
+  // does not count, an own one does; a primitive is an instance of nothing.
+  Asm inherited = newObject("o");
+  inherited.push({"k", "__proto__", "prototype"}).getVar("Object").push({"prototype"}).op(0x4E);
+  inherited.push({1}).op(0x43).push({1}).op(0x43).op(0x1D);
+  inherited.getVar("o").getVar("k").op(0x54).trace();
+  inherited.getVar("o").getVar("k").push({"__proto__"}).op(0x4E).op(0x54).trace();
+  inherited.push({"text"}).getVar("String").op(0x54).trace();
+  check({{"own prototype only", inherited, {"false", "true", "false"}}});
 }

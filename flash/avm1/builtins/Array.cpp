@@ -124,7 +124,14 @@ std::string joinWith(Vm& vm, Object* a, const std::string& sep) {
   uint32_t n = std::min<uint32_t>(vm.lengthOf(a), 1u << 22);
   for (uint32_t i = 0; i < n; ++i) {
     if (i) out += sep;
-    Value v = vm.arrayGet(a, i);
+    // Joining an object that is no array reads only the values it holds itself: neither
+    // its prototypes nor its getters.
+    Value v;
+    if (a->kind == Kind::Array) {
+      v = vm.arrayGet(a, i);
+    } else if (Property* p = vm.findOwn(a, std::to_string(i)); p && !p->accessor) {
+      v = p->value;
+    }
     out += vm.toString(v);
     if (out.size() > vm.limits().maxStringBytes) break;
   }

@@ -20,6 +20,7 @@ Object* scriptFunction(Vm& vm, NativeFn fn, int tag = 0);
 void installFunction(Vm& vm);
 void installArray(Vm& vm);
 void installString(Vm& vm);
+void defineStringLength(Vm& vm, Object* o);
 void installNumberBoolean(Vm& vm);
 void installMath(Vm& vm);
 // ASnative(200, n) for a number the Math table does not use.

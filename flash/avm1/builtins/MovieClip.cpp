@@ -567,7 +567,7 @@ Value mcAttach(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   // The library is the one of the movie the clip belongs to.
   const Movie& lib = vm.movieOf(*c);
   for (auto& [name, cid] : lib.exports)
-    if (sameName(name, id, vm.caseSensitive())) ch = lib.find(cid);
+    if (sameAsciiName(name, id, vm.caseSensitive())) ch = lib.find(cid);
   if (!ch || ch->kind != CharKind::Sprite) return {};
   return placeNew(vm, *c, toInt32(vm.toNumber(arg(a, 2))), ch, vm.toString(arg(a, 1)), arg(a, 3).obj());
 }

@@ -128,19 +128,25 @@ Value asSetNativeAccessor(Vm& vm, const Value&, std::vector<Value>& a, Object*) 
   int group = toInt32(vm.toNumber(a[1]));
   int index = a.size() > 3 ? toInt32(vm.toNumber(a[3])) : 0;
   for (std::string name : splitNames(vm.toString(a[2]))) {
-    uint32_t flags = kDontEnum | kDontDelete;
-    if (!name.empty() && name[0] >= '5' && name[0] <= '9') {
-      static const uint32_t byVersion[] = {0, kOnlySwf6Up, kOnlySwf7Up, kOnlySwf8Up, kOnlySwf9Up};
-      flags |= byVersion[name[0] - '5'];
+    // The accessors are plain enumerable properties; a leading version number (6 to 10)
+    // hides them from older movies, and a leading 1 that starts no such number is dropped.
+    uint32_t flags = 0;
+    if (name.size() > 1 && name[0] == '1' && name[1] == '0') {
+      flags = kOnlySwf10Up;
+      name.erase(0, 2);
+    } else if (!name.empty() && name[0] >= '6' && name[0] <= '9') {
+      static const uint32_t byVersion[] = {kOnlySwf6Up, kOnlySwf7Up, kOnlySwf8Up, kOnlySwf9Up};
+      flags = byVersion[name[0] - '6'];
+      name.erase(0, 1);
+    } else if (!name.empty() && name[0] == '1') {
       name.erase(0, 1);
     }
-    Object* getter = vm.nativeById(group, index);
-    if (!name.empty() && getter) {
+    // A number with no native behind it still makes the property (it reads undefined).
+    if (!name.empty()) {
       Property& p = o->props.insert(name, vm.caseSensitive());
       p.accessor = true;
-      p.getter = getter;
+      p.getter = vm.nativeById(group, index);
       p.setter = vm.nativeById(group, index + 1);
-      p.value = Value();
       p.flags = flags;
     }
     index += 2;

@@ -53,7 +53,8 @@ Value objAddProperty(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   p.accessor = true;
   p.getter = getter;
   p.setter = setter;
-  p.value = Value();
+  // The value a plain property had stays with it: watchers see it as the old value, and a
+  // getter cut off by recursion answers it.
   p.flags &= ~(uint32_t)kReadOnly;
   return Value(true);
 }
@@ -88,9 +89,12 @@ Value objUnwatch(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
 }
 
 Value objRegisterClass(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
+  if (a.size() < 2) return Value(false);
   std::string name = vm.toString(arg(a, 0));
-  Object* ctor = arg(a, 1).obj();
-  if (name.empty() || a.size() < 2) return Value(false);
+  // A function registers, null unregisters; anything else is refused.
+  Object* ctor = a[1].obj();
+  if (ctor && !ctor->isFunction()) return Value(false);
+  if (!ctor && a[1].type != Type::Null) return Value(false);
   if (ctor)
     vm.registeredClasses[name] = ctor;
   else
@@ -116,14 +120,12 @@ Value objConstruct(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   return s;
 }
 
-// The `this` of call and apply: an object always; without one, a fresh bare object.
+// The `this` of call and apply: an object always; without one, the global object.
 Value callThis(Vm& vm, const Value& v) {
-  if (v.isNullish()) {
-    Object* o = vm.newObject();
-    o->props.erase("__proto__", vm.caseSensitive());
-    return Value(o);
-  }
-  return v.isObject() ? v : Value(vm.toObject(v));
+  if (v.isNullish()) return Value(vm.global);
+  if (v.isObject()) return v;
+  Object* o = vm.toObject(v);
+  return o ? Value(o) : Value(vm.global);
 }
 
 Value fnCall(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {

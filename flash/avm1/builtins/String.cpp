@@ -17,10 +17,20 @@ Value strCtor(Vm& vm, const Value&, std::vector<Value>& a, Object*) {
   return Value(a.empty() ? std::string() : vm.toString(a[0]));
 }
 
+}  // namespace
+
+// A String object carries its length as an own property scripts may overwrite.
+void defineStringLength(Vm& vm, Object* o) {
+  vm.define(o, "length", Value((double)toUtf16(o->primitive.s).size()), kDontEnum | kDontDelete);
+}
+
+namespace {
+
 Value strConstruct(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Object* o = s.obj();
   o->kind = Kind::String;
   o->primitive = Value(a.empty() ? std::string() : vm.toString(a[0]));
+  defineStringLength(vm, o);
   return s;
 }
 
