@@ -234,12 +234,15 @@ void Paint::setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& c
         if (highQuality) ue_ -= 0.5 * (ua_ + uc_);
       } else {
         kind_ = fill.kind == FillStyle::Kind::RadialGradient ? Kind::Radial : Kind::Focal;
-        const double k = 1.0 / 16384.0;
-        ua_ = inv.a * k, uc_ = inv.c * k, ue_ = inv.tx * k;
-        vb_ = inv.b * k, vd_ = inv.d * k, vf_ = inv.ty * k;
         // A focal point on the rim makes the gradient degenerate; keep it just inside.
         focal_ = std::isfinite(fill.focal) ? std::clamp(fill.focal, -0.98f, 0.98f) : 0.f;
         if (kind_ == Kind::Focal && focal_ == 0) kind_ = Kind::Radial;
+        // Distances are in radii, read as table positions times 256. A centred gradient
+        // spans positions 0..255 from its centre to the rim, as a linear one spans its
+        // square, and takes its colours at pixel centres at every quality.
+        const double k = (kind_ == Kind::Radial ? 255.0 / 256.0 : 1.0) / 16384.0;
+        ua_ = inv.a * k, uc_ = inv.c * k, ue_ = inv.tx * k;
+        vb_ = inv.b * k, vd_ = inv.d * k, vf_ = inv.ty * k;
       }
       return;
     }

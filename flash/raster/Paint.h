@@ -24,7 +24,8 @@ class Paint {
 
   // `toDevice` maps shape twips to device pixels. `highQuality`: the picture is drawn at
   // the best quality, where bitmaps may be smoothed (bilinear) and linear gradients take
-  // their colours at pixels' top-left corners; other qualities take them at the centres.
+  // their colours at pixels' top-left corners; other qualities, and radial gradients,
+  // take them at the centres.
   void setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& cx, bool highQuality);
   void setSolid(uint32_t premultipliedColor);
 

@@ -72,6 +72,22 @@ TEST(Gradients, StopBeforeTheEndReachesTheSquaresEdge) {
   }
 }
 
+// A centred radial gradient spans table positions 0..255 from its centre to the rim,
+// sampled at pixel centres: 255.5 px out on a 256 px radius is position 254.5, still the
+// stop at 254, at either quality.
+TEST(Gradients, RadialStopBeforeTheEndReachesTheRim) {
+  const Matrix g{5120.f / 16384, 0, 0, 5120.f / 16384, 0, 0};  // radius 256 px around (0, 0)
+  for (Quality q : {Quality::High, Quality::Low}) {
+    FillStyle f = blackToWhite(FillStyle::Kind::RadialGradient, SpreadMode::Pad, g);
+    f.stops = {{254, {255, 0, 0, 255}}, {255, {0, 0, 255, 255}}};
+    Image img(260, 2);
+    Canvas cv(img.surface(), q);
+    cv.drawShape(rectPx(0, 0, 260, 2, f), pxMatrix(), {});
+    EXPECT_EQ(img.at(255, 0), 0xFFFF0000u) << (int)q;
+    EXPECT_EQ(img.at(257, 0), 0xFF0000FFu) << (int)q;
+  }
+}
+
 TEST(Gradients, RadialAndFocalDistances) {
   // Radius 32 px around (32, 32).
   const Matrix g{640.f / 16384, 0, 0, 640.f / 16384, 640, 640};
