@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -77,10 +78,14 @@ class JsonReader {
     for (int i = 0; i < 4; ++i) {
       char c = s_[pos_++];
       v <<= 4;
-      if (c >= '0' && c <= '9') v |= c - '0';
-      else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-      else return fail("bad \\u escape");
+      if (c >= '0' && c <= '9')
+        v |= c - '0';
+      else if (c >= 'a' && c <= 'f')
+        v |= c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F')
+        v |= c - 'A' + 10;
+      else
+        return fail("bad \\u escape");
     }
     return true;
   }
@@ -96,11 +101,21 @@ class JsonReader {
       if (pos_ >= s_.size()) break;
       char e = s_[pos_++];
       switch (e) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
+        case 'n':
+          out += '\n';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
         case 'u': {
           uint32_t c1;
           if (!hex4(c1)) return false;
@@ -113,7 +128,9 @@ class JsonReader {
           utf8(c1, out);
           break;
         }
-        default: out += e; break;
+        default:
+          out += e;
+          break;
       }
     }
     return fail("unterminated string");
@@ -196,17 +213,19 @@ uint32_t firstCodepoint(const std::string& s) {
 // The key code and character of a typed character's key (a US keyboard layout).
 void charKey(uint32_t ch, InputEvent& e) {
   e.ascii = ch;
-  if (ch >= 'a' && ch <= 'z') e.keyCode = (int)(ch - 'a' + 'A');
-  else if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ') e.keyCode = (int)ch;
+  if (ch >= 'a' && ch <= 'z')
+    e.keyCode = (int)(ch - 'a' + 'A');
+  else if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == ' ')
+    e.keyCode = (int)ch;
   else {
     static const struct {
       char ch;
       int code;
-    } punct[] = {{';', 186}, {':', 186}, {'=', 187}, {'+', 187}, {',', 188}, {'<', 188},
-                 {'-', 189}, {'_', 189}, {'.', 190}, {'>', 190}, {'/', 191}, {'?', 191},
-                 {'`', 192}, {'~', 192}, {'[', 219}, {'{', 219}, {'\\', 220}, {'|', 220},
-                 {']', 221}, {'}', 221}, {'\'', 222}, {'"', 222}, {'!', '1'}, {'@', '2'},
-                 {'#', '3'}, {'$', '4'}, {'%', '5'}, {'^', '6'}, {'&', '7'}, {'*', '8'},
+    } punct[] = {{';', 186}, {':', 186}, {'=', 187},  {'+', 187}, {',', 188},  {'<', 188},
+                 {'-', 189}, {'_', 189}, {'.', 190},  {'>', 190}, {'/', 191},  {'?', 191},
+                 {'`', 192}, {'~', 192}, {'[', 219},  {'{', 219}, {'\\', 220}, {'|', 220},
+                 {']', 221}, {'}', 221}, {'\'', 222}, {'"', 222}, {'!', '1'},  {'@', '2'},
+                 {'#', '3'}, {'$', '4'}, {'%', '5'},  {'^', '6'}, {'&', '7'},  {'*', '8'},
                  {'(', '9'}, {')', '0'}};
     for (const auto& p : punct)
       if ((uint32_t)(unsigned char)p.ch == ch) e.keyCode = p.code;
@@ -218,14 +237,13 @@ bool namedKey(const std::string& name, InputEvent& e) {
     const char* name;
     int code;
     uint32_t ascii;
-  } keys[] = {{"Backspace", 8, 8},   {"Tab", 9, 9},          {"Enter", 13, 13},
-              {"LeftShift", 16, 0},  {"RightShift", 16, 0},  {"LeftControl", 17, 0},
-              {"RightControl", 17, 0}, {"LeftAlt", 18, 0},   {"RightAlt", 18, 0},
-              {"CapsLock", 20, 0},   {"Escape", 27, 27},     {"Space", 32, 32},
-              {"PageUp", 33, 0},     {"PageDown", 34, 0},    {"End", 35, 0},
-              {"Home", 36, 0},       {"ArrowLeft", 37, 0},   {"ArrowUp", 38, 0},
-              {"ArrowRight", 39, 0}, {"ArrowDown", 40, 0},   {"Insert", 45, 0},
-              {"Delete", 46, 127}};
+  } keys[] = {
+      {"Backspace", 8, 8},   {"Tab", 9, 9},          {"Enter", 13, 13},       {"LeftShift", 16, 0},
+      {"RightShift", 16, 0}, {"LeftControl", 17, 0}, {"RightControl", 17, 0}, {"LeftAlt", 18, 0},
+      {"RightAlt", 18, 0},   {"CapsLock", 20, 0},    {"Escape", 27, 27},      {"Space", 32, 32},
+      {"PageUp", 33, 0},     {"PageDown", 34, 0},    {"End", 35, 0},          {"Home", 36, 0},
+      {"ArrowLeft", 37, 0},  {"ArrowUp", 38, 0},     {"ArrowRight", 39, 0},   {"ArrowDown", 40, 0},
+      {"Insert", 45, 0},     {"Delete", 46, 127}};
   for (const auto& k : keys)
     if (name == k.name) {
       e.keyCode = k.code;
@@ -259,16 +277,19 @@ bool readKey(const Json* key, InputEvent& e) {
   return false;
 }
 
-}  // namespace
-
-bool parseInputScript(const std::string& json, std::vector<InputEvent>& out, std::string* error) {
-  Json doc;
-  std::string err;
-  JsonReader reader(json);
+// An event list: a JSON array of objects, each with a string "type". `each` reads one event
+// (the item, its type, and "event N: " to begin its messages) and answers what is wrong with
+// it, nothing when it is fine.
+bool readEventList(
+    const std::string& json, std::string* error,
+    const std::function<std::string(const Json&, const std::string&, const std::string&)>& each) {
   auto failWith = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
+  Json doc;
+  std::string err;
+  JsonReader reader(json);
   if (!reader.document(doc, err)) return failWith(err);
   if (doc.type != Json::Array) return failWith("the event list is not an array");
   for (size_t i = 0; i < doc.items.size(); ++i) {
@@ -277,50 +298,61 @@ bool parseInputScript(const std::string& json, std::vector<InputEvent>& out, std
     const Json* type = item.field("type");
     if (item.type != Json::Object || !type || type->type != Json::String)
       return failWith(where + "no type");
-    const std::string& t = type->str;
-    InputEvent e;
-    if (t == "Wait") {
-      e.kind = InputEvent::Wait;
-    } else if (t == "MouseMove" || t == "MouseDown" || t == "MouseUp") {
-      e.kind = t == "MouseMove" ? InputEvent::MouseMove
-               : t == "MouseDown" ? InputEvent::MouseDown
-                                  : InputEvent::MouseUp;
-      const Json* pos = item.field("pos");
-      if (!pos || pos->type != Json::Array || pos->items.size() != 2 ||
-          pos->items[0].type != Json::Number || pos->items[1].type != Json::Number)
-        return failWith(where + "no position");
-      e.x = pos->items[0].number;
-      e.y = pos->items[1].number;
-      if (const Json* b = item.field("btn"); b && b->type == Json::String) e.leftButton = b->str == "Left";
-    } else if (t == "KeyDown" || t == "KeyUp") {
-      e.kind = t == "KeyDown" ? InputEvent::KeyDown : InputEvent::KeyUp;
-      if (!readKey(item.field("key"), e)) return failWith(where + "unknown key");
-    } else if (t == "TextInput") {
-      e.kind = InputEvent::TextInput;
-      const Json* c = item.field("codepoint");
-      if (!c || c->type != Json::String) return failWith(where + "no codepoint");
-      if (c->str.empty()) e.kind = InputEvent::Other;  // a key that typed nothing
-      e.codepoint = firstCodepoint(c->str);
-    } else if (t == "TextControl") {
-      e.kind = InputEvent::TextControl;
-      const Json* c = item.field("code");
-      if (!c || c->type != Json::String) return failWith(where + "no code");
-      e.text = c->str;
-    } else if (t == "SetClipboardText") {
-      e.kind = InputEvent::Clipboard;
-      const Json* c = item.field("text");
-      if (!c || c->type != Json::String) return failWith(where + "no text");
-      e.text = c->str;
-    } else if (t == "FocusLost") {
-      e.kind = InputEvent::FocusLost;
-    } else if (t == "MouseWheel" || t == "FocusGained") {
-      e.kind = InputEvent::Other;
-    } else {
-      return failWith(where + "unknown type \"" + t + "\"");
-    }
-    out.push_back(std::move(e));
+    if (std::string why = each(item, type->str, where); !why.empty()) return failWith(why);
   }
   return true;
+}
+
+}  // namespace
+
+bool parseInputScript(const std::string& json, std::vector<InputEvent>& out, std::string* error) {
+  return readEventList(
+      json, error,
+      [&](const Json& item, const std::string& t, const std::string& where) -> std::string {
+        InputEvent e;
+        if (t == "Wait") {
+          e.kind = InputEvent::Wait;
+        } else if (t == "MouseMove" || t == "MouseDown" || t == "MouseUp") {
+          e.kind = t == "MouseMove"   ? InputEvent::MouseMove
+                   : t == "MouseDown" ? InputEvent::MouseDown
+                                      : InputEvent::MouseUp;
+          const Json* pos = item.field("pos");
+          if (!pos || pos->type != Json::Array || pos->items.size() != 2 ||
+              pos->items[0].type != Json::Number || pos->items[1].type != Json::Number)
+            return where + "no position";
+          e.x = pos->items[0].number;
+          e.y = pos->items[1].number;
+          if (const Json* b = item.field("btn"); b && b->type == Json::String)
+            e.leftButton = b->str == "Left";
+        } else if (t == "KeyDown" || t == "KeyUp") {
+          e.kind = t == "KeyDown" ? InputEvent::KeyDown : InputEvent::KeyUp;
+          if (!readKey(item.field("key"), e)) return where + "unknown key";
+        } else if (t == "TextInput") {
+          e.kind = InputEvent::TextInput;
+          const Json* c = item.field("codepoint");
+          if (!c || c->type != Json::String) return where + "no codepoint";
+          if (c->str.empty()) e.kind = InputEvent::Other;  // a key that typed nothing
+          e.codepoint = firstCodepoint(c->str);
+        } else if (t == "TextControl") {
+          e.kind = InputEvent::TextControl;
+          const Json* c = item.field("code");
+          if (!c || c->type != Json::String) return where + "no code";
+          e.text = c->str;
+        } else if (t == "SetClipboardText") {
+          e.kind = InputEvent::Clipboard;
+          const Json* c = item.field("text");
+          if (!c || c->type != Json::String) return where + "no text";
+          e.text = c->str;
+        } else if (t == "FocusLost") {
+          e.kind = InputEvent::FocusLost;
+        } else if (t == "MouseWheel" || t == "FocusGained") {
+          e.kind = InputEvent::Other;
+        } else {
+          return where + "unknown type \"" + t + "\"";
+        }
+        out.push_back(std::move(e));
+        return {};
+      });
 }
 
 void playInputBatch(flash::Player& player, const std::vector<InputEvent>& events, size_t& next) {
@@ -335,12 +367,16 @@ void playInputBatch(flash::Player& player, const std::vector<InputEvent>& events
         break;
       case InputEvent::MouseDown:
         // Scripts see only the primary button; the others just move the pointer.
-        if (e.leftButton) player.MouseDown(at);
-        else player.MouseMove(at);
+        if (e.leftButton)
+          player.MouseDown(at);
+        else
+          player.MouseMove(at);
         break;
       case InputEvent::MouseUp:
-        if (e.leftButton) player.MouseUp(at);
-        else player.MouseMove(at);
+        if (e.leftButton)
+          player.MouseUp(at);
+        else
+          player.MouseMove(at);
         break;
       case InputEvent::KeyDown:
         player.KeyDown(e.keyCode, e.ascii);
@@ -362,49 +398,38 @@ void playInputBatch(flash::Player& player, const std::vector<InputEvent>& events
   }
 }
 
-
 bool parseSocketScript(const std::string& json, std::vector<SocketEvent>& out, std::string* error) {
-  Json doc;
-  std::string err;
-  JsonReader reader(json);
-  auto failWith = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (!reader.document(doc, err)) return failWith(err);
-  if (doc.type != Json::Array) return failWith("the event list is not an array");
-  for (size_t i = 0; i < doc.items.size(); ++i) {
-    const Json& item = doc.items[i];
-    const std::string where = "event " + std::to_string(i + 1) + ": ";
-    const Json* type = item.field("type");
-    if (item.type != Json::Object || !type || type->type != Json::String) return failWith(where + "no type");
-    SocketEvent e;
-    const char* bytesField = nullptr;
-    if (type->str == "Receive") {
-      e.kind = SocketEvent::Receive;
-      bytesField = "expected";
-    } else if (type->str == "Send") {
-      e.kind = SocketEvent::Send;
-      bytesField = "payload";
-    } else if (type->str == "Disconnect") {
-      e.kind = SocketEvent::Disconnect;
-    } else if (type->str == "WaitForDisconnect") {
-      e.kind = SocketEvent::WaitForDisconnect;
-    } else {
-      return failWith(where + "unknown type \"" + type->str + "\"");
-    }
-    if (bytesField) {
-      const Json* b = item.field(bytesField);
-      if (!b || b->type != Json::Array) return failWith(where + "no " + bytesField);
-      for (const Json& v : b->items) {
-        if (v.type != Json::Number || v.number < 0 || v.number > 255 || v.number != (int)v.number)
-          return failWith(where + "a byte out of range");
-        e.bytes.push_back((uint8_t)v.number);
-      }
-    }
-    out.push_back(std::move(e));
-  }
-  return true;
+  return readEventList(
+      json, error,
+      [&](const Json& item, const std::string& t, const std::string& where) -> std::string {
+        SocketEvent e;
+        const char* bytesField = nullptr;
+        if (t == "Receive") {
+          e.kind = SocketEvent::Receive;
+          bytesField = "expected";
+        } else if (t == "Send") {
+          e.kind = SocketEvent::Send;
+          bytesField = "payload";
+        } else if (t == "Disconnect") {
+          e.kind = SocketEvent::Disconnect;
+        } else if (t == "WaitForDisconnect") {
+          e.kind = SocketEvent::WaitForDisconnect;
+        } else {
+          return where + "unknown type \"" + t + "\"";
+        }
+        if (bytesField) {
+          const Json* b = item.field(bytesField);
+          if (!b || b->type != Json::Array) return where + "no " + bytesField;
+          for (const Json& v : b->items) {
+            if (v.type != Json::Number || v.number < 0 || v.number > 255 ||
+                v.number != (int)v.number)
+              return where + "a byte out of range";
+            e.bytes.push_back((uint8_t)v.number);
+          }
+        }
+        out.push_back(std::move(e));
+        return {};
+      });
 }
 
 }  // namespace fidelity
