@@ -124,9 +124,11 @@ std::shared_ptr<const ShapeDef> outlineShape(const HostOutline& o, float scale) 
 DeviceFont::DeviceFont(std::unique_ptr<HostFace> face, HostFace* fallback)
     : face_(std::move(face)), fallback_(fallback) {
   font_.id = 0;
-  font_.emSize = kEm;
+  const float upm = face_->unitsPerEm();
+  em_ = std::isfinite(upm) ? std::clamp(upm, 1.0f, 65536.0f) : 2048;
+  font_.emSize = em_;
   font_.hasLayout = true;
-  float s = kEm / std::max(1.0f, face_->unitsPerEm());
+  const float s = em_ / std::max(1.0f, upm);
   font_.ascent = (int)std::lround(face_->ascent() * s);
   font_.descent = (int)std::lround(face_->descent() * s);
   font_.leading = (int)std::lround(face_->leading() * s);
@@ -140,7 +142,7 @@ float DeviceFont::advance(int glyph, float height) const {
   const auto& [units, em] = advances_[glyph];
   // The system sets device text on the pixel grid: each glyph advances a whole number of
   // pixels at the text's size. Worked out from the face's own units so that an advance
-  // close to a half pixel is not pushed across by the rounded kEm copy.
+  // close to a half pixel is not pushed across by a rounded copy.
   const double px = units * height / em / 20;
   return std::isfinite(px) ? (float)(20 * std::round(std::clamp(px, -1e6, 1e6))) : 0;
 }
@@ -159,7 +161,8 @@ int DeviceFont::glyphFor(char32_t c) {
     missing_[(uint32_t)c] = 1;
     return -1;
   }
-  float s = kEm / std::max(1.0f, from->unitsPerEm());
+  // A fallback face's glyphs are brought to this face's em.
+  const float s = em_ / std::max(1.0f, from->unitsPerEm());
   int index = (int)font_.glyphs.size();
   font_.glyphs.push_back(outlineShape(g.outline, s));
   font_.codes.push_back((uint16_t)std::min<uint32_t>(c, 0xFFFF));
@@ -171,7 +174,7 @@ int DeviceFont::glyphFor(char32_t c) {
 }
 
 float DeviceFont::kerning(char32_t left, char32_t right) const {
-  return face_->kerning(left, right) * kEm / std::max(1.0f, face_->unitsPerEm());
+  return face_->kerning(left, right) / std::max(1.0f, face_->unitsPerEm());
 }
 
 std::unique_ptr<HostFace> DeviceFonts::open(const std::string& name, bool bold, bool italic) {

@@ -21,20 +21,20 @@ namespace flash {
 // True when any glyph of the font has an outline; a font without any is a device font.
 bool fontHasOutlines(const FontChar& f);
 
-// A face as a growing FontChar (emSize kEm, hasLayout set).
+// A face as a growing FontChar (hasLayout set). Its glyphs keep the face's own units
+// (emSize is the face's units per em): a copy rescaled to another em would move every
+// point by a rounding, and edge pixels of unsmoothed text go by those points.
 class DeviceFont {
  public:
-  static constexpr float kEm = 4096;
-
   DeviceFont(std::unique_ptr<HostFace> face, HostFace* fallback);
   const FontChar& font() const { return font_; }
   // The glyph index for `c`, loading it from the face (or the fallback face) on first use;
   // -1 when neither has it.
   int glyphFor(char32_t c);
-  // Pair kerning in kEm units.
+  // Pair kerning as a share of the em.
   float kerning(char32_t left, char32_t right) const;
   // Advance of a glyph (whole pixels, in twips) and the face's line metrics at `height`
-  // twips, from the face's own units: the kEm copies in font() are rounded.
+  // twips, from the face's own units, exactly (font() holds them rounded to whole units).
   float advance(int glyph, float height) const;
   float ascent(float height) const { return ascent_ * height; }
   float descent(float height) const { return descent_ * height; }
@@ -47,6 +47,7 @@ class DeviceFont {
   std::vector<std::pair<double, double>> advances_;
   double ascent_ = 0, descent_ = 0;  // per em
   std::unordered_map<uint32_t, int> missing_;
+  float em_ = 1;  // glyph units per em, the face's own
 };
 
 class DeviceFonts {

@@ -510,7 +510,7 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
     if (!b.kerning || !mb.device || a.face != b.face || a.bold != b.bold ||
         a.italic != b.italic || a.height != b.height)
       return 0.0f;
-    return mb.device->kerning(a.c, b.c) * b.height / DeviceFont::kEm;
+    return mb.device->kerning(a.c, b.c) * b.height;
   };
 
   const float gutter = 40;  // Flash keeps text 2 px inside the field
