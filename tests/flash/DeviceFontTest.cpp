@@ -12,8 +12,7 @@ using namespace swftest;
 
 namespace {
 
-// 1024 units per em (DeviceFont scales by exactly 4), ascent 800, descent 200; every glyph
-// it has is a box `advance` wide.
+// 1024 units per em, ascent 800, descent 200; every glyph it has is a box `advance` wide.
 class FakeFace : public HostFace {
  public:
   FakeFace(std::string label, std::u32string chars, float advance)
@@ -97,10 +96,11 @@ TEST(DeviceFonts, MissingNameUsesSansAndChineseComesFromTheChineseFace) {
   ASSERT_GE(a, 0);
   ASSERT_GE(zh, 0);
   EXPECT_EQ(f->glyphFor(U'\u4E2E'), -1);  // in neither face
-  EXPECT_EQ(f->font().advances[a], 2000);  // 500 units of 1024 at 4096 per em
-  EXPECT_EQ(f->font().advances[zh], 4096);
-  EXPECT_EQ(f->font().ascent, 3200);
-  EXPECT_EQ(f->font().descent, 800);
+  EXPECT_EQ(f->font().emSize, 1024);  // the face's own units
+  EXPECT_EQ(f->font().advances[a], 500);
+  EXPECT_EQ(f->font().advances[zh], 1024);
+  EXPECT_EQ(f->font().ascent, 800);
+  EXPECT_EQ(f->font().descent, 200);
   EXPECT_FALSE(f->font().glyphs[a]->paths.empty());
   EXPECT_EQ(f->glyphFor('A'), a);  // loaded once
 }
@@ -148,6 +148,78 @@ INSTANTIATE_TEST_SUITE_P(
                     AdvanceCase{"rounds_down_to_the_pixel", 1000, 540, 240, 120},
                     AdvanceCase{"em_2048", 2048, 1139, 240, 140},
                     AdvanceCase{"zero_width", 1000, 0, 240, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A face whose one glyph is a triangle with a curve through points that no em but its own
+// holds exactly.
+class PointFace : public HostFace {
+ public:
+  explicit PointFace(float em) : em_(em) {}
+  float unitsPerEm() const override { return em_; }
+  float ascent() const override { return em_; }
+  float descent() const override { return 0; }
+  float leading() const override { return 0; }
+  bool glyph(char32_t c, HostGlyph& out) override {
+    if (c != 'o') return false;
+    out.advance = 555;
+    out.outline.moveTo(37, -3);
+    out.outline.quadTo(271, -517, 503, -3);
+    out.outline.lineTo(37, -3);
+    return true;
+  }
+  float kerning(char32_t, char32_t) override { return 50; }
+
+ private:
+  float em_;
+};
+
+struct EmCase {
+  const char* name;
+  float em;          // of the face asked for
+  float fallbackEm;  // 0: the face has the glyph itself; else a fallback face of this em does
+  Edge curve;        // the glyph's curve as stored
+};
+
+class DeviceGlyphUnits : public testing::TestWithParam<EmCase> {};
+
+// Unsmoothed text puts a pixel in or out by where a glyph's points fall, so the stored
+// glyph keeps the face's own units (1000 per em moved to 4096 would land 271 on 1110.016,
+// stored 1110, a shift of 0.004 units); only a fallback face's glyphs are scaled, to the
+// em of the face they are borrowed into.
+TEST_P(DeviceGlyphUnits, KeepTheFacesOwnPoints) {
+  const EmCase& c = GetParam();
+  // A face without any glyph, so that 'o' comes from the fallback.
+  class Without : public PointFace {
+   public:
+    using PointFace::PointFace;
+    bool glyph(char32_t, HostGlyph&) override { return false; }
+  };
+  PointFace fallback(c.fallbackEm);
+  std::unique_ptr<HostFace> own;
+  if (c.fallbackEm) own = std::make_unique<Without>(c.em);
+  else own = std::make_unique<PointFace>(c.em);
+  DeviceFont f(std::move(own), c.fallbackEm ? &fallback : nullptr);
+  EXPECT_EQ(f.font().emSize, c.em);
+  int g = f.glyphFor('o');
+  ASSERT_GE(g, 0);
+  const Path& p = f.font().glyphs[g]->paths.at(0);
+  ASSERT_GE(p.edges.size(), 1u);
+  EXPECT_TRUE(p.edges[0].curve);
+  EXPECT_EQ(p.edges[0].cx, c.curve.cx);
+  EXPECT_EQ(p.edges[0].cy, c.curve.cy);
+  EXPECT_EQ(p.edges[0].x, c.curve.x);
+  EXPECT_EQ(p.edges[0].y, c.curve.y);
+  EXPECT_FLOAT_EQ(f.kerning('o', 'o'), 50 / c.em);  // a share of the em
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceGlyphUnits,
+    testing::Values(EmCase{"em_1000", 1000, 0, Edge{true, 271, -517, 503, -3}},
+                    EmCase{"em_2048", 2048, 0, Edge{true, 271, -517, 503, -3}},
+                    // 271 * 2, -517 * 2, 503 * 2, -3 * 2
+                    EmCase{"fallback_of_half_the_em", 2000, 1000, Edge{true, 542, -1034, 1006, -6}},
+                    // 271 / 2 = 135.5 and -517 / 2 = -258.5 round away from zero
+                    EmCase{"fallback_of_twice_the_em", 1000, 2000, Edge{true, 136, -259, 252, -2}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceFonts, NoHostGivesNoFont) {
@@ -258,11 +330,11 @@ TEST(DeviceText, StaticTextInAGlyphlessFontUsesItsCodes) {
   s.cache.deviceFonts = &fonts;
   RecordingSink sink = s.render();
   ASSERT_EQ(sink.calls.size(), 2u);
-  // The record's own positions; the device face's outlines at 512 twips on its 4096 em.
+  // The record's own positions; the device face's outlines at 512 twips on its own 1024-unit em.
   EXPECT_FLOAT_EQ(sink.calls[0].m.tx, 100);
   EXPECT_FLOAT_EQ(sink.calls[1].m.tx, 600);
   EXPECT_FLOAT_EQ(sink.calls[0].m.ty, 300);
-  EXPECT_FLOAT_EQ(sink.calls[0].m.a, 512.0f / 4096);
+  EXPECT_FLOAT_EQ(sink.calls[0].m.a, 512.0f / 1024);
   EXPECT_EQ(sink.calls[0].shape->groups[0].fills[0].color, (RGBA{255, 0, 0, 255}));
   DeviceFont* face = fonts.font("_sans", false, false);
   ASSERT_TRUE(face);
