@@ -134,6 +134,13 @@ void TimelineEngine::collectClips(Clip& clip, Instance* inst, std::vector<Ticked
     if (child->clip && !child->unloading) collectClips(*child->clip, child.get(), out, depth + 1);
 }
 
+Instance* instanceOf(const Clip& clip) {
+  if (!clip.parent) return nullptr;
+  for (auto& [depth, inst] : clip.parent->list)
+    if (inst->clip.get() == &clip) return inst.get();
+  return nullptr;
+}
+
 void TimelineEngine::tick(Clip& root, bool advanceRoot) {
   beginWork();
   ++tick_;

@@ -97,6 +97,9 @@ struct Clip {
   std::weak_ptr<const bool> maskeeAlive;
 };
 
+// The instance that places `clip` in its parent's list; null for a root.
+Instance* instanceOf(const Clip& clip);
+
 // Actions a frame asks to run, in the order the timeline reached them.
 struct PendingAction {
   PendingAction(Clip* c = nullptr, std::weak_ptr<const bool> a = {}, std::span<const uint8_t> code = {},

@@ -1,13 +1,11 @@
 #include "flash/Loader.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
-#include "flash/GifDecoder.h"
-
-#include <algorithm>
-
 #include "flash/BitmapParser.h"
+#include "flash/GifDecoder.h"
 #include "flash/Inflate.h"
 #include "flash/ShapeParser.h"
 #include "flash/TextParser.h"
@@ -746,10 +744,6 @@ std::unique_ptr<Movie> loadMovie(std::span<const uint8_t> bytes, const LoadOptio
   loader.resolveBitmaps();
   return movie;
 }
-
-}  // namespace flash
-
-namespace flash {
 
 std::unique_ptr<Movie> loadContent(std::span<const uint8_t> bytes, const LoadOptions& options,
                                    int imageVersion, std::vector<std::string>& warnings,

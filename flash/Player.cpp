@@ -242,13 +242,6 @@ struct Player::Impl : ActionHost {
     }
   }
 
-  static Instance* instanceOf(Clip& clip) {
-    if (clip.parent)
-      for (auto& [depth, i] : clip.parent->list)
-        if (i->clip.get() == &clip) return i.get();
-    return nullptr;
-  }
-
   // Enter or Space on the focused object: a press and a release, as a click would give.
   void keyboardPress(Clip& target) {
     Instance* inst = instanceOf(target);

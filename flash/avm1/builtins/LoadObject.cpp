@@ -221,20 +221,6 @@ Clip* loadTarget(Vm& vm, Frame* f, const Value& target) {
   return vm.resolvePath(base ? base : &vm.root(), path, f);
 }
 
-// A level number from "_levelN", or -1.
-int levelOf(const std::string& target) {
-  if (target.size() <= 6) return -1;
-  std::string head = target.substr(0, 6);
-  for (char& c : head) c = (char)std::tolower((unsigned char)c);
-  if (head != "_level") return -1;
-  int n = 0;
-  for (size_t i = 6; i < target.size(); ++i) {
-    if (!std::isdigit((unsigned char)target[i]) || n > 100000) return -1;
-    n = n * 10 + (target[i] - '0');
-  }
-  return n;
-}
-
 void startVariablesLoad(Vm& vm, Clip& clip, const std::string& url, int method, Clip* from) {
   std::string body = method && from ? encodeVariables(vm, vm.clipObject(*from)) : "";
   std::string full = url;
@@ -309,7 +295,7 @@ Value mclLoadClip(Vm& vm, const Value& self, std::vector<Value>& a, Object*) {
     target = level ? Value(vm.clipObject(*level)) : Value("_level" + std::to_string((int)target.n));
   } else if (!vm.toClip(target)) {
     Clip* c = loadTarget(vm, vm.currentFrame(), target);
-    if (!c && levelOf(vm.toString(target)) < 0) return Value(false);
+    if (!c && Vm::levelNumber(vm.toString(target)) < 0) return Value(false);
     if (c) target = Value(vm.clipObject(*c));
   }
   startMovieLoad(vm, target, vm.toString(a[0]), o);
@@ -396,18 +382,18 @@ bool getUrlLoads(Vm& vm, Frame& f, const std::string& url, const Value& target, 
   Clip* from = f.target ? f.target->liveClip() : nullptr;
   if (flags & 0x80) {  // loadVariables / loadVariablesNum
     Clip* c = (flags & 0x40) ? loadTarget(vm, &f, target)
-                             : (levelOf(vm.toString(target)) == 0 ? &vm.root() : nullptr);
+                             : (Vm::levelNumber(vm.toString(target)) == 0 ? &vm.root() : nullptr);
     if (c) startVariablesLoad(vm, *c, url, method, from);
     return true;
   }
   std::string t = target.isString() ? target.s : vm.toString(target);
-  if (!(flags & 0x40) && levelOf(t) < 0) return false;  // a page for the host
+  if (!(flags & 0x40) && Vm::levelNumber(t) < 0) return false;  // a page for the host
   Clip* c = loadTarget(vm, &f, target);
   if (url.empty()) {  // unloadMovie
     if (c) unloadInto(vm, *c);
     return true;
   }
-  if (!c && levelOf(t) < 0) return true;
+  if (!c && Vm::levelNumber(t) < 0) return true;
   startMovieLoad(vm, c ? Value(vm.clipObject(*c)) : Value(t), url, nullptr);
   return true;
 }
@@ -464,7 +450,7 @@ void movieArrived(Vm& vm, const PendingLoad& p, const LoadResponse& response) {
   Clip* clip = o ? o->liveClip() : nullptr;
   if (!response.ok())
     return fail(response.status == LoadResponse::Status::Illegal ? "IllegalRequest" : "URLNotFound");
-  int level = o ? -1 : levelOf(vm.toString(p.target));
+  int level = o ? -1 : Vm::levelNumber(vm.toString(p.target));
   if (level >= 0) clip = vm.levelClip(level);
   if ((o && !clip) || (!o && level < 0) || (clip && !clip->timeline)) return fail("URLNotFound");
   std::string error;

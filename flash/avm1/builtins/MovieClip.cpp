@@ -17,15 +17,8 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr int kScriptDepthBase = 16384;  // timeline depth 1 is script depth -16383
 
-Instance* instanceFor(Clip& c) {
-  if (!c.parent) return nullptr;
-  for (auto& [d, inst] : c.parent->list)
-    if (inst->clip.get() == &c) return inst.get();
-  return nullptr;
-}
-
 std::string nameOf(Clip& c) {
-  Instance* i = instanceFor(c);
+  Instance* i = flash::instanceOf(c);
   return i ? i->place.name : c.parent ? std::string() : c.rootName;
 }
 
@@ -191,7 +184,7 @@ const char* const kQualityNames[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
 
 // The matrix a clip is placed with: its instance's, or the root's own.
 Matrix* placedMatrix(Vm& vm, Clip& c) {
-  if (Instance* i = instanceFor(c)) return &i->place.matrix;
+  if (Instance* i = flash::instanceOf(c)) return &i->place.matrix;
   return &c == &vm.root() ? &vm.rootMatrix : nullptr;
 }
 
@@ -199,13 +192,13 @@ Clip* self(Vm& vm, const Value& v) { return vm.toClip(v); }
 
 }  // namespace
 
-Instance* clipInstance(Clip& c) { return instanceFor(c); }
+Instance* clipInstance(Clip& c) { return flash::instanceOf(c); }
 RectF clipBounds(Clip& c, const Matrix& m) { return boundsIn(c, m); }
 Matrix clipWorldMatrix(Clip& clip) {
   Matrix m;
   int guard = 0;
   for (Clip* c = &clip; c && guard < 256; c = c->parent, ++guard)
-    if (Instance* inst = instanceFor(*c)) m = inst->place.matrix * m;
+    if (Instance* inst = flash::instanceOf(*c)) m = inst->place.matrix * m;
   return m;
 }
 
@@ -219,7 +212,7 @@ Object* Vm::clipObject(Clip& clip) {
   if (isTextField(clip)) {
     if (Object* tf = get(global, "TextField").obj())
       if (Object* p = get(tf, "prototype").obj()) proto = p;
-  } else if (Instance* inst = instanceFor(clip); inst && inst->character) {
+  } else if (Instance* inst = flash::instanceOf(clip); inst && inst->character) {
     // The character is one of the movie of the timeline that placed it.
     const Movie& placer = clip.parent ? movieOf(*clip.parent) : movie_;
     for (auto& [name, id] : placer.exports) {
@@ -262,7 +255,7 @@ std::vector<std::string> clipChildNames(Vm&, Clip& clip) {
 }
 
 Value clipGetIndex(Vm& vm, Clip& c, int index) {
-  Instance* inst = instanceFor(c);
+  Instance* inst = flash::instanceOf(c);
   const bool isRoot = &c == &vm.root();
   const Matrix* placed = placedMatrix(vm, c);
   Matrix m = placed ? *placed : Matrix{};
@@ -312,7 +305,7 @@ void clipSetIndex(Vm& vm, Clip& c, int index, const Value& v) {
   switch (index) {
     case 13: {
       std::string name = vm.toString(v);
-      if (Instance* inst = instanceFor(c)) inst->place.name = std::move(name);
+      if (Instance* inst = flash::instanceOf(c)) inst->place.name = std::move(name);
       else if (!c.parent) c.rootName = std::move(name);
       return;
     }
@@ -345,7 +338,7 @@ void clipSetIndex(Vm& vm, Clip& c, int index, const Value& v) {
     vm.soundBufferSeconds = playerInt(d);
     return;
   }
-  Instance* inst = instanceFor(c);
+  Instance* inst = flash::instanceOf(c);
   const bool isRoot = !inst && &c == &vm.root();
   if (!inst && !isRoot) return;
   Matrix& m = inst ? inst->place.matrix : vm.rootMatrix;
@@ -526,7 +519,7 @@ Value mcNextFrame(Vm& vm, const Value& s, std::vector<Value>&, Object* callee) {
 }
 Value mcGetDepth(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
   Clip* c = self(vm, s);
-  Instance* i = c ? instanceFor(*c) : nullptr;
+  Instance* i = c ? flash::instanceOf(*c) : nullptr;
   return i ? Value((double)(i->depth - kScriptDepthBase)) : Value();
 }
 Value mcNextDepth(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
@@ -574,7 +567,7 @@ Value mcAttach(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
 
 Value mcDuplicate(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Clip* c = self(vm, s);
-  Instance* src = c ? instanceFor(*c) : nullptr;
+  Instance* src = c ? flash::instanceOf(*c) : nullptr;
   if (!src || !c->parent || !src->character) return {};
   // The copy keeps the source's looks and clip events (its handlers run for the copy).
   Placement keep = src->place;
@@ -585,7 +578,7 @@ Value mcDuplicate(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
 
 Value mcRemove(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
   Clip* c = self(vm, s);
-  Instance* i = c ? instanceFor(*c) : nullptr;
+  Instance* i = c ? flash::instanceOf(*c) : nullptr;
   if (!i || !c->parent || i->depth < kScriptDepthBase) return {};
   vm.engine().removeAt(*c->parent, i->depth);
   return {};
@@ -593,11 +586,11 @@ Value mcRemove(Vm& vm, const Value& s, std::vector<Value>&, Object*) {
 
 Value mcSwapDepths(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   Clip* c = self(vm, s);
-  Instance* i = c ? instanceFor(*c) : nullptr;
+  Instance* i = c ? flash::instanceOf(*c) : nullptr;
   if (!i || !c->parent) return {};
   int to;
   if (Clip* other = vm.toClip(arg(a, 0))) {
-    Instance* oi = instanceFor(*other);
+    Instance* oi = flash::instanceOf(*other);
     if (!oi || other->parent != c->parent) return {};
     to = oi->depth;
   } else {
@@ -898,7 +891,7 @@ Value mcSetMask(Vm& vm, const Value& s, std::vector<Value>& a, Object*) {
   m->maskeeAlive = c->alive;
   // Clips paired by script stop masking the timeline's depths above them.
   for (Clip* k : {c, m})
-    if (Instance* i = instanceFor(*k)) i->place.clipDepth = 0;
+    if (Instance* i = flash::instanceOf(*k)) i->place.clipDepth = 0;
   return Value(true);
 }
 
