@@ -647,6 +647,11 @@ class MovieLoader {
     if (f.kind != FillStyle::Kind::Bitmap) return;
     auto* b = movie_.findAs<BitmapChar>(f.bitmapId, CharKind::Bitmap);
     f.bitmap = b ? b->bitmap : nullptr;
+    // Movies before SWF 7 are drawn as the players of their time drew them: a bitmap fill
+    // sits one texel further right and down than its matrix says, so each pixel shows the
+    // texel up and left of its own, and a clipped fill repeats its first row and column
+    // where its last ones would have been.
+    if (movie_.version < 7) f.matrix = f.matrix * Matrix::translate(1, 1);
   }
 
   // Bitmap fills may name bitmaps defined later in the file: resolve once all is read.
