@@ -33,6 +33,16 @@ bool finite(const Matrix& m) {
   return ok(m.a) && ok(m.b) && ok(m.c) && ok(m.d) && ok(m.tx) && ok(m.ty);
 }
 
+// A placement's transform within its parent's: the combined translation lands on a whole
+// twip of the device, as the format's matrices keep their translation in whole twips, so
+// an edge that the scales put a hair from a pixel centre falls where the twip puts it.
+Matrix placed(const Matrix& parentM, const Matrix& own) {
+  Matrix m = parentM * own;
+  m.tx = std::nearbyint(m.tx * 20) / 20;
+  m.ty = std::nearbyint(m.ty * 20) / 20;
+  return m;
+}
+
 std::shared_ptr<const ShapeDef> bitmapShape(const BitmapChar& b) {
   if (b.asShape) return b.asShape;
   auto def = std::make_shared<ShapeDef>();
@@ -192,7 +202,7 @@ void DisplayRenderer::deviceBounds(const Instance& inst, const Matrix& parentM, 
                                    bool& any, int nesting) const {
   const Character* ch = inst.character;
   if (!ch || nesting > main_->limits.maxNesting) return;
-  const Matrix m = parentM * inst.place.matrix;
+  const Matrix m = placed(parentM, inst.place.matrix);
   if (!finite(m)) return;
   auto unite = [&](const RectTw& r, const Matrix& t) {
     if (r.xmax <= r.xmin || r.ymax <= r.ymin) return;
@@ -261,7 +271,7 @@ void DisplayRenderer::drawBackground(const RectF& box, RGBA color) {
 void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM,
                                      const CXForm& parentCx, int nesting, bool inMask) {
   const Placement& p = inst.place;
-  Matrix m = parentM * p.matrix;
+  Matrix m = placed(parentM, p.matrix);
   CXForm cx = parentCx * p.cxform;
   const Character* ch = inst.character;
   if (!ch || !finite(m)) return;
@@ -371,16 +381,19 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
 }
 
 Matrix DisplayRenderer::stageMatrix(const Clip& clip) const {
-  Matrix m;
+  // Composed from the root down, the way drawing composes them, so both round alike.
+  std::vector<const Matrix*> chain;
   int guard = 0;
   for (const Clip* c = &clip; c->parent && guard < 256; c = c->parent, ++guard) {
     for (const auto& [d, inst] : c->parent->list)
       if (inst->clip.get() == c) {
-        m = inst->place.matrix * m;
+        chain.push_back(&inst->place.matrix);
         break;
       }
   }
-  return rootMatrix_ * m;
+  Matrix m = rootMatrix_;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = placed(m, **it);
+  return m;
 }
 
 void DisplayRenderer::renderRoot(const Clip& root, const Matrix& m) {
