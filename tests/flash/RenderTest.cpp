@@ -216,3 +216,41 @@ TEST(Render, FiltersAndOpaqueBackground) {
   EXPECT_EQ(bg.m, Matrix::scale(1.0f / 20, 1.0f / 20));
   EXPECT_EQ(bg.shape->groups[0].fills[0].color, (RGBA{0, 255, 0, 255}));
 }
+
+// Nested placements compose with their translation kept on whole twips of the device, so a
+// scale that puts an edge a hair from a pixel centre does not decide which side it lands.
+struct TwipCase {
+  const char* name;
+  float parentScale;  // the sprite's vertical scale
+  int32_t childY;     // the shape's place inside the sprite, twips
+  float expectY;      // composed translation, pixels
+};
+
+class NestedTranslation : public testing::TestWithParam<TwipCase> {};
+
+TEST_P(NestedTranslation, LandsOnWholeTwips) {
+  const auto& c = GetParam();
+  MovieW m;
+  m.add(defineRect(1, {0, 100, 0, 100}, {255, 0, 0, 255}));
+  m.add(sprite(2, 1,
+               {place({.depth = 1, .character = 1, .matrix = Matrix::translate(0, (float)c.childY)}),
+                showFrame(), endTag()}));
+  m.add(place({.depth = 1, .character = 2, .matrix = Matrix::scale(1, c.parentScale)}));
+  m.frame();
+  Stage s(m.build());
+  RecordingSink sink;
+  DisplayRenderer r(*s.loaded.movie, s.cache, sink);
+  r.renderList(s.root.list, Matrix::scale(1.0f / 20, 1.0f / 20), CXForm{});
+  ASSERT_EQ(sink.calls.size(), 1u);
+  EXPECT_FLOAT_EQ(sink.calls[0].m.ty, c.expectY);
+  EXPECT_FLOAT_EQ(sink.calls[0].m.d, c.parentScale / 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NestedTranslation,
+    testing::Values(
+        // 11000 * 0.555450439 = 6109.95 twips: the row's centre at 305.5 px is the edge.
+        TwipCase{"scaled_just_above_a_twip", 36402.0f / 65536, 11000, 6110 / 20.0f},
+        TwipCase{"scaled_a_quarter_off_a_twip", 0.75f, 11001, 8251 / 20.0f},
+        TwipCase{"whole_twips_unchanged", 1, 11000, 550}),
+    [](const auto& info) { return std::string(info.param.name); });
