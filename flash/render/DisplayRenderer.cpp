@@ -7,6 +7,7 @@
 #include "flash/DeviceFonts.h"
 #include "flash/ShapeParser.h"
 #include "flash/TextLayout.h"
+#include "flash/render/Filters.h"
 #include "flash/video/VideoPlayback.h"
 
 namespace flash {
@@ -276,14 +277,17 @@ void DisplayRenderer::renderInstance(const Instance& inst, const Matrix& parentM
   const Character* ch = inst.character;
   if (!ch || !finite(m)) return;
   if (!inMask && (p.cacheAsBitmap || !p.filters.empty())) {
-    // A cached bitmap (which filters imply) sits on whole device pixels: the corner of its
-    // bounds moves to the nearest one.
+    // A cached bitmap (which filters imply) sits on whole device pixels: its corner moves to
+    // the nearest one, halves away from zero. With filters the bitmap reaches beyond the
+    // bounds, so a corner that lands above or left of the origin rounds the other way.
     RectF box;
     bool any = false;
     deviceBounds(inst, parentM, box, any, nesting);
     if (any) {
-      m.tx += std::round(box.xmin) - box.xmin;
-      m.ty += std::round(box.ymin) - box.ymin;
+      const FilterMargin reach = surfaceMargin(p.filters, stageScale_);
+      const float x = box.xmin - (float)reach.left, y = box.ymin - (float)reach.top;
+      m.tx += std::round(x) - x;
+      m.ty += std::round(y) - y;
     } else {
       m.tx = std::round(m.tx);
       m.ty = std::round(m.ty);

@@ -523,6 +523,29 @@ FilterMargin filterMargin(const FilterList& filters, float scale) {
   return m;
 }
 
+FilterMargin surfaceMargin(const FilterList& filters, float scale) {
+  FilterMargin m;
+  for (const Filter& f : filters) {
+    if (f.kind == Filter::Kind::ColorMatrix || f.kind == Filter::Kind::Convolution) continue;
+    const int passes = clampPasses(f.passes);
+    const int ex = passes * (int)std::ceil(deviceBlur(f.blurX, scale));
+    const int ey = passes * (int)std::ceil(deviceBlur(f.blurY, scale));
+    int dx = 0, dy = 0;
+    if (usesOffset(f.kind)) offsetOf(f, scale, dx, dy);
+    if (f.kind == Filter::Kind::Bevel || f.kind == Filter::Kind::GradientBevel) {
+      dx = std::abs(dx);
+      dy = std::abs(dy);
+      m.left += dx;
+      m.top += dy;
+    }
+    m.left += ex + std::max(0, -dx);
+    m.right += ex + std::max(0, dx);
+    m.top += ey + std::max(0, -dy);
+    m.bottom += ey + std::max(0, dy);
+  }
+  return m;
+}
+
 void applyFilters(const FilterList& filters, float scale, FilterImage img) {
   if (!img.pixels || img.width <= 0 || img.height <= 0) return;
   if (!std::isfinite(scale) || scale <= 0) scale = 1;

@@ -15,6 +15,12 @@ struct FilterMargin {
 };
 FilterMargin filterMargin(const FilterList& filters, float scale);
 
+// How far the bitmap that holds a filtered object reaches beyond the object's bounds, in
+// whole device pixels: every blur pass keeps its whole box size free on each side, and
+// shadows and bevels add their offset on the side they move to. It is this bitmap's corner,
+// not the object's, that lands on a whole pixel.
+FilterMargin surfaceMargin(const FilterList& filters, float scale);
+
 // A picture of width * height pixels, rows packed. Filters replace it with their result of
 // the same size; nothing is drawn beyond its edges, so callers leave filterMargin() free.
 struct FilterImage {

@@ -333,6 +333,20 @@ TEST(FilterMargins, GrowWithBlurPassesAndDistance) {
   m = filterMargin(fl, 1);
   EXPECT_EQ(m.right, 6);  // the shadow lies to the right only
   EXPECT_EQ(m.left, 0);
+  m = surfaceMargin(fl, 1);
+  EXPECT_EQ(m.right, 6);
+  EXPECT_EQ(m.left, 0);
+
+  // The bitmap that holds a filtered object keeps each pass's whole box free, not just
+  // the blur's reach.
+  fl[0].kind = Filter::Kind::Blur;
+  fl[0].blurX = 5;
+  fl[0].blurY = 3;
+  fl[0].passes = 2;
+  m = surfaceMargin(fl, 1);
+  EXPECT_EQ(m.left, 10);
+  EXPECT_EQ(m.bottom, 6);
+  EXPECT_EQ(surfaceMargin(fl, 2).left, 18);  // boxes of nine at twice the scale
 
   // Hostile sizes stay bounded.
   fl[0].kind = Filter::Kind::Blur;
@@ -340,6 +354,7 @@ TEST(FilterMargins, GrowWithBlurPassesAndDistance) {
   fl[0].passes = 200;
   m = filterMargin(fl, 1e30f);
   EXPECT_LE(m.left, 15 * 1024);
+  EXPECT_LE(surfaceMargin(fl, 1e30f).left, 15 * 2048);
 }
 
 }  // namespace

@@ -254,3 +254,65 @@ INSTANTIATE_TEST_SUITE_P(
         TwipCase{"scaled_a_quarter_off_a_twip", 0.75f, 11001, 8251 / 20.0f},
         TwipCase{"whole_twips_unchanged", 1, 11000, 550}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A filtered instance is drawn into a bitmap that lies on whole device pixels. That bitmap
+// reaches beyond the instance's bounds by each blur's whole box and the shadow's offset,
+// and its corner goes to the nearest pixel with halves away from zero: a corner left of or
+// above the origin takes a half-pixel down, one inside the stage takes it up.
+TEST(Render, FilteredBitmapCornerLandsOnWholePixels) {
+  auto fixed = [](double v, Bytes& b) {
+    const int32_t f = (int32_t)std::lround(v * 65536);
+    for (int i = 0; i < 4; ++i) b.push_back((uint8_t)((uint32_t)f >> (8 * i)));
+  };
+  auto blur = [&](double size) {
+    Bytes b = {1, 1};
+    fixed(size, b);
+    fixed(size, b);
+    b.push_back(1 << 3);  // one pass
+    return b;
+  };
+  auto shadow = [&](double angle, double distance) {
+    Bytes b = {1, 0, 0, 0, 0, 255};
+    fixed(0, b);  // no blur
+    fixed(0, b);
+    fixed(angle, b);
+    fixed(distance, b);
+    b.insert(b.end(), {0, 1, 0x21});  // strength 1, composite, one pass
+    return b;
+  };
+  struct Case {
+    const char* what;
+    float x, y;  // the instance's corner in device pixels
+    std::optional<Bytes> filters;
+    float wantX, wantY;
+  };
+  const double pi = 3.14159265358979;
+  const Case cases[] = {
+      {"cached, no filters", 10.5f, 3.5f, std::nullopt, 11, 4},
+      {"blur 4: the bitmap's top is above the stage", 10.5f, 3.5f, blur(4), 11, 3},
+      {"blur 16: both corners outside", 10.5f, 3.5f, blur(16), 10, 3},
+      {"blur 16, no half to round", 10.25f, 3.75f, blur(16), 10, 4},
+      {"shadow to the left reaches past x = 0", 10.5f, 3.5f, shadow(pi, 12), 10, 4},
+      {"shadow to the right", 10.5f, 3.5f, shadow(0, 12), 11, 4},
+  };
+  for (const Case& c : cases) {
+    MovieW m;
+    m.add(defineRect(1, {0, 200, 0, 200}, {255, 0, 0, 255}));
+    m.add(place({.depth = 1,
+                 .character = 1,
+                 .matrix = Matrix::translate(c.x * 20, c.y * 20),
+                 .cache = true,
+                 .filters = c.filters}));
+    m.frame();
+    Stage s(m.build());
+    RecordingSink sink;
+    DisplayRenderer r(*s.loaded.movie, s.cache, sink);
+    r.renderList(s.root.list, Matrix::scale(1.0f / 20, 1.0f / 20), CXForm{});
+    const DrawCall* draw = nullptr;
+    for (const DrawCall& d : sink.calls)
+      if (d.kind == DrawCall::Shape) draw = &d;
+    ASSERT_NE(draw, nullptr) << c.what;
+    EXPECT_FLOAT_EQ(draw->m.tx, c.wantX) << c.what;
+    EXPECT_FLOAT_EQ(draw->m.ty, c.wantY) << c.what;
+  }
+}
