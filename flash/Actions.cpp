@@ -352,7 +352,8 @@ bool ActionRunner::mouseWheel(float x, float y, int lines) {
   runInitActions();
   runEarly();
   Clip* target = avm1::clickTargetAt(*vm_, x, y);
-  const bool moved = target && avm1::isTextField(*target) && avm1::wheelScroll(*vm_, *target, lines);
+  const bool moved =
+      target && avm1::isTextField(*target) && avm1::wheelScroll(*vm_, *target, lines);
   drainQueue();
   return moved;
 }

@@ -307,7 +307,8 @@ std::vector<std::string> wheelRun(const Asm& setup, const std::vector<Turn>& tur
   }
   a.append(setup);
   Asm show;
-  show.append(member("t", "scroll")).push({" "}).op(0x47).append(member("u", "scroll")).op(0x47).trace();
+  show.append(member("t", "scroll")).push({" "}).op(0x47);
+  show.append(member("u", "scroll")).op(0x47).trace();
   a.append(listen("Key", "onKeyDown", show));
   swftest::MovieW m;
   m.version = 8;
@@ -363,7 +364,10 @@ TEST(Input, WheelScrollsTheTextFieldUnderThePointer) {
        setMember("t", "scroll", 3),
        {{20, 20, 1}},
        {"2 1"}},
-      {"a field whose text fits has nothing to scroll", setMember("t", "text", "1\r2"), {{20, 20, -1}}, {"1 1"}},
+      {"a field whose text fits has nothing to scroll",
+       setMember("t", "text", "1\r2"),
+       {{20, 20, -1}},
+       {"1 1"}},
       {"a field that is not multiline scrolls too when its lines do not fit",
        setMember("t", "multiline", false),
        {{20, 20, -1}},

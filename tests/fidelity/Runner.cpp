@@ -66,7 +66,8 @@ std::string evaluate(const Case& c, const RunOptions& opt) {
   std::vector<InputEvent> input;
   if (!c.inputPath.empty()) {
     std::ifstream script(c.inputPath, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(script)),
+                           std::istreambuf_iterator<char>());
     std::string why;
     if (!parseInputScript(text, input, &why)) return "SETUP\tinput.json: " + oneLine(why) + "\n";
   }
