@@ -348,6 +348,16 @@ void ActionRunner::clickFocus(float x, float y) {
   drainQueue();
 }
 
+bool ActionRunner::mouseWheel(float x, float y, int lines) {
+  runInitActions();
+  runEarly();
+  Clip* target = avm1::clickTargetAt(*vm_, x, y);
+  const bool moved =
+      target && avm1::isTextField(*target) && avm1::wheelScroll(*vm_, *target, lines);
+  drainQueue();
+  return moved;
+}
+
 bool ActionRunner::clipTakesMouse(Clip& clip) {
   try {
     // A disabled clip answers no mouse, whatever handles it.

@@ -108,6 +108,10 @@ class ActionRunner {
   // A click at the stage point (twips): a selectable text field there takes the focus,
   // anything else leaves none.
   void clickFocus(float stageX, float stageY);
+  // The mouse wheel turned `lines` notches (positive: up) with the pointer at the stage
+  // point (twips): a text field that is the topmost object there scrolls. True when one
+  // moved.
+  bool mouseWheel(float stageX, float stageY, int lines);
   // Whether a clip acts as a button: its scripts or clip events handle the mouse.
   bool clipTakesMouse(Clip& clip);
   bool clipTracksAsMenu(Clip& clip);

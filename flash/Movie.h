@@ -196,6 +196,7 @@ struct EditTextChar : Character {
   uint8_t autoSizeKind = 0;  // scripts' autoSize: 0 none, 1 left, 2 center, 3 right (0: the tag's flag)
   int scrollV = 1;            // first line shown, from 1
   double scrollH = 0;         // pixels scrolled to the left
+  bool mouseWheelEnabled = true;  // the wheel scrolls the field's lines
   bool background = false;
   RGBA backgroundColor{255, 255, 255, 255};
   RGBA borderColor{0, 0, 0, 255};

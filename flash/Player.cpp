@@ -729,6 +729,15 @@ bool Player::MouseUp(PointF stage) {
   return d.changed;
 }
 
+bool Player::MouseWheel(PointF stage, int lines) {
+  Impl& d = *impl_;
+  if (!d.movie) return false;
+  d.begin();
+  if (d.actions->mouseWheel(stage.x, stage.y, lines)) d.changed = true;
+  d.runPending();
+  return d.changed;
+}
+
 bool Player::MouseLeave() {
   Impl& d = *impl_;
   if (!d.movie) return false;

@@ -184,6 +184,10 @@ class Player {
   bool MouseMove(PointF stage);
   bool MouseDown(PointF stage);
   bool MouseUp(PointF stage);
+  // The wheel turned `lines` notches with the pointer at `stage` (positive: away from the
+  // user, as Mouse.onMouseWheel reports it): the text field under the pointer scrolls by
+  // that many lines.
+  bool MouseWheel(PointF stage, int lines);
   bool MouseLeave();  // the pointer left the surface
   bool FocusLost();   // the window lost the keyboard: nothing in the movie keeps the focus
   // Keyboard. `code` is the key's code as scripts see it (Key.getCode: the Windows

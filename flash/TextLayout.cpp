@@ -410,6 +410,21 @@ std::u32string editTextContent(const EditTextChar& t, int swfVersion) {
   return out;
 }
 
+int maxScrollOf(const EditTextChar& t, const std::vector<TextLineMetrics>& lines) {
+  if (lines.empty()) return 1;
+  const float avail = (float)std::max(0, t.bounds.ymax - t.bounds.ymin - 80);  // the gutters
+  size_t first = lines.size() - 1;
+  float used = lines[first].ascent + lines[first].descent;
+  while (first > 0) {
+    const TextLineMetrics& above = lines[first - 1];
+    const float h = above.ascent + above.descent + above.leading;
+    if (used + h > avail) break;
+    used += h;
+    --first;
+  }
+  return (int)first + 1;
+}
+
 std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
                                      DeviceFonts* devices, TextMetrics* metrics) {
   const FontChar* fieldFont = movie.findAs<FontChar>(t.fontId, CharKind::Font);
@@ -574,33 +589,54 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
     lines.push_back(cur);
   }
 
+  // Every line's height first: how far the field can scroll depends on all of them.
+  std::vector<TextLineMetrics> extents;
+  extents.reserve(lines.size());
+  for (const Line& line : lines) {
+    TextLineMetrics e;
+    for (const StyledChar& c : line.chars) {
+      const Metric m = measure(c);
+      e.ascent = std::max(e.ascent, m.ascent);
+      e.descent = std::max(e.descent, m.descent);
+    }
+    if (line.chars.empty() || e.ascent == 0) {
+      e.ascent = base.ascent;
+      e.descent = base.descent;
+    }
+    e.leading = line.para->leading;
+    extents.push_back(e);
+  }
+  const size_t firstShown = (size_t)std::clamp(t.scrollV, 1, maxScrollOf(t, extents)) - 1;
+
   std::vector<GlyphRun> runs;
   size_t count = 0;
-  float top = t.bounds.ymin + gutter;
-  for (const Line& line : lines) {
+  float top = t.bounds.ymin + gutter;  // where the line sits unscrolled, as metrics tell it
+  float shownTop = top;                // where it is drawn in the scrolled field
+  for (size_t li = 0; li < lines.size(); ++li) {
+    const Line& line = lines[li];
     const Paragraph& p = *line.para;
     float left = lineLeft(p, line.first);
     float avail = std::max(0.0f, lineRight(p) - left);
-    float width = 0, ascent = 0, descent = 0;
+    float width = 0;
+    const float ascent = extents[li].ascent, descent = extents[li].descent;
     std::vector<Metric> ms;
     for (size_t i = 0; i < line.chars.size(); ++i) {
       ms.push_back(measure(line.chars[i]));
       if (i) ms[i - 1].advance += kern(line.chars[i - 1], line.chars[i], ms[i]);
-      ascent = std::max(ascent, ms.back().ascent);
-      descent = std::max(descent, ms.back().descent);
     }
     for (const Metric& m : ms) width += m.advance;
     // Right and centred lines are placed and measured without their trailing spaces.
     if (p.align == 1 || p.align == 2)
       for (size_t i = line.chars.size(); i-- > 0 && line.chars[i].c == ' ';) width -= ms[i].advance;
-    if (line.chars.empty() || ascent == 0) {
-      ascent = base.ascent;
-      descent = base.descent;
-    }
     if (metrics)
       metrics->lines.push_back({top - t.bounds.ymin, ascent, descent, p.leading, width});
+    // The first visible line sits where an unscrolled field's first line does.
+    if (li == firstShown) shownTop = t.bounds.ymin + gutter;
     // Baselines fall on whole twips, as the player's line positions are kept.
-    float baseline = std::floor(top + ascent);
+    top = std::floor(top + ascent) + descent + p.leading;
+    const float baseline = std::floor(shownTop + ascent);
+    shownTop = baseline + descent + p.leading;
+    if (li < firstShown) continue;  // scrolled out above the field
     float x = left;
     float slack = std::max(0.0f, avail - width);
     float perSpace = 0;
@@ -663,7 +699,6 @@ std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
       }
       x += adv;
     }
-    top = baseline + descent + p.leading;
   }
   if (metrics) {
     metrics->width = metrics->height = 0;

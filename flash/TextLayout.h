@@ -59,7 +59,14 @@ struct TextMetrics {
   float height = 0;  // lines and the leading between them (a single line keeps its own)
 };
 
+// The runs show the field scrolled to its first visible line (EditTextChar::scrollV, kept
+// within 1..maxScrollOf); the metrics measure the whole text, unscrolled.
 std::vector<GlyphRun> layoutEditText(const EditTextChar& t, const Movie& movie,
                                      DeviceFonts* devices = nullptr, TextMetrics* metrics = nullptr);
+
+// The furthest a field scrolls (its first visible line, from 1): the last lines that fit
+// inside the gutters show then. A line taller than the field still counts as fitting, so
+// every line can be shown at the top.
+int maxScrollOf(const EditTextChar& t, const std::vector<TextLineMetrics>& lines);
 
 }  // namespace flash

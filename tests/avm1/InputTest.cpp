@@ -279,3 +279,99 @@ TEST(Input, FocusHighlightRollsObjectsOverAndOut) {
   };
   for (const auto& c : cases) EXPECT_EQ(focusRun(c.script, c.steps), c.out) << c.name;
 }
+
+namespace {
+
+struct Turn {
+  int x, y;   // where the pointer is, stage pixels
+  int lines;  // positive: up
+};
+
+// obj.name, left on the stack.
+Asm member(const std::string& obj, const std::string& name) {
+  Asm a;
+  a.getVar(obj).push({name}).op(0x4E);
+  return a;
+}
+
+// Fields t (at 10,10) and u (at 200,10), both 100x40 and multiline with six lines of text;
+// `setup` runs after they are made. After each turn of the wheel a key press traces both
+// fields' scroll.
+std::vector<std::string> wheelRun(const Asm& setup, const std::vector<Turn>& turns) {
+  Asm a;
+  int depth = 1;
+  for (auto [name, x] : {std::pair<const char*, int>{"t", 10}, {"u", 200}}) {
+    a.append(call("_root", "createTextField", {name, depth++, x, 10, 100, 40}));
+    a.append(setMember(name, "multiline", true));
+    a.append(setMember(name, "text", "1\r2\r3\r4\r5\r6"));
+  }
+  a.append(setup);
+  Asm show;
+  show.append(member("t", "scroll")).push({" "}).op(0x47);
+  show.append(member("u", "scroll")).op(0x47).trace();
+  a.append(listen("Key", "onKeyDown", show));
+  swftest::MovieW m;
+  m.version = 8;
+  m.add(swftest::tag(12, a.bytes()));
+  m.frame();
+  Lines sink;
+  flash::Hosts hosts;
+  hosts.trace = &sink;
+  flash::Player p(hosts);
+  if (!p.load(m.build())) return {"<load failed>"};
+  for (const Turn& t : turns) {
+    p.MouseWheel({t.x * 20.0f, t.y * 20.0f}, t.lines);
+    p.KeyDown(65, 'a');
+    p.KeyUp(65, 'a');
+  }
+  return sink.lines;
+}
+
+}  // namespace
+
+TEST(Input, WheelScrollsTheTextFieldUnderThePointer) {
+  Asm maxScroll;
+  maxScroll.append(member("t", "maxscroll")).trace();
+  Asm uOverT = setMember("u", "_x", 10);
+  Asm disabled;
+  disabled.append(member("t", "mouseWheelEnabled")).trace();
+  disabled.append(setMember("t", "mouseWheelEnabled", 0));
+  disabled.append(member("t", "mouseWheelEnabled")).trace();
+  struct {
+    const char* name;
+    Asm setup;
+    std::vector<Turn> turns;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"a notch down shows the next line, a notch up the one before",
+       maxScroll,
+       {{20, 20, -1}, {20, 20, -1}, {20, 20, 1}},
+       {"4", "2 1", "3 1", "2 1"}},
+      {"a turn of several lines moves that many, within the first line and maxscroll",
+       {},
+       {{20, 20, -2}, {20, 20, -100}, {20, 20, 2}, {20, 20, 100}},
+       {"3 1", "4 1", "2 1", "1 1"}},
+      {"only the field under the pointer moves; nothing does where there is none",
+       {},
+       {{210, 20, -1}, {150, 20, -1}, {20, 49, -1}, {20, 51, -1}},
+       {"1 2", "1 2", "2 2", "2 2"}},
+      {"of fields one over the other, only the topmost moves", uOverT, {{20, 20, -1}}, {"1 2"}},
+      {"mouseWheelEnabled, on until a script turns it off, leaves the field to scripts",
+       disabled,
+       {{20, 20, -1}},
+       {"true", "false", "1 1"}},
+      {"a field scripts scrolled goes on from where they left it",
+       setMember("t", "scroll", 3),
+       {{20, 20, 1}},
+       {"2 1"}},
+      {"a field whose text fits has nothing to scroll",
+       setMember("t", "text", "1\r2"),
+       {{20, 20, -1}},
+       {"1 1"}},
+      {"a field that is not multiline scrolls too when its lines do not fit",
+       setMember("t", "multiline", false),
+       {{20, 20, -1}},
+       {"2 1"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wheelRun(c.setup, c.turns), c.out) << c.name;
+}

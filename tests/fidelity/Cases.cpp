@@ -106,7 +106,7 @@ void addRuffleCases(const fs::path& dir, const std::string& filter, std::vector<
     c.name = name;
     c.moviePath = (t / "test.swf").string();
     c.sizeFromReference = true;
-    c.hasInput = fs::exists(t / "input.json");
+    if (fs::exists(t / "input.json")) c.inputPath = (t / "input.json").string();
     readRuffleCase(t, c);
     out.push_back(std::move(c));
   }

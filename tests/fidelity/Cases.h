@@ -24,7 +24,7 @@ struct Case {
   std::vector<Checkpoint> checkpoints;  // sorted by ticks
   flash::Quality quality = flash::Quality::High;
   bool sizeFromReference = false;  // render at the reference's size (else the stage's)
-  bool hasInput = false;           // the suite feeds mouse/keyboard input we do not
+  std::string inputPath;           // mouse and keyboard input played between ticks, if any
   std::string setupError;          // the case description could not be read
   CaseFonts fonts;                 // the device fonts the reference was made with
 };

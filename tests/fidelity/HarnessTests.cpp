@@ -214,9 +214,10 @@ TEST(InputScript, ReadsEventsWithTheirKeysAndPositions) {
     { "type": "MouseWheel", "lines": -1 },
     { "type": "Wait" },
     { "type": "FocusLost" },
-    { "type": "FocusGained" }
+    { "type": "FocusGained" },
+    { "type": "MouseWheel", "pixels": 40 }
   ])", ev, &err)) << err;
-  ASSERT_EQ(ev.size(), 13u);
+  ASSERT_EQ(ev.size(), 14u);
   EXPECT_EQ(ev[0].kind, InputEvent::MouseMove);
   EXPECT_DOUBLE_EQ(ev[0].x, 10.5);
   EXPECT_DOUBLE_EQ(ev[0].y, 20);
@@ -234,10 +235,14 @@ TEST(InputScript, ReadsEventsWithTheirKeysAndPositions) {
   EXPECT_EQ(ev[6].codepoint, 0x105u);
   EXPECT_EQ(ev[7].text, "Paste");
   EXPECT_EQ(ev[8].text, "x\ny");
-  EXPECT_EQ(ev[9].kind, InputEvent::Other);
+  EXPECT_EQ(ev[9].kind, InputEvent::MouseWheel);
+  EXPECT_EQ(ev[9].wheelLines, -1);
+  EXPECT_DOUBLE_EQ(ev[9].x, 1) << "the wheel turns where the pointer last went";
+  EXPECT_DOUBLE_EQ(ev[9].y, 2);
   EXPECT_EQ(ev[10].kind, InputEvent::Wait);
   EXPECT_EQ(ev[11].kind, InputEvent::FocusLost);
   EXPECT_EQ(ev[12].kind, InputEvent::Other) << "the window regaining the keyboard changes nothing";
+  EXPECT_EQ(ev[13].kind, InputEvent::Other) << "the player knows no wheel turns but in lines";
 }
 
 TEST(InputScript, RejectsWhatItCannotPlay) {
@@ -245,6 +250,7 @@ TEST(InputScript, RejectsWhatItCannotPlay) {
       "{}",                                             // not a list
       "[ { \"type\": \"KeyDown\", \"key\": \"Hyper\" } ]",  // unknown key
       "[ { \"type\": \"MouseMove\" } ]",                  // no position
+      "[ { \"type\": \"MouseWheel\" } ]",                 // no amount
       "[ { \"type\": \"Teleport\" } ]",                   // unknown event
       "[ { \"type\": \"Wait\" }",                         // cut short
       "[ { \"type\": \"TextInput\", \"codepoint\": \"\\u12\" } ]",

@@ -1,6 +1,8 @@
 #include "tests/fidelity/InputScript.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -306,6 +308,7 @@ bool readEventList(
 }  // namespace
 
 bool parseInputScript(const std::string& json, std::vector<InputEvent>& out, std::string* error) {
+  double pointerX = 0, pointerY = 0;  // the wheel turns where the pointer last went
   return readEventList(
       json, error,
       [&](const Json& item, const std::string& t, const std::string& where) -> std::string {
@@ -320,8 +323,8 @@ bool parseInputScript(const std::string& json, std::vector<InputEvent>& out, std
           if (!pos || pos->type != Json::Array || pos->items.size() != 2 ||
               pos->items[0].type != Json::Number || pos->items[1].type != Json::Number)
             return where + "no position";
-          e.x = pos->items[0].number;
-          e.y = pos->items[1].number;
+          pointerX = e.x = pos->items[0].number;
+          pointerY = e.y = pos->items[1].number;
           if (const Json* b = item.field("btn"); b && b->type == Json::String)
             e.leftButton = b->str == "Left";
         } else if (t == "KeyDown" || t == "KeyUp") {
@@ -345,7 +348,20 @@ bool parseInputScript(const std::string& json, std::vector<InputEvent>& out, std
           e.text = c->str;
         } else if (t == "FocusLost") {
           e.kind = InputEvent::FocusLost;
-        } else if (t == "MouseWheel" || t == "FocusGained") {
+        } else if (t == "MouseWheel") {
+          // The player counts the wheel in lines; a scroll given in pixels means nothing to it.
+          const Json* lines = item.field("lines");
+          if (lines && lines->type == Json::Number) {
+            if (!std::isfinite(lines->number)) return where + "lines out of range";
+            // Scripts see whole notches.
+            e.kind = InputEvent::MouseWheel;
+            e.wheelLines = (int)std::clamp(std::trunc(lines->number), -1e6, 1e6);
+            e.x = pointerX;
+            e.y = pointerY;
+          } else if (!item.field("pixels")) {
+            return where + "no lines";
+          }
+        } else if (t == "FocusGained") {
           e.kind = InputEvent::Other;
         } else {
           return where + "unknown type \"" + t + "\"";
@@ -389,6 +405,9 @@ void playInputBatch(flash::Player& player, const std::vector<InputEvent>& events
         break;
       case InputEvent::FocusLost:
         player.FocusLost();
+        break;
+      case InputEvent::MouseWheel:
+        player.MouseWheel(at, e.wheelLines);
         break;
       case InputEvent::TextControl:
       case InputEvent::Clipboard:

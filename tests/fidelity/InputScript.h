@@ -24,10 +24,12 @@ struct InputEvent {
     TextControl,
     Clipboard,
     FocusLost,  // the window lost the keyboard
-    Other  // known to the suite but meaningless here (wheel, window focus gained)
+    MouseWheel,
+    Other  // known to the suite but meaningless here (window focus gained, pixel scrolls)
   } kind = Other;
-  double x = 0, y = 0;   // stage pixels
+  double x = 0, y = 0;   // stage pixels (a wheel's: where the pointer last went)
   bool leftButton = true;
+  int wheelLines = 0;    // notches, positive up
   int keyCode = 0;       // as Key.getCode reports it
   uint32_t ascii = 0;    // as Key.getAscii reports it
   uint32_t codepoint = 0;

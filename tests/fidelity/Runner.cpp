@@ -21,6 +21,7 @@
 #include "native/JpegDecoderLibjpeg.h"
 #include "native/PngIO.h"
 #include "native/SystemFontHost.h"
+#include "tests/fidelity/InputScript.h"
 
 namespace fidelity {
 namespace {
@@ -62,9 +63,20 @@ std::string evaluate(const Case& c, const RunOptions& opt) {
   hosts.loads = &files;
   flash::Player player(hosts);
   player.setUrl("file:///" + std::filesystem::path(c.moviePath).filename().string());
+  std::vector<InputEvent> input;
+  if (!c.inputPath.empty()) {
+    std::ifstream script(c.inputPath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(script)),
+                           std::istreambuf_iterator<char>());
+    std::string why;
+    if (!parseInputScript(text, input, &why)) return "SETUP\tinput.json: " + oneLine(why) + "\n";
+  }
   std::string err;
   if (!player.load(bytes, &err)) return "LOAD\t" + oneLine(err) + "\n";
   for (const std::string& w : player.warnings()) out << "WARN\t" << oneLine(w) << "\n";
+  // Each tick's batch of input follows it, before its picture; loading ran the first tick.
+  size_t nextInput = 0;
+  playInputBatch(player, input, nextInput);
 
   const flash::RectTw stage = player.StageRect();
   const long stageW = std::lround((stage.xmax - stage.xmin) / 20.0);
@@ -73,6 +85,7 @@ std::string evaluate(const Case& c, const RunOptions& opt) {
   for (const Checkpoint& cp : c.checkpoints) {
     while (ticked < cp.ticks) {
       player.Tick();
+      playInputBatch(player, input, nextInput);
       ++ticked;
     }
     std::string why;

@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     }
     if (!r.message.empty()) notes += r.message + "; ";
     if (scan.needsScripts) notes += "needs scripts; ";
-    if (c.hasInput) notes += "needs input; ";
+    if (!c.inputPath.empty()) notes += "plays input; ";
     for (const auto& cp : c.checkpoints)
       if (cp.knownFailure) {
         notes += "reference player fails it too; ";

@@ -371,3 +371,52 @@ TEST(EditText, MetricsOfEmptyAndSingleLineFields) {
     EXPECT_EQ(tm.height > 0, r.hasHeight) << r.text;
   }
 }
+
+// A scrolled field draws from its first visible line, placed where the first line sits
+// unscrolled and spaced as before; the lines above are not drawn. The scroll stays within
+// 1..maxscroll however far it was set, and the metrics keep measuring the whole text.
+TEST(EditText, ScrolledFieldDrawsFromItsFirstVisibleLine) {
+  MovieW m;
+  m.add(defineFont23(2, 2, 1));
+  // Lines 390.625 twips tall with 40 of leading: two fit in the 920 inside the gutters, so
+  // the four lines scroll at most to the third.
+  m.add(editText(6, 2, {0, 4000, 0, 1000}, "A\rBB\rAAA\rBBBB", false, 0, true));
+  m.frame();
+  Loaded l = loadModel(m.build());
+  ASSERT_TRUE(l.movie);
+  const auto* field = l.movie->findAs<EditTextChar>(6, CharKind::EditText);
+  ASSERT_TRUE(field);
+  // Glyphs per drawn line, with each line's baseline.
+  auto drawn = [&](int scroll, TextMetrics* tm) {
+    EditTextChar t = *field;
+    t.scrollV = scroll;
+    std::vector<std::pair<float, int>> lines;
+    for (auto& r : layoutEditText(t, *l.movie, nullptr, tm))
+      for (auto& g : r.glyphs) {
+        if (lines.empty() || lines.back().first != g.y) lines.push_back({g.y, 0});
+        ++lines.back().second;
+      }
+    return lines;
+  };
+  TextMetrics whole;
+  const auto unscrolled = drawn(1, &whole);
+  ASSERT_EQ(unscrolled.size(), 4u);
+  EXPECT_EQ(maxScrollOf(*field, whole.lines), 3);
+  const struct {
+    int scroll;
+    std::vector<int> glyphsPerLine;
+  } rows[] = {{1, {1, 2, 3, 4}}, {2, {2, 3, 4}}, {3, {3, 4}}, {4, {3, 4}}, {1000000, {3, 4}},
+              {0, {1, 2, 3, 4}}, {-7, {1, 2, 3, 4}}};
+  for (const auto& r : rows) {
+    TextMetrics tm;
+    const auto lines = drawn(r.scroll, &tm);
+    std::vector<int> counts;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      counts.push_back(lines[i].second);
+      EXPECT_EQ(lines[i].first, unscrolled[i].first) << "scroll " << r.scroll << ", line " << i;
+    }
+    EXPECT_EQ(counts, r.glyphsPerLine) << "scroll " << r.scroll;
+    ASSERT_EQ(tm.lines.size(), whole.lines.size()) << "scroll " << r.scroll;
+    EXPECT_EQ(tm.lines.back().top, whole.lines.back().top) << "scroll " << r.scroll;
+  }
+}

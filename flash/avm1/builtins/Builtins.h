@@ -79,6 +79,10 @@ bool textFieldGet(Vm& vm, Clip& clip, const std::string& name, Value& out);
 bool textFieldSet(Vm& vm, Clip& clip, const std::string& name, const Value& v);
 // Whether `name` is a property an edit field sets itself.
 bool textFieldProperty(Vm& vm, const std::string& name);
+// The mouse wheel turned `lines` notches over the field (positive: up, towards its first
+// line): it scrolls that many lines, within 1..maxscroll, unless mouseWheelEnabled is off.
+// True when the field moved.
+bool wheelScroll(Vm& vm, Clip& clip, int lines);
 Value createTextField(Vm& vm, Clip& parent, std::vector<Value>& args);
 // Fields with a variable: new ones take its value (or give it theirs), the others show
 // what a timeline variable holds now. Before scripts run and at the end of a tick.

@@ -177,19 +177,10 @@ FieldMetrics metricsOf(Vm& vm, const EditTextChar& t) {
     const TextLineMetrics& l = tm.lines[i];
     return l.ascent + l.descent;
   };
-  // The last lines that fit give the furthest scroll; at least one line is always shown.
-  int first = n - 1;
-  float used = lineHeight(first);
-  while (first > 0) {
-    float h = lineHeight(first - 1) + tm.lines[first - 1].leading;
-    if (used + h > avail) break;
-    used += h;
-    --first;
-  }
-  m.maxScroll = first + 1;
+  m.maxScroll = maxScrollOf(t, tm.lines);
   m.scroll = std::clamp(t.scrollV, 1, m.maxScroll);
   int last = m.scroll - 1;
-  used = lineHeight(last);
+  float used = lineHeight(last);
   while (last + 1 < n) {
     float h = tm.lines[last].leading + lineHeight(last + 1);
     if (used + h > avail) break;
@@ -431,8 +422,20 @@ bool textFieldGet(Vm& vm, Clip& c, const std::string& name, Value& out) {
     else if (is("hscroll")) out = Value(m.hscroll);
     else out = Value(m.maxHScroll);
   }
-  else if (is("mouseWheelEnabled")) out = Value(true);
+  else if (is("mouseWheelEnabled")) out = Value(t->mouseWheelEnabled);
   else return false;
+  return true;
+}
+
+bool wheelScroll(Vm& vm, Clip& c, int lines) {
+  const EditTextChar* t = textFieldChar(c);
+  if (!t || !t->mouseWheelEnabled || lines == 0) return false;
+  const FieldMetrics m = metricsOf(vm, *t);
+  // Up (positive) shows earlier lines; wide in 64 bits so no count overflows.
+  const int to = (int)std::clamp<int64_t>((int64_t)m.scroll - lines, 1, m.maxScroll);
+  if (to == m.scroll) return false;
+  // The user's scrolling leaves the field as the file made it in every other way.
+  ownField(c)->scrollV = to;
   return true;
 }
 
@@ -440,7 +443,7 @@ bool textFieldProperty(Vm& vm, const std::string& name) {
   static const char* const known[] = {"text", "htmlText", "html", "background", "backgroundColor", "border",
                                       "borderColor", "textColor", "multiline", "wordWrap", "password",
                                       "selectable", "embedFonts", "type", "variable", "maxChars", "autoSize",
-                                      "condenseWhite", "scroll", "hscroll"};
+                                      "condenseWhite", "scroll", "hscroll", "mouseWheelEnabled"};
   for (const char* k : known)
     if (sameName(name, k, vm.caseSensitive())) return true;
   return false;
@@ -530,6 +533,8 @@ bool textFieldSet(Vm& vm, Clip& c, const std::string& name, const Value& v) {
     if (std::isfinite(d)) t->scrollH = std::clamp(std::trunc(d), 0.0, 1e6);
   } else if (is("condenseWhite")) {
     t->condenseWhite = vm.toBool(v);
+  } else if (is("mouseWheelEnabled")) {
+    t->mouseWheelEnabled = vm.toBool(v);
   }
   fitAutoSize(vm, *t, c);
   return true;
