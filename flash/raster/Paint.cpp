@@ -538,21 +538,30 @@ void blendSpans(uint32_t* row, int anchor, const Span* sp, int n, const uint32_t
 // table and their destination weights from their alphas, as over4 derives them.
 namespace {
 
+// Per 16-bit channel (d * w + 128) >> 8, the rounding of scalePixel: the rounding
+// multiply of d * 128 by w takes the product's high part with exactly that rounding, and
+// d * 128 and w (at most 256) stay within its signed range.
+[[gnu::target("avx2")]] inline __m256i mulRound8(__m256i d16, __m256i w16) {
+  return _mm256_mulhrs_epi16(_mm256_slli_epi16(d16, 7), w16);
+}
+
 [[gnu::target("avx2")]] inline __m256i overWeighted8(__m256i d, __m256i s, __m256i invLo,
                                                       __m256i invHi) {
-  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
-  __m256i lo = _mm256_unpacklo_epi8(d, zero), hi = _mm256_unpackhi_epi8(d, zero);
-  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, invLo), half), 8);
-  hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, invHi), half), 8);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = mulRound8(_mm256_unpacklo_epi8(d, zero), invLo);
+  const __m256i hi = mulRound8(_mm256_unpackhi_epi8(d, zero), invHi);
   return _mm256_add_epi8(s, _mm256_packus_epi16(lo, hi));
 }
 
 // Per pixel v (0..256 in 32-bit lanes) spread over the four 16-bit channels of each pixel,
 // laid out as the bytes of eight pixels unpack: pixels 0, 1, 4, 5 and 2, 3, 6, 7.
 [[gnu::target("avx2")]] inline void spread8(__m256i v, __m256i& lo, __m256i& hi) {
-  v = _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
-  lo = _mm256_unpacklo_epi32(v, v);
-  hi = _mm256_unpackhi_epi32(v, v);
+  const __m256i toLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1,
+                                        0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  const __m256i toHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
+                                        8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+  lo = _mm256_shuffle_epi8(v, toLo);
+  hi = _mm256_shuffle_epi8(v, toHi);
 }
 
 [[gnu::target("avx2")]] inline __m256i over8(__m256i d, __m256i s) {
@@ -564,10 +573,9 @@ namespace {
 }
 
 [[gnu::target("avx2")]] inline __m256i scale8x(__m256i s, __m256i wlo, __m256i whi) {
-  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
-  __m256i lo = _mm256_unpacklo_epi8(s, zero), hi = _mm256_unpackhi_epi8(s, zero);
-  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, wlo), half), 8);
-  hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, whi), half), 8);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = mulRound8(_mm256_unpacklo_epi8(s, zero), wlo);
+  const __m256i hi = mulRound8(_mm256_unpackhi_epi8(s, zero), whi);
   return _mm256_packus_epi16(lo, hi);
 }
 
@@ -584,12 +592,11 @@ struct LinearIndices8 {
     c = _mm256_add_epi32(c, _mm256_set1_epi32((int)(8 * (uint32_t)dt)));
   }
   [[gnu::target("avx2")]] __m256i next(__m256i& c) const {
-    // The same clamp as the four-pixel walk: to 16 bits with saturation, then to 0..255.
-    __m256i k = _mm256_srai_epi32(c, 16);
+    // The clamp of the four-pixel walk, which saturates to 16 bits on the way: the same
+    // 0..255 either way.
+    const __m256i k = _mm256_srai_epi32(c, 16);
     skip(c);
-    k = _mm256_packs_epi32(k, k);
-    k = _mm256_min_epi16(_mm256_max_epi16(k, _mm256_setzero_si256()), _mm256_set1_epi16(255));
-    return _mm256_unpacklo_epi16(k, _mm256_setzero_si256());
+    return _mm256_min_epi32(_mm256_max_epi32(k, _mm256_setzero_si256()), _mm256_set1_epi32(255));
   }
 };
 
@@ -619,7 +626,7 @@ struct RadialIndices8 {
 // Blends span `s` (per-pixel coverage) eight pixels at a time; the last block takes only
 // the span's pixels, reading and writing no others. Returns how many pixels it did.
 template <class Indices>
-[[gnu::target("avx2")]] int blendBlocks8(uint32_t* dst, int anchor, const Span& s,
+[[gnu::target("avx2"), gnu::always_inline]] inline int blendBlocks8(uint32_t* dst, int anchor, const Span& s,
                                          const uint32_t* table, const Indices& at) {
   const uint8_t* cov = s.cov;
   const int len = s.len;
@@ -681,7 +688,7 @@ template <class Indices>
 // Span s (the pixel at `row`) eight pixels at a time, its last one to seven pixels by the
 // four-pixel blend.
 template <class Indices, class Indices8>
-bool blendWide(uint32_t* row, int anchor, const Span& s, const uint32_t* table,
+[[gnu::target("avx2")]] bool blendWide(uint32_t* row, int anchor, const Span& s, const uint32_t* table,
                const uint32_t* wide, const Indices& at, const Indices8& at8) {
   const int done = blendBlocks8(row, anchor, s, table, at8);
   if (done < s.len) {
@@ -694,6 +701,55 @@ bool blendWide(uint32_t* row, int anchor, const Span& s, const uint32_t* table,
 bool haveAvx2() {
   static const bool have = __builtin_cpu_supports("avx2");
   return have;
+}
+
+// Where the table positions of a run start, with the sums and range checks of blendRun,
+// the row's share of the sums taken once per row.
+struct LinearRow {
+  double ua, ucy, ue;  // ucy: uc times the row's centre
+  [[gnu::target("avx2")]] bool at(int x0, int len, LinearIndices8& out) const {
+    const double u0 = ua * (x0 + 0.5) + ucy + ue;
+    const double u1 = u0 + ua * len;
+    if (!(std::fabs(u0) < 16384 && std::fabs(u1) < 16384)) return false;
+    out = {(int32_t)(u0 * 65536), (int32_t)(ua * 65536)};
+    return true;
+  }
+};
+
+struct RadialRow {
+  double ua, ucy, ue, vb, vdy, vf;
+  float du, dv;
+  [[gnu::target("avx2")]] bool at(int x0, int len, RadialIndices8& out) const {
+    const double px = x0 + 0.5;
+    const float fu0 = (float)(ua * px + ucy + ue), v0 = (float)(vb * px + vdy + vf);
+    const float lim = 1e15f, reach = (float)len + 4;
+    if (!(std::fabs(fu0) < lim && std::fabs(v0) < lim && std::fabs(du) * reach < lim &&
+          std::fabs(dv) * reach < lim))
+      return false;
+    out = {fu0 * 256, du * 256, v0 * 256, dv * 256};
+    return true;
+  }
+};
+
+// blendRun of each run of touching spans of a row, taken as one span of per-pixel coverage
+// from `cells`, eight pixels at a time. Returns the first span of the first run it leaves
+// to the caller, or n.
+template <class Indices8, class Row>
+[[gnu::target("avx2")]] int blendRow8(uint32_t* row, int ox, const Span* sp, int n,
+                                      const Cells& cells, const uint32_t* table,
+                                      const Row& geo) {
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
+    const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+    int r0 = x0, r1 = x1;
+    cells.runBeforeCut(r0, r1);
+    Indices8 at;
+    if (!geo.at(r0, r1 - r0, at)) return i;
+    blendBlocks8(row + (x0 - ox), r0, Span{x0, x1 - x0, 0, cells.coverage(x0)}, table, at);
+    i = j;
+  }
+  return n;
 }
 
 }  // namespace
@@ -749,6 +805,32 @@ bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n, Run run) {
 bool Paint::blendRun(uint32_t*, int, const Span*, int) { return false; }
 bool Paint::blendRun(uint32_t*, int, const Span*, int, Run) { return false; }
 #endif
+
+int Paint::blendRow(uint32_t* row, int ox, int y, const Span* sp, int n, const Cells& cells) {
+  if (!blendsRuns()) return 0;
+#if defined(VELDRIN_RASTER_AVX2)
+  if (haveAvx2()) {
+    const double py = y + 0.5;
+    if (kind_ == Kind::Linear)
+      return blendRow8<LinearIndices8>(row, ox, sp, n, cells, table_,
+                                       LinearRow{ua_, uc_ * py, ue_});
+    return blendRow8<RadialIndices8>(
+        row, ox, sp, n, cells, table_,
+        RadialRow{ua_, uc_ * py, ue_, vb_, vd_ * py, vf_, (float)ua_, (float)vb_});
+  }
+#endif
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
+    const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+    Run run{x0, x1};
+    cells.runBeforeCut(run.x0, run.x1);
+    const Span whole{x0, x1 - x0, 0, cells.coverage(x0)};
+    if (!blendRun(row + (x0 - ox), y, &whole, 1, run)) return i;
+    i = j;
+  }
+  return n;
+}
 
 void Paint::fetchBitmap(Run run, int skip, int y, int len, uint32_t* out) {
   const Bitmap& bm = *bitmap_;

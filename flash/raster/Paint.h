@@ -49,6 +49,12 @@ class Paint {
   // one's end.
   bool blendRun(uint32_t* dst, int y, const Span* sp, int n);
   bool blendRun(uint32_t* dst, int y, const Span* sp, int n, Run run);
+  // blendRun of each run of touching spans of row y that `cells` hands out while it
+  // sweeps with runs filled, each taken as one span of per-pixel coverage and as the run
+  // it was before any cut (Cells::runBeforeCut); `row` holds pixel x at row[x - ox].
+  // Returns the first span of the first run left to fetch() and the span compositor, or
+  // n when it took them all.
+  int blendRow(uint32_t* row, int ox, int y, const Span* sp, int n, const Cells& cells);
   // Whether blendRun may take this paint's runs at all.
   bool blendsRuns() const {
 #if defined(__SSE2__)
