@@ -199,10 +199,17 @@ const uint32_t* Paint::gradientTable(const FillStyle& fill, const CXForm& cx) {
 void Paint::setSolid(uint32_t premultipliedColor) {
   kind_ = Kind::Solid;
   color_ = premultipliedColor;
+  chooseRowBlend();
 }
 
 void Paint::setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& cx,
                   bool highQuality) {
+  setupSource(fill, toDevice, cx, highQuality);
+  chooseRowBlend();
+}
+
+void Paint::setupSource(const FillStyle& fill, const Matrix& toDevice, const CXForm& cx,
+                        bool highQuality) {
   kind_ = Kind::None;
   DMatrix inv{};
   const bool invertible = invert(compose(toDevice, fill.matrix), inv);
@@ -623,28 +630,66 @@ struct RadialIndices8 {
   }
 };
 
+// Colours of a gradient, eight table entries at a time along a run.
+template <class Indices>
+struct Gradient8 {
+  const uint32_t* table;
+  Indices at;
+  using Cursor = decltype(at.at(0));
+  [[gnu::target("avx2")]] Cursor start(int i) const { return at.at(i); }
+  [[gnu::target("avx2")]] void skip(Cursor& c) const { at.skip(c); }
+  [[gnu::target("avx2")]] __m256i next(Cursor& c) const {
+    return _mm256_i32gather_epi32((const int*)table, at.next(c), 4);
+  }
+  // Source-over of the colours under full coverage.
+  [[gnu::target("avx2")]] __m256i over(__m256i d, __m256i color) const {
+    return over8(d, color);
+  }
+  static constexpr bool hides(uint32_t) { return false; }
+};
+
+// One colour, with its destination weight worked out once.
+struct Solid8 {
+  __m256i color, inv;
+  uint32_t alpha;
+  struct Cursor {};
+  [[gnu::target("avx2")]] Cursor start(int) const { return {}; }
+  [[gnu::target("avx2")]] void skip(Cursor&) const {}
+  [[gnu::target("avx2")]] __m256i next(Cursor&) const { return color; }
+  [[gnu::target("avx2")]] __m256i over(__m256i d, __m256i) const {
+    return overWeighted8(d, color, inv, inv);
+  }
+  // Whether fully covered pixels simply take the colour: an opaque one hides what it covers.
+  bool hides(uint32_t) const { return alpha == 255; }
+};
+
 // Blends span `s` (per-pixel coverage) eight pixels at a time; the last block takes only
 // the span's pixels, reading and writing no others. Returns how many pixels it did.
-template <class Indices>
-[[gnu::target("avx2"), gnu::always_inline]] inline int blendBlocks8(uint32_t* dst, int anchor, const Span& s,
-                                         const uint32_t* table, const Indices& at) {
+template <class Source>
+[[gnu::target("avx2"), gnu::always_inline]] inline int blendBlocks8(uint32_t* dst, int anchor,
+                                                                     const Span& s,
+                                                                     const Source& src) {
   const uint8_t* cov = s.cov;
   const int len = s.len;
-  auto c = at.at(s.x - anchor);
+  const bool hides = src.hides(0);
+  auto c = src.start(s.x - anchor);
   int j = 0;
   for (; j + 8 <= len; j += 8) {
     uint64_t c8;
     std::memcpy(&c8, cov + j, 8);
     if (c8 == 0) {
-      at.skip(c);
+      src.skip(c);
       continue;
     }
-    const __m256i idx = at.next(c);
-    const __m256i color = _mm256_i32gather_epi32((const int*)table, idx, 4);
+    const __m256i color = src.next(c);
+    if (hides && c8 == ~uint64_t(0)) {
+      _mm256_storeu_si256((__m256i*)(dst + j), color);
+      continue;
+    }
     const __m256i dv = _mm256_loadu_si256((const __m256i*)(dst + j));
     __m256i r;
     if (c8 == ~uint64_t(0)) {
-      r = over8(dv, color);
+      r = src.over(dv, color);
     } else {
       __m256i w = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)c8));
       w = _mm256_add_epi32(w, _mm256_srli_epi32(w, 7));
@@ -671,8 +716,7 @@ template <class Indices>
     if (c8 != 0) {
       const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest),
                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      const __m256i idx = at.next(c);
-      const __m256i color = _mm256_i32gather_epi32((const int*)table, idx, 4);
+      const __m256i color = src.next(c);
       const __m256i dv = _mm256_maskload_epi32((const int*)(dst + j), mask);
       __m256i w = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)c8));
       w = _mm256_add_epi32(w, _mm256_srli_epi32(w, 7));
@@ -690,7 +734,7 @@ template <class Indices>
 template <class Indices, class Indices8>
 [[gnu::target("avx2")]] bool blendWide(uint32_t* row, int anchor, const Span& s, const uint32_t* table,
                const uint32_t* wide, const Indices& at, const Indices8& at8) {
-  const int done = blendBlocks8(row, anchor, s, table, at8);
+  const int done = blendBlocks8(row, anchor, s, Gradient8<Indices8>{table, at8});
   if (done < s.len) {
     const Span rest{s.x + done, s.len - done, 0, s.cov + done};
     blendSpans(row + done, anchor, &rest, 1, wide, at);
@@ -746,13 +790,45 @@ template <class Indices8, class Row>
     cells.runBeforeCut(r0, r1);
     Indices8 at;
     if (!geo.at(r0, r1 - r0, at)) return i;
-    blendBlocks8(row + (x0 - ox), r0, Span{x0, x1 - x0, 0, cells.coverage(x0)}, table, at);
+    blendBlocks8(row + (x0 - ox), r0, Span{x0, x1 - x0, 0, cells.coverage(x0)},
+                 Gradient8<Indices8>{table, at});
     i = j;
   }
   return n;
 }
 
 }  // namespace
+
+// The row blends of the paints the eight-pixel path takes, chosen once per paint.
+struct RowBlends {
+  [[gnu::target("avx2")]] static int linear(Paint& p, uint32_t* row, int ox, int y,
+                                            const Span* sp, int n, const Cells& cells) {
+    return blendRow8<LinearIndices8>(row, ox, sp, n, cells, p.table_,
+                                     LinearRow{p.ua_, p.uc_ * (y + 0.5), p.ue_});
+  }
+  [[gnu::target("avx2")]] static int radial(Paint& p, uint32_t* row, int ox, int y,
+                                            const Span* sp, int n, const Cells& cells) {
+    const double py = y + 0.5;
+    return blendRow8<RadialIndices8>(
+        row, ox, sp, n, cells, p.table_,
+        RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, (float)p.ua_, (float)p.vb_});
+  }
+  // blendSolid of each run of touching spans of a row, with the coverage of the run from
+  // `cells`.
+  [[gnu::target("avx2")]] static int solid(Paint& p, uint32_t* row, int ox, int,
+                                           const Span* sp, int n, const Cells& cells) {
+    const uint32_t alpha = p.color_ >> 24, inv = 256 - widen(alpha);
+    const Solid8 src{_mm256_set1_epi32((int)p.color_), _mm256_set1_epi16((short)inv), alpha};
+    for (int i = 0; i < n;) {
+      int j = i + 1;
+      while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
+      const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+      blendBlocks8(row + (x0 - ox), x0, Span{x0, x1 - x0, 0, cells.coverage(x0)}, src);
+      i = j;
+    }
+    return n;
+  }
+};
 #endif
 
 bool Paint::blendRun(uint32_t* dst, int y, const Span* sp, int n) {
@@ -806,19 +882,23 @@ bool Paint::blendRun(uint32_t*, int, const Span*, int) { return false; }
 bool Paint::blendRun(uint32_t*, int, const Span*, int, Run) { return false; }
 #endif
 
-int Paint::blendRow(uint32_t* row, int ox, int y, const Span* sp, int n, const Cells& cells) {
-  if (!blendsRuns()) return 0;
+void Paint::chooseRowBlend() {
+  rowBlend_ = &Paint::blendRowRuns;
+  rowsBlended_ = blendsRuns();
 #if defined(VELDRIN_RASTER_AVX2)
-  if (haveAvx2()) {
-    const double py = y + 0.5;
-    if (kind_ == Kind::Linear)
-      return blendRow8<LinearIndices8>(row, ox, sp, n, cells, table_,
-                                       LinearRow{ua_, uc_ * py, ue_});
-    return blendRow8<RadialIndices8>(
-        row, ox, sp, n, cells, table_,
-        RadialRow{ua_, uc_ * py, ue_, vb_, vd_ * py, vf_, (float)ua_, (float)vb_});
+  if (!haveAvx2()) return;
+  if (kind_ == Kind::Solid) {
+    rowBlend_ = &RowBlends::solid;
+    rowsBlended_ = true;
+  } else if (rowsBlended_) {
+    rowBlend_ = kind_ == Kind::Linear ? &RowBlends::linear : &RowBlends::radial;
   }
 #endif
+}
+
+int Paint::blendRowRuns(Paint& p, uint32_t* row, int ox, int y, const Span* sp, int n,
+                        const Cells& cells) {
+  if (!p.blendsRuns()) return 0;
   for (int i = 0; i < n;) {
     int j = i + 1;
     while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
@@ -826,7 +906,7 @@ int Paint::blendRow(uint32_t* row, int ox, int y, const Span* sp, int n, const C
     Run run{x0, x1};
     cells.runBeforeCut(run.x0, run.x1);
     const Span whole{x0, x1 - x0, 0, cells.coverage(x0)};
-    if (!blendRun(row + (x0 - ox), y, &whole, 1, run)) return i;
+    if (!p.blendRun(row + (x0 - ox), y, &whole, 1, run)) return i;
     i = j;
   }
   return n;

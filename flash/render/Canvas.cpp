@@ -220,7 +220,7 @@ struct Canvas::Impl final : raster::StyleSink {
     const bool solid = paint.kind() == raster::Paint::Kind::Solid;
     // Paints blended straight onto the target take a run of touching spans as one array of
     // per-pixel coverage: one pass over the run rather than one per span and its ends.
-    const bool merged = !mask && paint.blendsRuns();
+    const bool merged = !mask && paint.blendsRows();
     const uint32_t color = paint.solidColor();
     // Bounds of the rows painted, united with the dirty area once at the end.
     IRect touched{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
