@@ -677,27 +677,25 @@ template <class Source>
   for (; j + 8 <= len; j += 8) {
     uint64_t c8;
     std::memcpy(&c8, cov + j, 8);
+    // Most blocks lie inside the shape: those are told apart first.
+    if (c8 == ~uint64_t(0)) {
+      const __m256i color = src.next(c);
+      _mm256_storeu_si256(
+          (__m256i*)(dst + j),
+          hides ? color : src.over(_mm256_loadu_si256((const __m256i*)(dst + j)), color));
+      continue;
+    }
     if (c8 == 0) {
       src.skip(c);
       continue;
     }
     const __m256i color = src.next(c);
-    if (hides && c8 == ~uint64_t(0)) {
-      _mm256_storeu_si256((__m256i*)(dst + j), color);
-      continue;
-    }
     const __m256i dv = _mm256_loadu_si256((const __m256i*)(dst + j));
-    __m256i r;
-    if (c8 == ~uint64_t(0)) {
-      r = src.over(dv, color);
-    } else {
-      __m256i w = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)c8));
-      w = _mm256_add_epi32(w, _mm256_srli_epi32(w, 7));
-      __m256i wlo, whi;
-      spread8(w, wlo, whi);
-      r = over8(dv, scale8x(color, wlo, whi));
-    }
-    _mm256_storeu_si256((__m256i*)(dst + j), r);
+    __m256i w = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)c8));
+    w = _mm256_add_epi32(w, _mm256_srli_epi32(w, 7));
+    __m256i wlo, whi;
+    spread8(w, wlo, whi);
+    _mm256_storeu_si256((__m256i*)(dst + j), over8(dv, scale8x(color, wlo, whi)));
   }
   if (j < len) {
     // Lanes past the span have no coverage, so they would keep their pixel anyway; the
