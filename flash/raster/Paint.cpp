@@ -537,6 +537,90 @@ void blendSpans(uint32_t* row, int anchor, const Span* sp, int n, const uint32_t
   }
 }
 
+// Where the table positions of a run start, with the sums and range checks of blendRun,
+// the row's share of the sums taken once per row.
+struct LinearRow {
+  double ua, ucy, ue;  // ucy: uc times the row's centre
+  bool start(int x0, int len, int32_t& t, int32_t& dt) const {
+    const double u0 = ua * (x0 + 0.5) + ucy + ue;
+    const double u1 = u0 + ua * len;
+    if (!(std::fabs(u0) < 16384 && std::fabs(u1) < 16384)) return false;
+    t = (int32_t)(u0 * 65536);
+    dt = (int32_t)(ua * 65536);
+    return true;
+  }
+  bool at(int x0, int len, LinearIndices& out) const {
+    int32_t t, dt;
+    if (!start(x0, len, t, dt)) return false;
+    const uint32_t u = (uint32_t)dt;
+    out = {t, dt, _mm_setr_epi32(0, (int)u, (int)(2 * u), (int)(3 * u)),
+           _mm_set1_epi32((int)(4 * u))};
+    return true;
+  }
+#if defined(VELDRIN_RASTER_AVX2)
+  template <class Indices8>
+  [[gnu::target("avx2")]] bool at(int x0, int len, Indices8& out) const {
+    int32_t t, dt;
+    if (!start(x0, len, t, dt)) return false;
+    out = {t, dt};
+    return true;
+  }
+#endif
+};
+
+struct RadialRow {
+  double ua, ucy, ue, vb, vdy, vf;
+  float du, dv;
+  // Distances scaled to 256ths of the radius.
+  bool start(int x0, int len, float& u0, float& v0) const {
+    const double px = x0 + 0.5;
+    const float fu0 = (float)(ua * px + ucy + ue), fv0 = (float)(vb * px + vdy + vf);
+    const float lim = 1e15f, reach = (float)len + 4;
+    if (!(std::fabs(fu0) < lim && std::fabs(fv0) < lim && std::fabs(du) * reach < lim &&
+          std::fabs(dv) * reach < lim))
+      return false;
+    u0 = fu0 * 256;
+    v0 = fv0 * 256;
+    return true;
+  }
+  bool at(int x0, int len, RadialIndices& out) const {
+    float u0, v0;
+    if (!start(x0, len, u0, v0)) return false;
+    out = {_mm_set1_ps(u0), _mm_set1_ps(du * 256), _mm_set1_ps(v0), _mm_set1_ps(dv * 256)};
+    return true;
+  }
+#if defined(VELDRIN_RASTER_AVX2)
+  template <class Indices8>
+  [[gnu::target("avx2")]] bool at(int x0, int len, Indices8& out) const {
+    float u0, v0;
+    if (!start(x0, len, u0, v0)) return false;
+    out = {u0, du * 256, v0, dv * 256};
+    return true;
+  }
+#endif
+};
+
+// blendRun of each run of touching spans of a row, taken as one span of per-pixel coverage
+// from `cells`, four pixels at a time. Returns the first span of the first run it leaves to
+// the caller, or n.
+template <class Indices, class Row>
+int blendRow4(uint32_t* row, int ox, const Span* sp, int n, const Cells& cells,
+              const uint32_t* wide, const Row& geo) {
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
+    const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+    int r0 = x0, r1 = x1;
+    cells.runBeforeCut(r0, r1);
+    Indices at;
+    if (!geo.at(r0, r1 - r0, at)) return i;
+    const Span whole{x0, x1 - x0, 0, cells.coverage(x0)};
+    blendSpans(row + (x0 - ox), r0, &whole, 1, wide, at);
+    i = j;
+  }
+  return n;
+}
+
 }  // namespace
 
 #if defined(VELDRIN_RASTER_AVX2)
@@ -745,34 +829,6 @@ bool haveAvx2() {
   return have;
 }
 
-// Where the table positions of a run start, with the sums and range checks of blendRun,
-// the row's share of the sums taken once per row.
-struct LinearRow {
-  double ua, ucy, ue;  // ucy: uc times the row's centre
-  [[gnu::target("avx2")]] bool at(int x0, int len, LinearIndices8& out) const {
-    const double u0 = ua * (x0 + 0.5) + ucy + ue;
-    const double u1 = u0 + ua * len;
-    if (!(std::fabs(u0) < 16384 && std::fabs(u1) < 16384)) return false;
-    out = {(int32_t)(u0 * 65536), (int32_t)(ua * 65536)};
-    return true;
-  }
-};
-
-struct RadialRow {
-  double ua, ucy, ue, vb, vdy, vf;
-  float du, dv;
-  [[gnu::target("avx2")]] bool at(int x0, int len, RadialIndices8& out) const {
-    const double px = x0 + 0.5;
-    const float fu0 = (float)(ua * px + ucy + ue), v0 = (float)(vb * px + vdy + vf);
-    const float lim = 1e15f, reach = (float)len + 4;
-    if (!(std::fabs(fu0) < lim && std::fabs(v0) < lim && std::fabs(du) * reach < lim &&
-          std::fabs(dv) * reach < lim))
-      return false;
-    out = {fu0 * 256, du * 256, v0 * 256, dv * 256};
-    return true;
-  }
-};
-
 // blendRun of each run of touching spans of a row, taken as one span of per-pixel coverage
 // from `cells`, eight pixels at a time. Returns the first span of the first run it leaves
 // to the caller, or n.
@@ -796,9 +852,23 @@ template <class Indices8, class Row>
 }
 
 }  // namespace
+#endif
 
-// The row blends of the paints the eight-pixel path takes, chosen once per paint.
+// The row blends of the paints the vector paths take, chosen once per paint.
 struct RowBlends {
+  static int linear4(Paint& p, uint32_t* row, int ox, int y, const Span* sp, int n,
+                     const Cells& cells) {
+    return blendRow4<LinearIndices>(row, ox, sp, n, cells, p.wide_,
+                                    LinearRow{p.ua_, p.uc_ * (y + 0.5), p.ue_});
+  }
+  static int radial4(Paint& p, uint32_t* row, int ox, int y, const Span* sp, int n,
+                     const Cells& cells) {
+    const double py = y + 0.5;
+    return blendRow4<RadialIndices>(
+        row, ox, sp, n, cells, p.wide_,
+        RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, (float)p.ua_, (float)p.vb_});
+  }
+#if defined(VELDRIN_RASTER_AVX2)
   [[gnu::target("avx2")]] static int linear(Paint& p, uint32_t* row, int ox, int y,
                                             const Span* sp, int n, const Cells& cells) {
     return blendRow8<LinearIndices8>(row, ox, sp, n, cells, p.table_,
@@ -826,8 +896,8 @@ struct RowBlends {
     }
     return n;
   }
-};
 #endif
+};
 
 bool Paint::blendRun(uint32_t* dst, int y, const Span* sp, int n) {
   return blendRun(dst, y, sp, n, {sp[0].x, sp[n - 1].x + sp[n - 1].len});
@@ -883,6 +953,9 @@ bool Paint::blendRun(uint32_t*, int, const Span*, int, Run) { return false; }
 void Paint::chooseRowBlend() {
   rowBlend_ = &Paint::blendRowRuns;
   rowsBlended_ = blendsRuns();
+#if defined(__SSE2__)
+  if (rowsBlended_) rowBlend_ = kind_ == Kind::Linear ? &RowBlends::linear4 : &RowBlends::radial4;
+#endif
 #if defined(VELDRIN_RASTER_AVX2)
   if (!haveAvx2()) return;
   if (kind_ == Kind::Solid) {

@@ -243,12 +243,14 @@ TEST(Gradients, RowBlendMatchesSpanCompositor) {
                {"linear", &linear, 0},
                {"radial", &radial, 0}};
   const raster::IRect clip{0, 0, 96, 48};
+  int blended = 0;
   for (const raster::IRect window : {raster::Cells::kEverywhere, raster::IRect{13, 0, 70, 48}}) {
     for (const Case& c : cases) {
       raster::Paint paint;
       if (c.fill) paint.setup(*c.fill, Matrix{}, {}, true);
       else paint.setSolid(c.color);
-      if (!paint.blendsRows()) GTEST_SKIP() << "no row blend on this processor";
+      if (!paint.blendsRows()) continue;  // solid colours need AVX2 for it
+      ++blended;
       std::vector<uint32_t> direct((size_t)clip.x1 * clip.y1), composed;
       for (size_t i = 0; i < direct.size(); ++i) {
         const uint32_t a = (uint32_t)(i * 37 % 256);
@@ -291,6 +293,7 @@ TEST(Gradients, RowBlendMatchesSpanCompositor) {
       EXPECT_EQ(direct, composed) << c.name << " window " << window.x0;
     }
   }
+  if (!blended) GTEST_SKIP() << "no paint blends whole rows on this processor";
 }
 
 TEST(Bitmaps, RepeatClampAndSmoothing) {
