@@ -647,10 +647,10 @@ namespace {
 // Per pixel v (0..256 in 32-bit lanes) spread over the four 16-bit channels of each pixel,
 // laid out as the bytes of eight pixels unpack: pixels 0, 1, 4, 5 and 2, 3, 6, 7.
 [[gnu::target("avx2")]] inline void spread8(__m256i v, __m256i& lo, __m256i& hi) {
-  const __m256i toLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1,
-                                        0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-  const __m256i toHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
-                                        8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+  const __m256i toLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1,
+                                        0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  const __m256i toHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8,
+                                        9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
   lo = _mm256_shuffle_epi8(v, toLo);
   hi = _mm256_shuffle_epi8(v, toHi);
 }
@@ -726,9 +726,7 @@ struct Gradient8 {
     return _mm256_i32gather_epi32((const int*)table, at.next(c), 4);
   }
   // Source-over of the colours under full coverage.
-  [[gnu::target("avx2")]] __m256i over(__m256i d, __m256i color) const {
-    return over8(d, color);
-  }
+  [[gnu::target("avx2")]] __m256i over(__m256i d, __m256i color) const { return over8(d, color); }
   static constexpr bool hides(uint32_t) { return false; }
 };
 
@@ -751,8 +749,8 @@ struct Solid8 {
 // the span's pixels, reading and writing no others. Returns how many pixels it did.
 template <class Source>
 [[gnu::target("avx2"), gnu::always_inline]] inline int blendBlocks8(uint32_t* dst, int anchor,
-                                                                     const Span& s,
-                                                                     const Source& src) {
+                                                                    const Span& s,
+                                                                    const Source& src) {
   const uint8_t* cov = s.cov;
   const int len = s.len;
   const bool hides = src.hides(0);
@@ -814,8 +812,9 @@ template <class Source>
 // Span s (the pixel at `row`) eight pixels at a time, its last one to seven pixels by the
 // four-pixel blend.
 template <class Indices, class Indices8>
-[[gnu::target("avx2")]] bool blendWide(uint32_t* row, int anchor, const Span& s, const uint32_t* table,
-               const uint32_t* wide, const Indices& at, const Indices8& at8) {
+[[gnu::target("avx2")]] bool blendWide(uint32_t* row, int anchor, const Span& s,
+                                       const uint32_t* table, const uint32_t* wide,
+                                       const Indices& at, const Indices8& at8) {
   const int done = blendBlocks8(row, anchor, s, Gradient8<Indices8>{table, at8});
   if (done < s.len) {
     const Span rest{s.x + done, s.len - done, 0, s.cov + done};
@@ -834,8 +833,7 @@ bool haveAvx2() {
 // to the caller, or n.
 template <class Indices8, class Row>
 [[gnu::target("avx2")]] int blendRow8(uint32_t* row, int ox, const Span* sp, int n,
-                                      const Cells& cells, const uint32_t* table,
-                                      const Row& geo) {
+                                      const Cells& cells, const uint32_t* table, const Row& geo) {
   for (int i = 0; i < n;) {
     int j = i + 1;
     while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
@@ -869,13 +867,13 @@ struct RowBlends {
         RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, (float)p.ua_, (float)p.vb_});
   }
 #if defined(VELDRIN_RASTER_AVX2)
-  [[gnu::target("avx2")]] static int linear(Paint& p, uint32_t* row, int ox, int y,
-                                            const Span* sp, int n, const Cells& cells) {
+  [[gnu::target("avx2")]] static int linear(Paint& p, uint32_t* row, int ox, int y, const Span* sp,
+                                            int n, const Cells& cells) {
     return blendRow8<LinearIndices8>(row, ox, sp, n, cells, p.table_,
                                      LinearRow{p.ua_, p.uc_ * (y + 0.5), p.ue_});
   }
-  [[gnu::target("avx2")]] static int radial(Paint& p, uint32_t* row, int ox, int y,
-                                            const Span* sp, int n, const Cells& cells) {
+  [[gnu::target("avx2")]] static int radial(Paint& p, uint32_t* row, int ox, int y, const Span* sp,
+                                            int n, const Cells& cells) {
     const double py = y + 0.5;
     return blendRow8<RadialIndices8>(
         row, ox, sp, n, cells, p.table_,
@@ -883,8 +881,8 @@ struct RowBlends {
   }
   // blendSolid of each run of touching spans of a row, with the coverage of the run from
   // `cells`.
-  [[gnu::target("avx2")]] static int solid(Paint& p, uint32_t* row, int ox, int,
-                                           const Span* sp, int n, const Cells& cells) {
+  [[gnu::target("avx2")]] static int solid(Paint& p, uint32_t* row, int ox, int, const Span* sp,
+                                           int n, const Cells& cells) {
     const uint32_t alpha = p.color_ >> 24, inv = 256 - widen(alpha);
     const Solid8 src{_mm256_set1_epi32((int)p.color_), _mm256_set1_epi16((short)inv), alpha};
     for (int i = 0; i < n;) {
@@ -951,7 +949,7 @@ bool Paint::blendRun(uint32_t*, int, const Span*, int, Run) { return false; }
 #endif
 
 void Paint::chooseRowBlend() {
-  rowBlend_ = &Paint::blendRowRuns;
+  rowBlend_ = &Paint::noRowBlend;
   rowsBlended_ = blendsRuns();
 #if defined(__SSE2__)
   if (rowsBlended_) rowBlend_ = kind_ == Kind::Linear ? &RowBlends::linear4 : &RowBlends::radial4;
@@ -967,21 +965,7 @@ void Paint::chooseRowBlend() {
 #endif
 }
 
-int Paint::blendRowRuns(Paint& p, uint32_t* row, int ox, int y, const Span* sp, int n,
-                        const Cells& cells) {
-  if (!p.blendsRuns()) return 0;
-  for (int i = 0; i < n;) {
-    int j = i + 1;
-    while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
-    const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
-    Run run{x0, x1};
-    cells.runBeforeCut(run.x0, run.x1);
-    const Span whole{x0, x1 - x0, 0, cells.coverage(x0)};
-    if (!p.blendRun(row + (x0 - ox), y, &whole, 1, run)) return i;
-    i = j;
-  }
-  return n;
-}
+int Paint::noRowBlend(Paint&, uint32_t*, int, int, const Span*, int, const Cells&) { return 0; }
 
 void Paint::fetchBitmap(Run run, int skip, int y, int len, uint32_t* out) {
   const Bitmap& bm = *bitmap_;

@@ -95,12 +95,11 @@ class Paint {
                    bool highQuality);
   // Picks blendRow's way for the paint just set up, once rather than per row.
   void chooseRowBlend();
-  // blendRow run by run through blendRun.
-  static int blendRowRuns(Paint& p, uint32_t* row, int ox, int y, const Span* sp, int n,
-                          const Cells& cells);
+  // blendRow of the paints it does not take: every run is left to the caller.
+  static int noRowBlend(Paint&, uint32_t*, int, int, const Span*, int, const Cells&);
   friend struct RowBlends;  // the processor-specific ways
   using RowBlend = int (*)(Paint&, uint32_t*, int, int, const Span*, int, const Cells&);
-  RowBlend rowBlend_ = &Paint::blendRowRuns;
+  RowBlend rowBlend_ = &Paint::noRowBlend;
   bool rowsBlended_ = false;
 
   Kind kind_ = Kind::None;
