@@ -489,21 +489,22 @@ void blendSpans(uint32_t* row, int anchor, const Span* sp, int n, const uint32_t
       auto c = at.at(o);
       for (; j + 4 <= len; j += 4) {
         const uint32_t c4 = load4(cov + j);
+        // Most blocks lie inside the shape: those are told apart first.
+        if (c4 == 0xFFFFFFFFu) {
+          const Quad4 q = gather4(wide, at.next(c));
+          const __m128i dv = _mm_loadu_si128((const __m128i*)(dst + j));
+          _mm_storeu_si128((__m128i*)(dst + j), overWeighted(dv, q.color, q.invLo, q.invHi));
+          continue;
+        }
         if (c4 == 0) {
           at.skip(c);
           continue;
         }
         const Quad4 q = gather4(wide, at.next(c));
         const __m128i dv = _mm_loadu_si128((const __m128i*)(dst + j));
-        __m128i r;
-        if (c4 == 0xFFFFFFFFu) {
-          r = overWeighted(dv, q.color, q.invLo, q.invHi);
-        } else {
-          __m128i wlo, whi;
-          coverageWeights(c4, wlo, whi);
-          r = over4(dv, scale4x(q.color, wlo, whi));
-        }
-        _mm_storeu_si128((__m128i*)(dst + j), r);
+        __m128i wlo, whi;
+        coverageWeights(c4, wlo, whi);
+        _mm_storeu_si128((__m128i*)(dst + j), over4(dv, scale4x(q.color, wlo, whi)));
       }
       if (j < len) {
         const Tail tail(wide, at.next(c));
