@@ -199,10 +199,17 @@ const uint32_t* Paint::gradientTable(const FillStyle& fill, const CXForm& cx) {
 void Paint::setSolid(uint32_t premultipliedColor) {
   kind_ = Kind::Solid;
   color_ = premultipliedColor;
+  chooseRowBlend();
 }
 
 void Paint::setup(const FillStyle& fill, const Matrix& toDevice, const CXForm& cx,
                   bool highQuality) {
+  setupSource(fill, toDevice, cx, highQuality);
+  chooseRowBlend();
+}
+
+void Paint::setupSource(const FillStyle& fill, const Matrix& toDevice, const CXForm& cx,
+                        bool highQuality) {
   kind_ = Kind::None;
   DMatrix inv{};
   const bool invertible = invert(compose(toDevice, fill.matrix), inv);
@@ -482,21 +489,22 @@ void blendSpans(uint32_t* row, int anchor, const Span* sp, int n, const uint32_t
       auto c = at.at(o);
       for (; j + 4 <= len; j += 4) {
         const uint32_t c4 = load4(cov + j);
+        // Most blocks lie inside the shape: those are told apart first.
+        if (c4 == 0xFFFFFFFFu) {
+          const Quad4 q = gather4(wide, at.next(c));
+          const __m128i dv = _mm_loadu_si128((const __m128i*)(dst + j));
+          _mm_storeu_si128((__m128i*)(dst + j), overWeighted(dv, q.color, q.invLo, q.invHi));
+          continue;
+        }
         if (c4 == 0) {
           at.skip(c);
           continue;
         }
         const Quad4 q = gather4(wide, at.next(c));
         const __m128i dv = _mm_loadu_si128((const __m128i*)(dst + j));
-        __m128i r;
-        if (c4 == 0xFFFFFFFFu) {
-          r = overWeighted(dv, q.color, q.invLo, q.invHi);
-        } else {
-          __m128i wlo, whi;
-          coverageWeights(c4, wlo, whi);
-          r = over4(dv, scale4x(q.color, wlo, whi));
-        }
-        _mm_storeu_si128((__m128i*)(dst + j), r);
+        __m128i wlo, whi;
+        coverageWeights(c4, wlo, whi);
+        _mm_storeu_si128((__m128i*)(dst + j), over4(dv, scale4x(q.color, wlo, whi)));
       }
       if (j < len) {
         const Tail tail(wide, at.next(c));
@@ -530,6 +538,90 @@ void blendSpans(uint32_t* row, int anchor, const Span* sp, int n, const uint32_t
   }
 }
 
+// Where the table positions of a run start, with the sums and range checks of blendRun,
+// the row's share of the sums taken once per row.
+struct LinearRow {
+  double ua, ucy, ue;  // ucy: uc times the row's centre
+  bool start(int x0, int len, int32_t& t, int32_t& dt) const {
+    const double u0 = ua * (x0 + 0.5) + ucy + ue;
+    const double u1 = u0 + ua * len;
+    if (!(std::fabs(u0) < 16384 && std::fabs(u1) < 16384)) return false;
+    t = (int32_t)(u0 * 65536);
+    dt = (int32_t)(ua * 65536);
+    return true;
+  }
+  bool at(int x0, int len, LinearIndices& out) const {
+    int32_t t, dt;
+    if (!start(x0, len, t, dt)) return false;
+    const uint32_t u = (uint32_t)dt;
+    out = {t, dt, _mm_setr_epi32(0, (int)u, (int)(2 * u), (int)(3 * u)),
+           _mm_set1_epi32((int)(4 * u))};
+    return true;
+  }
+#if defined(VELDRIN_RASTER_AVX2)
+  template <class Indices8>
+  [[gnu::target("avx2")]] bool at(int x0, int len, Indices8& out) const {
+    int32_t t, dt;
+    if (!start(x0, len, t, dt)) return false;
+    out = {t, dt};
+    return true;
+  }
+#endif
+};
+
+struct RadialRow {
+  double ua, ucy, ue, vb, vdy, vf;
+  float du, dv;
+  // Distances scaled to 256ths of the radius.
+  bool start(int x0, int len, float& u0, float& v0) const {
+    const double px = x0 + 0.5;
+    const float fu0 = (float)(ua * px + ucy + ue), fv0 = (float)(vb * px + vdy + vf);
+    const float lim = 1e15f, reach = (float)len + 4;
+    if (!(std::fabs(fu0) < lim && std::fabs(fv0) < lim && std::fabs(du) * reach < lim &&
+          std::fabs(dv) * reach < lim))
+      return false;
+    u0 = fu0 * 256;
+    v0 = fv0 * 256;
+    return true;
+  }
+  bool at(int x0, int len, RadialIndices& out) const {
+    float u0, v0;
+    if (!start(x0, len, u0, v0)) return false;
+    out = {_mm_set1_ps(u0), _mm_set1_ps(du * 256), _mm_set1_ps(v0), _mm_set1_ps(dv * 256)};
+    return true;
+  }
+#if defined(VELDRIN_RASTER_AVX2)
+  template <class Indices8>
+  [[gnu::target("avx2")]] bool at(int x0, int len, Indices8& out) const {
+    float u0, v0;
+    if (!start(x0, len, u0, v0)) return false;
+    out = {u0, du * 256, v0, dv * 256};
+    return true;
+  }
+#endif
+};
+
+// blendRun of each run of touching spans of a row, taken as one span of per-pixel coverage
+// from `cells`, four pixels at a time. Returns the first span of the first run it leaves to
+// the caller, or n.
+template <class Indices, class Row>
+int blendRow4(uint32_t* row, int ox, const Span* sp, int n, const Cells& cells,
+              const uint32_t* wide, const Row& geo) {
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
+    const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+    int r0 = x0, r1 = x1;
+    cells.runBeforeCut(r0, r1);
+    Indices at;
+    if (!geo.at(r0, r1 - r0, at)) return i;
+    const Span whole{x0, x1 - x0, 0, cells.coverage(x0)};
+    blendSpans(row + (x0 - ox), r0, &whole, 1, wide, at);
+    i = j;
+  }
+  return n;
+}
+
 }  // namespace
 
 #if defined(VELDRIN_RASTER_AVX2)
@@ -538,21 +630,30 @@ void blendSpans(uint32_t* row, int anchor, const Span* sp, int n, const uint32_t
 // table and their destination weights from their alphas, as over4 derives them.
 namespace {
 
+// Per 16-bit channel (d * w + 128) >> 8, the rounding of scalePixel: the rounding
+// multiply of d * 128 by w takes the product's high part with exactly that rounding, and
+// d * 128 and w (at most 256) stay within its signed range.
+[[gnu::target("avx2")]] inline __m256i mulRound8(__m256i d16, __m256i w16) {
+  return _mm256_mulhrs_epi16(_mm256_slli_epi16(d16, 7), w16);
+}
+
 [[gnu::target("avx2")]] inline __m256i overWeighted8(__m256i d, __m256i s, __m256i invLo,
                                                       __m256i invHi) {
-  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
-  __m256i lo = _mm256_unpacklo_epi8(d, zero), hi = _mm256_unpackhi_epi8(d, zero);
-  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, invLo), half), 8);
-  hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, invHi), half), 8);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = mulRound8(_mm256_unpacklo_epi8(d, zero), invLo);
+  const __m256i hi = mulRound8(_mm256_unpackhi_epi8(d, zero), invHi);
   return _mm256_add_epi8(s, _mm256_packus_epi16(lo, hi));
 }
 
 // Per pixel v (0..256 in 32-bit lanes) spread over the four 16-bit channels of each pixel,
 // laid out as the bytes of eight pixels unpack: pixels 0, 1, 4, 5 and 2, 3, 6, 7.
 [[gnu::target("avx2")]] inline void spread8(__m256i v, __m256i& lo, __m256i& hi) {
-  v = _mm256_or_si256(v, _mm256_slli_epi32(v, 16));
-  lo = _mm256_unpacklo_epi32(v, v);
-  hi = _mm256_unpackhi_epi32(v, v);
+  const __m256i toLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1,
+                                        0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  const __m256i toHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8,
+                                        9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+  lo = _mm256_shuffle_epi8(v, toLo);
+  hi = _mm256_shuffle_epi8(v, toHi);
 }
 
 [[gnu::target("avx2")]] inline __m256i over8(__m256i d, __m256i s) {
@@ -564,10 +665,9 @@ namespace {
 }
 
 [[gnu::target("avx2")]] inline __m256i scale8x(__m256i s, __m256i wlo, __m256i whi) {
-  const __m256i zero = _mm256_setzero_si256(), half = _mm256_set1_epi16(128);
-  __m256i lo = _mm256_unpacklo_epi8(s, zero), hi = _mm256_unpackhi_epi8(s, zero);
-  lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, wlo), half), 8);
-  hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, whi), half), 8);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = mulRound8(_mm256_unpacklo_epi8(s, zero), wlo);
+  const __m256i hi = mulRound8(_mm256_unpackhi_epi8(s, zero), whi);
   return _mm256_packus_epi16(lo, hi);
 }
 
@@ -584,12 +684,11 @@ struct LinearIndices8 {
     c = _mm256_add_epi32(c, _mm256_set1_epi32((int)(8 * (uint32_t)dt)));
   }
   [[gnu::target("avx2")]] __m256i next(__m256i& c) const {
-    // The same clamp as the four-pixel walk: to 16 bits with saturation, then to 0..255.
-    __m256i k = _mm256_srai_epi32(c, 16);
+    // The clamp of the four-pixel walk, which saturates to 16 bits on the way: the same
+    // 0..255 either way.
+    const __m256i k = _mm256_srai_epi32(c, 16);
     skip(c);
-    k = _mm256_packs_epi32(k, k);
-    k = _mm256_min_epi16(_mm256_max_epi16(k, _mm256_setzero_si256()), _mm256_set1_epi16(255));
-    return _mm256_unpacklo_epi16(k, _mm256_setzero_si256());
+    return _mm256_min_epi32(_mm256_max_epi32(k, _mm256_setzero_si256()), _mm256_set1_epi32(255));
   }
 };
 
@@ -616,36 +715,70 @@ struct RadialIndices8 {
   }
 };
 
+// Colours of a gradient, eight table entries at a time along a run.
+template <class Indices>
+struct Gradient8 {
+  const uint32_t* table;
+  Indices at;
+  using Cursor = decltype(at.at(0));
+  [[gnu::target("avx2")]] Cursor start(int i) const { return at.at(i); }
+  [[gnu::target("avx2")]] void skip(Cursor& c) const { at.skip(c); }
+  [[gnu::target("avx2")]] __m256i next(Cursor& c) const {
+    return _mm256_i32gather_epi32((const int*)table, at.next(c), 4);
+  }
+  // Source-over of the colours under full coverage.
+  [[gnu::target("avx2")]] __m256i over(__m256i d, __m256i color) const { return over8(d, color); }
+  static constexpr bool hides(uint32_t) { return false; }
+};
+
+// One colour, with its destination weight worked out once.
+struct Solid8 {
+  __m256i color, inv;
+  uint32_t alpha;
+  struct Cursor {};
+  [[gnu::target("avx2")]] Cursor start(int) const { return {}; }
+  [[gnu::target("avx2")]] void skip(Cursor&) const {}
+  [[gnu::target("avx2")]] __m256i next(Cursor&) const { return color; }
+  [[gnu::target("avx2")]] __m256i over(__m256i d, __m256i) const {
+    return overWeighted8(d, color, inv, inv);
+  }
+  // Whether fully covered pixels simply take the colour: an opaque one hides what it covers.
+  bool hides(uint32_t) const { return alpha == 255; }
+};
+
 // Blends span `s` (per-pixel coverage) eight pixels at a time; the last block takes only
 // the span's pixels, reading and writing no others. Returns how many pixels it did.
-template <class Indices>
-[[gnu::target("avx2")]] int blendBlocks8(uint32_t* dst, int anchor, const Span& s,
-                                         const uint32_t* table, const Indices& at) {
+template <class Source>
+[[gnu::target("avx2"), gnu::always_inline]] inline int blendBlocks8(uint32_t* dst, int anchor,
+                                                                    const Span& s,
+                                                                    const Source& src) {
   const uint8_t* cov = s.cov;
   const int len = s.len;
-  auto c = at.at(s.x - anchor);
+  const bool hides = src.hides(0);
+  auto c = src.start(s.x - anchor);
   int j = 0;
   for (; j + 8 <= len; j += 8) {
     uint64_t c8;
     std::memcpy(&c8, cov + j, 8);
-    if (c8 == 0) {
-      at.skip(c);
+    // Most blocks lie inside the shape: those are told apart first.
+    if (c8 == ~uint64_t(0)) {
+      const __m256i color = src.next(c);
+      _mm256_storeu_si256(
+          (__m256i*)(dst + j),
+          hides ? color : src.over(_mm256_loadu_si256((const __m256i*)(dst + j)), color));
       continue;
     }
-    const __m256i idx = at.next(c);
-    const __m256i color = _mm256_i32gather_epi32((const int*)table, idx, 4);
-    const __m256i dv = _mm256_loadu_si256((const __m256i*)(dst + j));
-    __m256i r;
-    if (c8 == ~uint64_t(0)) {
-      r = over8(dv, color);
-    } else {
-      __m256i w = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)c8));
-      w = _mm256_add_epi32(w, _mm256_srli_epi32(w, 7));
-      __m256i wlo, whi;
-      spread8(w, wlo, whi);
-      r = over8(dv, scale8x(color, wlo, whi));
+    if (c8 == 0) {
+      src.skip(c);
+      continue;
     }
-    _mm256_storeu_si256((__m256i*)(dst + j), r);
+    const __m256i color = src.next(c);
+    const __m256i dv = _mm256_loadu_si256((const __m256i*)(dst + j));
+    __m256i w = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)c8));
+    w = _mm256_add_epi32(w, _mm256_srli_epi32(w, 7));
+    __m256i wlo, whi;
+    spread8(w, wlo, whi);
+    _mm256_storeu_si256((__m256i*)(dst + j), over8(dv, scale8x(color, wlo, whi)));
   }
   if (j < len) {
     // Lanes past the span have no coverage, so they would keep their pixel anyway; the
@@ -664,8 +797,7 @@ template <class Indices>
     if (c8 != 0) {
       const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest),
                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      const __m256i idx = at.next(c);
-      const __m256i color = _mm256_i32gather_epi32((const int*)table, idx, 4);
+      const __m256i color = src.next(c);
       const __m256i dv = _mm256_maskload_epi32((const int*)(dst + j), mask);
       __m256i w = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)c8));
       w = _mm256_add_epi32(w, _mm256_srli_epi32(w, 7));
@@ -681,9 +813,10 @@ template <class Indices>
 // Span s (the pixel at `row`) eight pixels at a time, its last one to seven pixels by the
 // four-pixel blend.
 template <class Indices, class Indices8>
-bool blendWide(uint32_t* row, int anchor, const Span& s, const uint32_t* table,
-               const uint32_t* wide, const Indices& at, const Indices8& at8) {
-  const int done = blendBlocks8(row, anchor, s, table, at8);
+[[gnu::target("avx2")]] bool blendWide(uint32_t* row, int anchor, const Span& s,
+                                       const uint32_t* table, const uint32_t* wide,
+                                       const Indices& at, const Indices8& at8) {
+  const int done = blendBlocks8(row, anchor, s, Gradient8<Indices8>{table, at8});
   if (done < s.len) {
     const Span rest{s.x + done, s.len - done, 0, s.cov + done};
     blendSpans(row + done, anchor, &rest, 1, wide, at);
@@ -696,8 +829,74 @@ bool haveAvx2() {
   return have;
 }
 
+// blendRun of each run of touching spans of a row, taken as one span of per-pixel coverage
+// from `cells`, eight pixels at a time. Returns the first span of the first run it leaves
+// to the caller, or n.
+template <class Indices8, class Row>
+[[gnu::target("avx2")]] int blendRow8(uint32_t* row, int ox, const Span* sp, int n,
+                                      const Cells& cells, const uint32_t* table, const Row& geo) {
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
+    const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+    int r0 = x0, r1 = x1;
+    cells.runBeforeCut(r0, r1);
+    Indices8 at;
+    if (!geo.at(r0, r1 - r0, at)) return i;
+    blendBlocks8(row + (x0 - ox), r0, Span{x0, x1 - x0, 0, cells.coverage(x0)},
+                 Gradient8<Indices8>{table, at});
+    i = j;
+  }
+  return n;
+}
+
 }  // namespace
 #endif
+
+// The row blends of the paints the vector paths take, chosen once per paint.
+struct RowBlends {
+  static int linear4(Paint& p, uint32_t* row, int ox, int y, const Span* sp, int n,
+                     const Cells& cells) {
+    return blendRow4<LinearIndices>(row, ox, sp, n, cells, p.wide_,
+                                    LinearRow{p.ua_, p.uc_ * (y + 0.5), p.ue_});
+  }
+  static int radial4(Paint& p, uint32_t* row, int ox, int y, const Span* sp, int n,
+                     const Cells& cells) {
+    const double py = y + 0.5;
+    return blendRow4<RadialIndices>(
+        row, ox, sp, n, cells, p.wide_,
+        RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, (float)p.ua_, (float)p.vb_});
+  }
+#if defined(VELDRIN_RASTER_AVX2)
+  [[gnu::target("avx2")]] static int linear(Paint& p, uint32_t* row, int ox, int y, const Span* sp,
+                                            int n, const Cells& cells) {
+    return blendRow8<LinearIndices8>(row, ox, sp, n, cells, p.table_,
+                                     LinearRow{p.ua_, p.uc_ * (y + 0.5), p.ue_});
+  }
+  [[gnu::target("avx2")]] static int radial(Paint& p, uint32_t* row, int ox, int y, const Span* sp,
+                                            int n, const Cells& cells) {
+    const double py = y + 0.5;
+    return blendRow8<RadialIndices8>(
+        row, ox, sp, n, cells, p.table_,
+        RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, (float)p.ua_, (float)p.vb_});
+  }
+  // blendSolid of each run of touching spans of a row, with the coverage of the run from
+  // `cells`.
+  [[gnu::target("avx2")]] static int solid(Paint& p, uint32_t* row, int ox, int, const Span* sp,
+                                           int n, const Cells& cells) {
+    const uint32_t alpha = p.color_ >> 24, inv = 256 - widen(alpha);
+    const Solid8 src{_mm256_set1_epi32((int)p.color_), _mm256_set1_epi16((short)inv), alpha};
+    for (int i = 0; i < n;) {
+      int j = i + 1;
+      while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
+      const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+      blendBlocks8(row + (x0 - ox), x0, Span{x0, x1 - x0, 0, cells.coverage(x0)}, src);
+      i = j;
+    }
+    return n;
+  }
+#endif
+};
 
 bool Paint::blendRun(uint32_t* dst, int y, const Span* sp, int n) {
   return blendRun(dst, y, sp, n, {sp[0].x, sp[n - 1].x + sp[n - 1].len});
@@ -749,6 +948,25 @@ bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n, Run run) {
 bool Paint::blendRun(uint32_t*, int, const Span*, int) { return false; }
 bool Paint::blendRun(uint32_t*, int, const Span*, int, Run) { return false; }
 #endif
+
+void Paint::chooseRowBlend() {
+  rowBlend_ = &Paint::noRowBlend;
+  rowsBlended_ = blendsRuns();
+#if defined(__SSE2__)
+  if (rowsBlended_) rowBlend_ = kind_ == Kind::Linear ? &RowBlends::linear4 : &RowBlends::radial4;
+#endif
+#if defined(VELDRIN_RASTER_AVX2)
+  if (!haveAvx2()) return;
+  if (kind_ == Kind::Solid) {
+    rowBlend_ = &RowBlends::solid;
+    rowsBlended_ = true;
+  } else if (rowsBlended_) {
+    rowBlend_ = kind_ == Kind::Linear ? &RowBlends::linear : &RowBlends::radial;
+  }
+#endif
+}
+
+int Paint::noRowBlend(Paint&, uint32_t*, int, int, const Span*, int, const Cells&) { return 0; }
 
 void Paint::fetchBitmap(Run run, int skip, int y, int len, uint32_t* out) {
   const Bitmap& bm = *bitmap_;

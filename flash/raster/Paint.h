@@ -49,6 +49,16 @@ class Paint {
   // one's end.
   bool blendRun(uint32_t* dst, int y, const Span* sp, int n);
   bool blendRun(uint32_t* dst, int y, const Span* sp, int n, Run run);
+  // blendRun of each run of touching spans of row y that `cells` hands out while it
+  // sweeps with runs filled, each taken as one span of per-pixel coverage and as the run
+  // it was before any cut (Cells::runBeforeCut); `row` holds pixel x at row[x - ox].
+  // Solid paints blend as blendSolid does. Returns the first span of the first run left to
+  // fetch() and the span compositor, or n when it took them all.
+  int blendRow(uint32_t* row, int ox, int y, const Span* sp, int n, const Cells& cells) {
+    return rowBlend_(*this, row, ox, y, sp, n, cells);
+  }
+  // Whether blendRow may take this paint's rows at all.
+  bool blendsRows() const { return rowsBlended_; }
   // Whether blendRun may take this paint's runs at all.
   bool blendsRuns() const {
 #if defined(__SSE2__)
@@ -80,6 +90,17 @@ class Paint {
     uint32_t wide[1024];
   };
   const uint32_t* gradientTable(const FillStyle& fill, const CXForm& cx);
+
+  void setupSource(const FillStyle& fill, const Matrix& toDevice, const CXForm& cx,
+                   bool highQuality);
+  // Picks blendRow's way for the paint just set up, once rather than per row.
+  void chooseRowBlend();
+  // blendRow of the paints it does not take: every run is left to the caller.
+  static int noRowBlend(Paint&, uint32_t*, int, int, const Span*, int, const Cells&);
+  friend struct RowBlends;  // the processor-specific ways
+  using RowBlend = int (*)(Paint&, uint32_t*, int, int, const Span*, int, const Cells&);
+  RowBlend rowBlend_ = &Paint::noRowBlend;
+  bool rowsBlended_ = false;
 
   Kind kind_ = Kind::None;
   uint32_t color_ = 0;

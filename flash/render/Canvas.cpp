@@ -220,7 +220,7 @@ struct Canvas::Impl final : raster::StyleSink {
     const bool solid = paint.kind() == raster::Paint::Kind::Solid;
     // Paints blended straight onto the target take a run of touching spans as one array of
     // per-pixel coverage: one pass over the run rather than one per span and its ends.
-    const bool merged = !mask && paint.blendsRuns();
+    const bool merged = !mask && paint.blendsRows();
     const uint32_t color = paint.solidColor();
     // Bounds of the rows painted, united with the dirty area once at the end.
     IRect touched{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
@@ -233,24 +233,19 @@ struct Canvas::Impl final : raster::StyleSink {
       uint32_t* const row = pixels + (size_t)(y - loy) * stride;
       const uint8_t* mrow = mask ? maskRow(*mask, y) : nullptr;
       const int mox = win.x0;
-      for (int i = 0; i < n;) {
+      // The paint blends what runs it can straight onto the row; the rest, and every run of
+      // the other paints, goes through fetch and the span compositor, run by run.
+      int i = merged ? paint.blendRow(row, lox, y, sp, n, cells) : 0;
+      while (i < n) {
         // Fetch paint once per run of touching spans.
         int j = i + 1;
         while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
         const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
-        raster::Paint::Run run{x0, x1};
-        if (!solid) cells.runBeforeCut(run.x0, run.x1);
-        if (merged) {
-          const Span whole{x0, x1 - x0, 0, cells.coverage(x0)};
-          if (paint.blendRun(row + (x0 - lox), y, &whole, 1, run)) {
-            i = j;
-            continue;
-          }
-        } else if (!solid && !mrow && paint.blendRun(row + (x0 - lox), y, sp + i, j - i, run)) {
-          i = j;
-          continue;
+        if (!solid) {
+          raster::Paint::Run run{x0, x1};
+          cells.runBeforeCut(run.x0, run.x1);
+          paint.fetch(run, x0, y, x1 - x0, colors.data());
         }
-        if (!solid) paint.fetch(run, x0, y, x1 - x0, colors.data());
         for (int k = i; k < j; ++k) {
           const Span& s = sp[k];
           const uint8_t* cov = s.cov;
@@ -263,6 +258,7 @@ struct Canvas::Impl final : raster::StyleSink {
           else raster::blendColors(dst, s.len, colors.data() + (s.x - x0), s.alpha, cov);
         }
         i = j;
+        if (merged && i < n) i += paint.blendRow(row, lox, y, sp + i, n - i, cells);
       }
       touched.x0 = std::min(touched.x0, sp[0].x);
       touched.x1 = std::max(touched.x1, sp[n - 1].x + sp[n - 1].len);

@@ -224,6 +224,78 @@ TEST(Gradients, DirectBlendMatchesFetchAndCompose) {
   }
 }
 
+// A paint blending whole rows must give the pixels of the per-span path the canvas takes
+// otherwise (fetch and blendColors, or blendSolid): for solid colours, opaque and not, and
+// gradients, over shapes whose rows hold several runs of edge and interior spans, drawn
+// whole and through a window that cuts runs at its sides.
+TEST(Gradients, RowBlendMatchesSpanCompositor) {
+  const Matrix g{640.f / 16384 * 3, 0.01f, -0.02f, 640.f / 16384 * 2, 1900, 800};
+  FillStyle linear = blackToWhite(FillStyle::Kind::LinearGradient, SpreadMode::Pad, g);
+  linear.stops = {{0, {255, 0, 0, 90}}, {120, {0, 200, 40, 200}}, {255, {20, 30, 250, 130}}};
+  FillStyle radial = linear;
+  radial.kind = FillStyle::Kind::RadialGradient;
+  struct Case {
+    const char* name;
+    const FillStyle* fill;  // null: the solid colour
+    uint32_t color;
+  } cases[] = {{"opaque", nullptr, 0xFF336699u},
+               {"translucent", nullptr, 0x80402010u},
+               {"linear", &linear, 0},
+               {"radial", &radial, 0}};
+  const raster::IRect clip{0, 0, 96, 48};
+  int blended = 0;
+  for (const raster::IRect window : {raster::Cells::kEverywhere, raster::IRect{13, 0, 70, 48}}) {
+    for (const Case& c : cases) {
+      raster::Paint paint;
+      if (c.fill) paint.setup(*c.fill, Matrix{}, {}, true);
+      else paint.setSolid(c.color);
+      if (!paint.blendsRows()) continue;  // solid colours need AVX2 for it
+      ++blended;
+      std::vector<uint32_t> direct((size_t)clip.x1 * clip.y1), composed;
+      for (size_t i = 0; i < direct.size(); ++i) {
+        const uint32_t a = (uint32_t)(i * 37 % 256);
+        direct[i] = a << 24 | (a * 3 / 4) << 16 | (a / 2) << 8 | (a / 3);
+      }
+      composed = direct;
+      raster::Cells cells;
+      cells.reset(clip, raster::Sampling::Exact, true, window);
+      // A sawtooth band and a disc-like polygon: rows with several runs, narrow and wide.
+      polygon(cells, {{2.3, 1.7}, {20.5, 40.2}, {31.1, 3.4}, {44.6, 44.9}, {58.2, 2.2},
+                      {93.7, 30.5}, {60.1, 46.3}, {5.2, 45.1}});
+      polygon(cells, {{70.4, 8.6}, {88.8, 12.1}, {90.3, 26.7}, {74.2, 30.9}, {66.5, 19.3}});
+      const std::vector<uint32_t> before = direct;
+      std::vector<uint32_t> colors(clip.x1);
+      int rows = 0;
+      cells.sweep([&](int y, const raster::Span* sp, int n) {
+        ++rows;
+        uint32_t* row = direct.data() + (size_t)y * clip.x1;
+        ASSERT_EQ(paint.blendRow(row, 0, y, sp, n, cells), n) << c.name << " row " << y;
+        uint32_t* ref = composed.data() + (size_t)y * clip.x1;
+        for (int i = 0; i < n;) {
+          int j = i + 1;
+          while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
+          const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+          raster::Paint::Run run{x0, x1};
+          cells.runBeforeCut(run.x0, run.x1);
+          if (c.fill) paint.fetch(run, x0, y, x1 - x0, colors.data());
+          for (int k = i; k < j; ++k) {
+            if (c.fill)
+              raster::blendColors(ref + sp[k].x, sp[k].len, colors.data() + (sp[k].x - x0),
+                                  sp[k].alpha, sp[k].cov);
+            else
+              raster::blendSolid(ref + sp[k].x, sp[k].len, c.color, sp[k].alpha, sp[k].cov);
+          }
+          i = j;
+        }
+      }, true);
+      EXPECT_GT(rows, 40) << c.name;
+      EXPECT_NE(direct, before) << c.name;
+      EXPECT_EQ(direct, composed) << c.name << " window " << window.x0;
+    }
+  }
+  if (!blended) GTEST_SKIP() << "no paint blends whole rows on this processor";
+}
+
 TEST(Bitmaps, RepeatClampAndSmoothing) {
   struct Case {
     bool repeat, smooth;
