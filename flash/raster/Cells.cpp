@@ -544,13 +544,15 @@ namespace {
 
 template <bool EvenOdd>
 int alphaOf(int v) {
-  v = std::abs(v);
   if (EvenOdd) {
-    // Coverage folds back every second full turn: 0..1 up, then 1..2 down again.
+    // Coverage folds back every second full turn: 0..1 up, then 1..2 down again. The fold
+    // is the same for -v as for v and never exceeds one turn, so neither the sign nor the
+    // clamp needs handling.
     v &= 2 * kFullArea - 1;
     v = std::min(v, 2 * kFullArea - v);
+  } else {
+    v = std::min(std::abs(v), kFullArea);
   }
-  v = std::min(v, kFullArea);
   return (v * 255 + kFullArea / 2) >> (2 * kShift + 1);
 }
 
@@ -560,16 +562,19 @@ int alphaOf(int v) {
 template <bool EvenOdd>
 inline int32_t coverageBytes(__m128i x) {
   const __m128i full = _mm_set1_epi32(kFullArea), half = _mm_set1_epi32(kFullArea / 2);
-  const __m128i sgn = _mm_srai_epi32(x, 31);
-  __m128i v = _mm_sub_epi32(_mm_xor_si128(x, sgn), sgn);
+  __m128i v;
   if (EvenOdd) {
-    v = _mm_and_si128(v, _mm_set1_epi32(2 * kFullArea - 1));
+    // As in alphaOf: the fold needs neither the sign nor the clamp.
+    v = _mm_and_si128(x, _mm_set1_epi32(2 * kFullArea - 1));
     const __m128i back = _mm_sub_epi32(_mm_add_epi32(full, full), v);
     const __m128i e = _mm_sub_epi32(v, back);
     v = _mm_add_epi32(back, _mm_and_si128(e, _mm_srai_epi32(e, 31)));
+  } else {
+    const __m128i sgn = _mm_srai_epi32(x, 31);
+    v = _mm_sub_epi32(_mm_xor_si128(x, sgn), sgn);
+    const __m128i d = _mm_sub_epi32(v, full);
+    v = _mm_add_epi32(full, _mm_and_si128(d, _mm_srai_epi32(d, 31)));
   }
-  const __m128i d = _mm_sub_epi32(v, full);
-  v = _mm_add_epi32(full, _mm_and_si128(d, _mm_srai_epi32(d, 31)));
   v = _mm_sub_epi32(_mm_slli_epi32(v, 8), v);
   v = _mm_srli_epi32(_mm_add_epi32(v, half), 2 * kShift + 1);
   v = _mm_packs_epi32(v, v);
