@@ -305,6 +305,34 @@ template <int Sign>
   }
   int next = top0 + kOne;
   int xa = x0 + (int)((next - y0) * dxdy);
+  if ((x0 >> kShift) == (x1 >> kShift)) {
+    // Steep edges often stay within one column: every row's crossing lies between the
+    // ends, so every piece is in that column's cell, with its marks at the same place.
+    const int e = x0 >> kShift, base2 = 2 * (e << kShift);
+    const size_t mb = (size_t)(e >> 3);
+    const uint16_t mask = (uint16_t)(3u << (e & 7));
+    auto cell = [&](int32_t* a, uint8_t* bt, int cover, int area) {
+      uint16_t m;
+      std::memcpy(&m, bt + mb, 2);
+      m |= mask;
+      std::memcpy(bt + mb, &m, 2);
+      a[e] += cover * 512 - area;
+      a[e + 1] += area;
+    };
+    int cover = Sign * (kOne - (y0 - top0));
+    cell(acc, bits, cover, cover * (x0 + xa - base2));
+    for (int r = r0 + 1; r < r1; ++r) {
+      acc += stride;
+      bits += pitch;
+      next += kOne;
+      const int xb = x0 + (int)((next - y0) * dxdy);
+      cell(acc, bits, Sign * kOne, Sign * kOne * (xa + xb - base2));
+      xa = xb;
+    }
+    cover = Sign * (y1 - (r1 << kShift));
+    cell(acc + stride, bits + pitch, cover, cover * (xa + x1 - base2));
+    return;
+  }
   interiorPiece<Sign>(acc, bits, width, x0, y0 - top0, xa, kOne);
   for (int r = r0 + 1; r < r1; ++r) {
     acc += stride;

@@ -122,6 +122,29 @@ TEST(Cells, EdgesOnTheRightBorderCoverLikeEdgesInside) {
   }
 }
 
+TEST(Cells, SteepEdgesCoverAsWhenCutIntoSingleRows) {
+  // Edges that stay within one pixel column over several rows, leaning either way, going
+  // up or down, one of them straight; drawn whole they take the inside path, drawn through
+  // one-row windows every edge is cut and takes the checked one. Bytes must agree.
+  const std::initializer_list<Pt> shape = {{2.1, 0.3},  {2.9, 7.8}, {5.05, 8.6}, {5.05, 1.2},
+                                           {7.95, 0.9}, {7.2, 9.7}, {9.6, 9.1},  {9.1, 0.6}};
+  for (bool evenOdd : {false, true}) {
+    Cells whole;
+    whole.reset({0, 0, 12, 10}, Sampling::Exact, evenOdd);
+    polygon(whole, shape);
+    const auto expected = coverage(whole, 12, 10);
+    for (int y = 0; y < 10; ++y) {
+      Cells band;
+      band.reset({0, 0, 12, 10}, Sampling::Exact, evenOdd, {0, y, 12, y + 1});
+      polygon(band, shape);
+      const auto got = coverage(band, 12, 10);
+      for (int x = 0; x < 12; ++x)
+        EXPECT_EQ(got[y * 12 + x], expected[y * 12 + x]) << evenOdd << " " << x << "," << y;
+    }
+    EXPECT_GT(sum(expected), 20);
+  }
+}
+
 TEST(Cells, PolylineCoversLikeItsEdgesOneByOne) {
   // Points inside, outside and on the border of the clip, drawn both ways round.
   const PointF pts[] = {{1.2f, 0.7f}, {9.5f, 2.25f}, {14.f, 5.5f}, {7.3f, 9.9f}, {-2.f, 6.1f},
