@@ -688,7 +688,10 @@ int Cells::rowSpansOf(int y) {
   Span* const first = spans_.data();
   Span* out = first;
   int sum = 0, next = 0;  // running coverage and the first cell not yet emitted
-  for (size_t w = 0; w < sweepWords_; ++w) {
+  // Copies the loop keeps in registers: the stores to the marks could alias the members.
+  const size_t words = sweepWords_;
+  const bool fillRuns = fillRuns_;
+  for (size_t w = 0; w < words; ++w) {
     uint64_t b = bits[w];
     if (!b) continue;
     bits[w] = 0;
@@ -703,7 +706,7 @@ int Cells::rowSpansOf(int y) {
         const int a = alphaOf<EvenOdd>(sum);
         if (a) {
           *out++ = {ox + next, c0 - next, a, nullptr};
-          if (fillRuns_) fillCoverage(row + next, a, c0 - next);
+          if (fillRuns) fillCoverage(row + next, a, c0 - next);
         }
       }
       sum = sweepCells<EvenOdd>(acc, row, c0, c1, sum);
@@ -718,7 +721,7 @@ int Cells::rowSpansOf(int y) {
     int a = alphaOf<EvenOdd>(sum);
     if (a) {
       *out++ = {ox + next, width - next, a, nullptr};
-      if (fillRuns_) fillCoverage(row + next, a, width - next);
+      if (fillRuns) fillCoverage(row + next, a, width - next);
     }
   }
   return (int)(out - first);
