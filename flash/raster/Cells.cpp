@@ -471,50 +471,55 @@ void Cells::exactPolyline(const PointF* p, int n) {
   // The tests and conversions of line() and lineFixed() for edges inside the clip, with the
   // clip and buffers held in locals; any other edge takes the full path.
   const double cx0 = geo_.x0, cx1 = geo_.x1, cy0 = geo_.y0, cy1 = geo_.y1;
-  const int left = clip_.x0 << kShift, right = clip_.x1 << kShift, oy = clip_.y0;
-  const int rowEnd = clip_.y1;
+  const int left = clip_.x0 << kShift, oy = clip_.y0;
+  const unsigned spanX = (unsigned)(clip_.x1 - clip_.x0) << kShift;
+  const unsigned spanY = (unsigned)(clip_.y1 - clip_.y0) << kShift;
+  const int top = oy << kShift;
   const int width = clip_.x1 - clip_.x0;
   const size_t stride = stride_, pitch = words_ * 8;
   int32_t* const acc = acc_.data();
   uint8_t* const bits = reinterpret_cast<uint8_t*>(bits_.data());
   int minY = INT_MAX, maxY = INT_MIN;
-  // Each point is tested and converted once, for both edges that meet there.
+  // Each point is tested and converted once, for both edges that meet there: whether it
+  // lies within the clip at all (kIn), and whether it also lies where an edge between two
+  // such points needs neither clamping at the sides nor cutting to the rows kept (kInner):
+  // columns left..right - 1 and row boundaries top..bottom, whatever the other end.
+  enum : int { kIn = 1, kInner = 3 };
   struct Fixed {
     int x, y;
-    bool in;
+    int where;
   };
   auto fix = [&](const PointF& q) {
     const double x = q.x, y = q.y;
-    if (!(x >= cx0 && x <= cx1 && y >= cy0 && y <= cy1)) return Fixed{0, 0, false};
-    return Fixed{(int)(x * kOne + 0.5), (int)(y * kOne + 0.5), true};
+    if (!(x >= cx0 && x <= cx1 && y >= cy0 && y <= cy1)) return Fixed{0, 0, 0};
+    const int fx = (int)(x * kOne + 0.5), fy = (int)(y * kOne + 0.5);
+    const bool inner = (unsigned)(fx - left) < spanX && (unsigned)(fy - top) <= spanY;
+    return Fixed{fx, fy, inner ? kInner : kIn};
   };
   Fixed prev = fix(p[0]);
   for (int i = 1; i < n; ++i) {
     const Fixed cur = fix(p[i]);
     const Fixed fa = reversed ? cur : prev, fb = reversed ? prev : cur;
     prev = cur;
-    if (!fa.in || !fb.in) {
-      const PointF& a = p[reversed ? i : i - 1];
-      const PointF& b = p[reversed ? i - 1 : i];
-      line(a.x, a.y, b.x, b.y);
+    const int where = fa.where & fb.where;
+    if (where != kInner) {
+      if (where == kIn) {
+        lineFixed(fa.x, fa.y, fb.x, fb.y);
+      } else {
+        const PointF& a = p[reversed ? i : i - 1];
+        const PointF& b = p[reversed ? i - 1 : i];
+        line(a.x, a.y, b.x, b.y);
+      }
       continue;
     }
     int fx0 = fa.x, fy0 = fa.y, fx1 = fb.x, fy1 = fb.y;
     if (fy0 == fy1) continue;
-    if (std::min(fx0, fx1) < left || std::max(fx0, fx1) >= right) {
-      lineFixed(fx0, fy0, fx1, fy1);
-      continue;
-    }
     const bool down = fy0 < fy1;
     if (!down) {
       std::swap(fx0, fx1);
       std::swap(fy0, fy1);
     }
     const int r0 = fy0 >> kShift, r1 = (fy1 - 1) >> kShift;
-    if (r0 < oy || r1 >= rowEnd) {
-      windowedLine(fx0, fy0, fx1, fy1, down ? 1 : -1);
-      continue;
-    }
     minY = std::min(minY, r0);
     maxY = std::max(maxY, r1);
     const double dxdy = r0 == r1 ? 0 : (double)(fx1 - fx0) / (double)(fy1 - fy0);

@@ -168,6 +168,31 @@ TEST(Cells, PolylineCoversLikeItsEdgesOneByOne) {
   }
 }
 
+TEST(Cells, PolylineThroughAWindowKeepsOnlyItsRowsAsDrawnWhole) {
+  // Edges inside the clip that reach past the window's rows, by a little or a lot, must be
+  // cut to those rows; the rows kept are exactly those of the whole drawing.
+  const PointF pts[] = {{1.2f, 0.7f}, {9.5f, 2.25f}, {11.6f, 5.5f}, {7.3f, 9.9f}, {0.4f, 6.1f},
+                        {4.4f, 4.4f}, {3.9f, 3.02f}, {1.2f, 0.7f}};
+  const int n = 8;
+  for (bool reversed : {false, true}) {
+    Cells whole;
+    whole.reset({0, 0, 12, 10}, Sampling::Exact);
+    whole.polyline(pts, n, reversed);
+    const auto expected = coverage(whole, 12, 10);
+    EXPECT_GT(sum(expected), 20);
+    for (int y0 = 0; y0 < 10; y0 += 3) {
+      Cells band;
+      band.reset({0, 0, 12, 10}, Sampling::Exact, false, {0, y0, 12, y0 + 3});
+      band.polyline(pts, n, reversed);
+      const auto got = coverage(band, 12, 10);
+      for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x)
+          EXPECT_EQ(got[y * 12 + x], y >= y0 && y < y0 + 3 ? expected[y * 12 + x] : 0)
+              << reversed << " " << x << "," << y;
+    }
+  }
+}
+
 TEST(Cells, CentreSamplingDecidesNearTiesOnTheSnappedEdge) {
   // Without anti-aliasing a pixel is inside when its centre is at or right of a left edge.
   // Edge ends snap to 1/256 px first, so a crossing a hair past a centre counts as on it,
