@@ -219,7 +219,10 @@ void walkCells(int32_t* acc, int ox, int width, int sign, int x0, int fy0, int x
 
 // A row piece inside the clip that crosses cells, with the same boundary heights as
 // walkCells. The area a part gives its right neighbour is held back and added together
-// with that cell's own share, one store per cell.
+// with that cell's own share, one store per cell. No boundary height needs keeping within
+// the piece here: a boundary lies strictly between the ends, so its exact height offset is
+// below fb - fa by at least (fb - fa) / |xb - xa|, far more than the rounding of the two
+// double steps, and it has the sign of fb - fa; truncated, it stays within 0..fb - fa.
 template <int Sign>
 [[gnu::always_inline]] inline void interiorWalk(int32_t* acc, int xa, int fa, int xb, int fb) {
   const double dydx = (double)(fb - fa) / (double)(xb - xa);
@@ -229,7 +232,7 @@ template <int Sign>
     for (;;) {
       const int b = (c + 1) << kShift;
       if (b >= xb) break;
-      const int yb = std::clamp(fa + (int)((b - xa) * dydx), fa, fb);
+      const int yb = fa + (int)((b - xa) * dydx);
       const int cover = Sign * (yb - y), area = cover * (px + kOne);
       acc[c] += cover * 512 - area + carry;
       carry = area;
@@ -245,7 +248,7 @@ template <int Sign>
     for (;;) {
       const int b = c << kShift;
       if (b <= xb) break;
-      const int yb = std::clamp(fa + (int)((b - xa) * dydx), fa, fb);
+      const int yb = fa + (int)((b - xa) * dydx);
       const int cover = Sign * (yb - y), area = cover * px;
       acc[c + 1] += area + carry;
       carry = cover * 512 - area;
