@@ -711,7 +711,8 @@ int Cells::rowSpansOf(int y) {
       b &= b + (b & (0 - b));  // clears the lowest run
       const int c0 = (int)(w * 64) + s, c1 = c0 + n;
       if (c0 > next && sum != 0) {
-        const int a = alphaOf<EvenOdd>(sum);
+        // Cells between runs hold nothing: their coverage is that of the run's last cell.
+        const int a = row[next - 1];
         if (a) {
           *out++ = {ox + next, c0 - next, a, nullptr};
           if (fillRuns) fillCoverage(row + next, a, c0 - next);
@@ -726,7 +727,7 @@ int Cells::rowSpansOf(int y) {
   }
   if (sum != 0 && next < width) {
     // Edges clamped onto the right border end the row with coverage still open.
-    int a = alphaOf<EvenOdd>(sum);
+    const int a = row[next - 1];
     if (a) {
       *out++ = {ox + next, width - next, a, nullptr};
       if (fillRuns) fillCoverage(row + next, a, width - next);
