@@ -673,17 +673,21 @@ inline void fillCoverage(uint8_t* p, int a, int n) {
 #endif
 }
 
-}  // namespace
 
-int Cells::rowSpans(int y) { return evenOdd_ ? rowSpansOf<true>(y) : rowSpansOf<false>(y); }
+// What every row of a sweep shares.
+struct RowSweep {
+  uint8_t* row;  // coverage bytes
+  Span* spans;
+  size_t words;  // mark words that can hold marks
+  int width, ox;
+  bool fillRuns;
+};
 
+// The spans of the row with the given marks and cells, leaving both cleared.
 template <bool EvenOdd>
-int Cells::rowSpansOf(int y) {
-  const size_t r = (size_t)(y - clip_.y0);
-  uint64_t* bits = bits_.data() + r * words_;
-  int32_t* acc = acc_.data() + r * stride_;
-  uint8_t* row = covRow_.data();
-  const int width = clip_.x1 - clip_.x0, ox = clip_.x0;
+[[gnu::always_inline]] inline int rowSpansOf(const RowSweep& rs, uint64_t* bits, int32_t* acc) {
+  uint8_t* const row = rs.row;
+  const int width = rs.width, ox = rs.ox;
   // The right neighbour of the last column only carries area, which no pixel shows; with
   // its mark gone, every run lies within the columns. No mark lies further right.
   uint8_t* edge = reinterpret_cast<uint8_t*>(bits) + (width >> 3);
@@ -693,12 +697,11 @@ int Cells::rowSpansOf(int y) {
   }
   // Runs of marked cells are separated by unmarked ones, so a row never holds more spans
   // than the buffer sized by reset.
-  Span* const first = spans_.data();
+  Span* const first = rs.spans;
   Span* out = first;
   int sum = 0, next = 0;  // running coverage and the first cell not yet emitted
-  // Copies the loop keeps in registers: the stores to the marks could alias the members.
-  const size_t words = sweepWords_;
-  const bool fillRuns = fillRuns_;
+  const size_t words = rs.words;
+  const bool fillRuns = rs.fillRuns;
   for (size_t w = 0; w < words; ++w) {
     uint64_t b = bits[w];
     if (!b) continue;
@@ -734,6 +737,33 @@ int Cells::rowSpansOf(int y) {
     }
   }
   return (int)(out - first);
+}
+
+}  // namespace
+
+void Cells::sweepRows(RowOut out, void* ctx, bool fillRuns) {
+  fillRuns_ = fillRuns;
+  if (!empty()) {
+    if (evenOdd_) sweepRowsOf<true>(out, ctx);
+    else sweepRowsOf<false>(out, ctx);
+  }
+  minY_ = INT_MAX;
+  maxY_ = INT_MIN;
+}
+
+template <bool EvenOdd>
+void Cells::sweepRowsOf(RowOut out, void* ctx) {
+  const RowSweep rs{covRow_.data(), spans_.data(), sweepWords_, clip_.x1 - clip_.x0, clip_.x0,
+                    fillRuns_};
+  const size_t first = (size_t)(minY_ - clip_.y0), pitch = words_, stride = stride_;
+  uint64_t* bits = bits_.data() + first * pitch;
+  int32_t* acc = acc_.data() + first * stride;
+  const bool cut = cutX_;
+  for (int y = minY_, last = maxY_; y <= last; ++y, bits += pitch, acc += stride) {
+    int n = rowSpansOf<EvenOdd>(rs, bits, acc);
+    if (n && cut) n = windowSpans(n);
+    if (n) out(ctx, y, rs.spans, n);
+  }
 }
 
 }  // namespace flash::raster

@@ -7,6 +7,8 @@
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "flash/Types.h"
@@ -100,9 +102,12 @@ class Cells {
     minY_ = std::min(minY_, y);
     maxY_ = std::max(maxY_, y);
   }
-  int rowSpans(int y);
+  // The rows of sweep, each handed to out(ctx, ...); the row loop and what it keeps for
+  // every row live in one place, away from the callers' code.
+  using RowOut = void (*)(void* ctx, int y, const Span* spans, int count);
+  void sweepRows(RowOut out, void* ctx, bool fillRuns);
   template <bool EvenOdd>
-  int rowSpansOf(int y);
+  void sweepRowsOf(RowOut out, void* ctx);
   // Trims the spans of a row to the window's columns; returns how many are left.
   int windowSpans(int n);
 
@@ -127,14 +132,9 @@ class Cells {
 
 template <class Out>
 void Cells::sweep(Out&& out, bool fillRuns) {
-  fillRuns_ = fillRuns;
-  for (int y = minY_; y <= maxY_; ++y) {
-    int n = rowSpans(y);
-    if (n && cutX_) n = windowSpans(n);
-    if (n) out(y, spans_.data(), n);
-  }
-  minY_ = INT_MAX;
-  maxY_ = INT_MIN;
+  using Fn = std::remove_reference_t<Out>;
+  sweepRows([](void* ctx, int y, const Span* sp, int n) { (*static_cast<Fn*>(ctx))(y, sp, n); },
+            const_cast<void*>(static_cast<const void*>(std::addressof(out))), fillRuns);
 }
 
 }  // namespace flash::raster
