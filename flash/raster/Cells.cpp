@@ -702,31 +702,39 @@ template <bool EvenOdd>
   int sum = 0, next = 0;  // running coverage and the first cell not yet emitted
   const size_t words = rs.words;
   const bool fillRuns = rs.fillRuns;
-  for (size_t w = 0; w < words; ++w) {
-    uint64_t b = bits[w];
-    if (!b) continue;
-    bits[w] = 0;
-    // Marked cells come in runs; each run becomes one span of per-pixel coverage.
-    while (b) {
-      const int s = std::countr_zero(b);
-      const uint64_t gap = ~(b >> s);
-      const int n = gap ? std::countr_zero(gap) : 64;
-      b &= b + (b & (0 - b));  // clears the lowest run
-      const int c0 = (int)(w * 64) + s, c1 = c0 + n;
-      if (c0 > next && sum != 0) {
-        // Cells between runs hold nothing: their coverage is that of the run's last cell.
-        const int a = row[next - 1];
-        if (a) {
-          *out++ = {ox + next, c0 - next, a, nullptr};
-          if (fillRuns) fillCoverage(row + next, a, c0 - next);
-        }
-      }
-      sum = sweepCells<EvenOdd>(acc, row, c0, c1, sum);
-      // A run cut by a word boundary continues the span before it.
-      if (c0 == next && next != 0) out[-1].len += n;
-      else *out++ = {ox + c0, n, 0, row + c0};
-      next = c1;
+  // One loop over the runs of marked cells, taking the next word of marks when one runs
+  // out; each run becomes one span of per-pixel coverage.
+  uint64_t* w = bits;
+  uint64_t* const wEnd = bits + words;
+  uint64_t b = 0;
+  int base = 0;  // the first cell of b's word
+  for (;;) {
+    if (!b) {
+      while (w != wEnd && !*w) ++w;
+      if (w == wEnd) break;
+      b = *w;
+      *w = 0;
+      base = (int)(w - bits) * 64;
+      ++w;
     }
+    const int s = std::countr_zero(b);
+    const uint64_t gap = ~(b >> s);
+    const int n = gap ? std::countr_zero(gap) : 64;
+    b &= b + (b & (0 - b));  // clears the lowest run
+    const int c0 = base + s, c1 = c0 + n;
+    if (c0 > next && sum != 0) {
+      // Cells between runs hold nothing: their coverage is that of the run's last cell.
+      const int a = row[next - 1];
+      if (a) {
+        *out++ = {ox + next, c0 - next, a, nullptr};
+        if (fillRuns) fillCoverage(row + next, a, c0 - next);
+      }
+    }
+    sum = sweepCells<EvenOdd>(acc, row, c0, c1, sum);
+    // A run cut by a word boundary continues the span before it.
+    if (c0 == next && next != 0) out[-1].len += n;
+    else *out++ = {ox + c0, n, 0, row + c0};
+    next = c1;
   }
   if (sum != 0 && next < width) {
     // Edges clamped onto the right border end the row with coverage still open.
