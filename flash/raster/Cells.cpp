@@ -14,6 +14,15 @@
 namespace flash::raster {
 
 namespace {
+#if VELDRIN_CELLS_WIDE
+// The loops' helpers are forced inline: GCC does not inline a plain function into one
+// built for another target on its own, and the calls would cost more than the build saves.
+bool wideCpu() {
+  static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                           __builtin_cpu_supports("bmi2");
+  return have;
+}
+#endif
 constexpr int kShift = 8;  // sub-pixel bits of the exact mode
 constexpr int kOne = 1 << kShift;
 constexpr int kFullArea = 2 * kOne * kOne;  // cover * 2 * width of a fully covered cell
@@ -138,7 +147,7 @@ void Cells::clippedLine(double x0, double y0, double x1, double y1) {
 namespace {
 
 // Marks cells a..b (and b's right neighbour) of a row's bits as touched.
-inline void markRow(uint8_t* bits, int a, int b, int width) {
+[[gnu::always_inline]] inline void markRow(uint8_t* bits, int a, int b, int width) {
   // Cells a..b and the right neighbour of b, within the columns that exist; cells left
   // of the clip were folded into column 0, whose neighbour gets their area.
   a = std::max(a, 0);
@@ -465,12 +474,19 @@ void Cells::polyline(const PointF* p, int n, bool reversed) {
     return;
   }
   // A loop for each direction: choosing the ends per edge costs registers the loop needs.
+#if VELDRIN_CELLS_WIDE
+  if (wideCpu()) {
+    if (reversed) exactPolylineWide<true>(p, n);
+    else exactPolylineWide<false>(p, n);
+    return;
+  }
+#endif
   if (reversed) exactPolyline<true>(p, n);
   else exactPolyline<false>(p, n);
 }
 
 template <bool reversed>
-void Cells::exactPolyline(const PointF* p, int n) {
+[[gnu::always_inline]] inline void Cells::exactPolyline(const PointF* p, int n) {
   // The tests and conversions of line() and lineFixed() for edges inside the clip, with the
   // clip and buffers held in locals; any other edge takes the full path.
   const double cx0 = geo_.x0, cx1 = geo_.x1, cy0 = geo_.y0, cy1 = geo_.y1;
@@ -539,6 +555,13 @@ void Cells::exactPolyline(const PointF* p, int n) {
   maxY_ = std::max(maxY_, maxY);
 }
 
+#if VELDRIN_CELLS_WIDE
+template <bool reversed>
+VELDRIN_CELLS_WIDE_TARGET void Cells::exactPolylineWide(const PointF* p, int n) {
+  exactPolyline<reversed>(p, n);
+}
+#endif
+
 void Cells::sampledLine(double x0, double y0, double x1, double y1) {
   if (sampling_ == Sampling::Centre) {
     // Ends snap to a 1/256 pixel grid first, as hardware rasterizers place vertices, so
@@ -579,7 +602,7 @@ void Cells::sampledLine(double x0, double y0, double x1, double y1) {
 namespace {
 
 template <bool EvenOdd>
-int alphaOf(int v) {
+[[gnu::always_inline]] inline int alphaOf(int v) {
   if (EvenOdd) {
     // Coverage folds back every second full turn: 0..1 up, then 1..2 down again. The fold
     // is the same for -v as for v and never exceeds one turn, so neither the sign nor the
@@ -596,7 +619,7 @@ int alphaOf(int v) {
 // Four cells' values x (already summed along the row) as coverage bytes, with the same
 // clamp and rounding as alphaOf, so both paths give identical bytes.
 template <bool EvenOdd>
-inline int32_t coverageBytes(__m128i x) {
+[[gnu::always_inline]] inline int32_t coverageBytes(__m128i x) {
   const __m128i full = _mm_set1_epi32(kFullArea), half = _mm_set1_epi32(kFullArea / 2);
   __m128i v;
   if (EvenOdd) {
@@ -618,7 +641,7 @@ inline int32_t coverageBytes(__m128i x) {
 }
 
 // Adds `sum` to the prefix sum of four cells.
-inline __m128i prefixSum(__m128i x, int sum) {
+[[gnu::always_inline]] inline __m128i prefixSum(__m128i x, int sum) {
   x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
   x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
   return _mm_add_epi32(x, _mm_set1_epi32(sum));
@@ -628,7 +651,8 @@ inline __m128i prefixSum(__m128i x, int sum) {
 // Running sum over cells [c, c1) into coverage bytes, clearing the cells; returns the sum.
 // The cell and byte buffers have room for three more past any run.
 template <bool EvenOdd>
-int sweepCells(int32_t* acc, uint8_t* row, int c, int c1, int sum) {
+[[gnu::always_inline]] inline int sweepCells(int32_t* acc, uint8_t* row, int c, int c1,
+                                              int sum) {
 #if defined(__SSE2__)
   for (; c + 4 <= c1; c += 4) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
@@ -664,7 +688,7 @@ int sweepCells(int32_t* acc, uint8_t* row, int c, int c1, int sum) {
 // The coverage bytes of a constant span, sixteen at a time. The last store may run up to
 // fifteen bytes past the span: into cells that the row's later spans write again, into
 // cells of no span, which nobody reads, or into the padding.
-inline void fillCoverage(uint8_t* p, int a, int n) {
+[[gnu::always_inline]] inline void fillCoverage(uint8_t* p, int a, int n) {
 #if defined(__SSE2__)
   const __m128i v = _mm_set1_epi8((char)a);
   for (int i = 0; i < n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
@@ -752,15 +776,24 @@ template <bool EvenOdd>
 void Cells::sweepRows(RowOut out, void* ctx, bool fillRuns) {
   fillRuns_ = fillRuns;
   if (!empty()) {
-    if (evenOdd_) sweepRowsOf<true>(out, ctx);
-    else sweepRowsOf<false>(out, ctx);
+#if VELDRIN_CELLS_WIDE
+    if (wideCpu()) {
+      if (evenOdd_) sweepRowsOfWide<true>(out, ctx);
+      else sweepRowsOfWide<false>(out, ctx);
+    } else
+#endif
+    if (evenOdd_) {
+      sweepRowsOf<true>(out, ctx);
+    } else {
+      sweepRowsOf<false>(out, ctx);
+    }
   }
   minY_ = INT_MAX;
   maxY_ = INT_MIN;
 }
 
 template <bool EvenOdd>
-void Cells::sweepRowsOf(RowOut out, void* ctx) {
+[[gnu::always_inline]] inline void Cells::sweepRowsOf(RowOut out, void* ctx) {
   const RowSweep rs{covRow_.data(), spans_.data(), sweepWords_, clip_.x1 - clip_.x0, clip_.x0,
                     fillRuns_};
   const size_t first = (size_t)(minY_ - clip_.y0), pitch = words_, stride = stride_;
@@ -773,5 +806,12 @@ void Cells::sweepRowsOf(RowOut out, void* ctx) {
     if (n) out(ctx, y, rs.spans, n);
   }
 }
+
+#if VELDRIN_CELLS_WIDE
+template <bool EvenOdd>
+VELDRIN_CELLS_WIDE_TARGET void Cells::sweepRowsOfWide(RowOut out, void* ctx) {
+  sweepRowsOf<EvenOdd>(out, ctx);
+}
+#endif
 
 }  // namespace flash::raster

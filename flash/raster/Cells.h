@@ -13,6 +13,16 @@
 
 #include "flash/Types.h"
 
+// Builds of the hot loops for processors with AVX2 and BMI2, chosen when the program runs.
+// Not on Windows, where GCC does not keep the stack aligned for the wider registers that
+// such code may spill.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define VELDRIN_CELLS_WIDE 1
+#define VELDRIN_CELLS_WIDE_TARGET __attribute__((target("avx2,bmi,bmi2")))
+#else
+#define VELDRIN_CELLS_WIDE_TARGET
+#endif
+
 namespace flash::raster {
 
 // How edges are sampled: exact area coverage, a few sample lines per pixel row with exact
@@ -81,8 +91,13 @@ class Cells {
   const uint8_t* coverage(int x) const { return covRow_.data() + (x - clip_.x0); }
 
  private:
+  // The edge and row loops come in two builds: for any processor, and for those with
+  // AVX2 and BMI2, whose encodings take fewer instructions for the same work; which one
+  // runs is chosen when the program runs. Both give the same bytes.
   template <bool Reversed>
-  void exactPolyline(const PointF* p, int n);
+  [[gnu::always_inline]] inline void exactPolyline(const PointF* p, int n);
+  template <bool Reversed>
+  VELDRIN_CELLS_WIDE_TARGET void exactPolylineWide(const PointF* p, int n);
   void lineFixed(int x0, int y0, int x1, int y1);
   void windowedLine(int x0, int y0, int x1, int y1, int sign);
   void sampledLine(double x0, double y0, double x1, double y1);
@@ -107,7 +122,9 @@ class Cells {
   using RowOut = void (*)(void* ctx, int y, const Span* spans, int count);
   void sweepRows(RowOut out, void* ctx, bool fillRuns);
   template <bool EvenOdd>
-  void sweepRowsOf(RowOut out, void* ctx);
+  [[gnu::always_inline]] inline void sweepRowsOf(RowOut out, void* ctx);
+  template <bool EvenOdd>
+  VELDRIN_CELLS_WIDE_TARGET void sweepRowsOfWide(RowOut out, void* ctx);
   // Trims the spans of a row to the window's columns; returns how many are left.
   int windowSpans(int n);
 
