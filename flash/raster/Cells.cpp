@@ -13,16 +13,17 @@
 
 namespace flash::raster {
 
-namespace {
 #if VELDRIN_CELLS_WIDE
-// The loops' helpers are forced inline: GCC does not inline a plain function into one
-// built for another target on its own, and the calls would cost more than the build saves.
 bool wideCpu() {
   static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                            __builtin_cpu_supports("bmi2");
   return have;
 }
 #endif
+
+// The loops' helpers are forced inline: GCC does not inline a plain function into one
+// built for another target on its own, and the calls would cost more than the build saves.
+namespace {
 constexpr int kShift = 8;  // sub-pixel bits of the exact mode
 constexpr int kOne = 1 << kShift;
 constexpr int kFullArea = 2 * kOne * kOne;  // cover * 2 * width of a fully covered cell

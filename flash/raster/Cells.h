@@ -25,6 +25,11 @@
 
 namespace flash::raster {
 
+#if VELDRIN_CELLS_WIDE
+// Whether this processor runs the builds for AVX2 and BMI2.
+bool wideCpu();
+#endif
+
 // How edges are sampled: exact area coverage, a few sample lines per pixel row with exact
 // horizontal coverage, or one sample at each pixel centre (no anti-aliasing).
 enum class Sampling : uint8_t { Exact, FourLines, Centre };

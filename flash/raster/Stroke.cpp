@@ -29,8 +29,10 @@ int circlePieces(float r) {
 }
 }  // namespace
 
-void flattenQuad(PointF p0, PointF p1, PointF p2, float tolerance, const RectF& cull,
-                 std::vector<PointF>& out) {
+namespace {
+[[gnu::always_inline]] inline void flattenQuadIn(PointF p0, PointF p1, PointF p2,
+                                                 float tolerance, const RectF& cull,
+                                                 std::vector<PointF>& out) {
   float minx = std::min({p0.x, p1.x, p2.x}), maxx = std::max({p0.x, p1.x, p2.x});
   float miny = std::min({p0.y, p1.y, p2.y}), maxy = std::max({p0.y, p1.y, p2.y});
   if (maxx < cull.xmin || minx > cull.xmax || maxy < cull.ymin || miny > cull.ymax) {
@@ -49,6 +51,26 @@ void flattenQuad(PointF p0, PointF p1, PointF p2, float tolerance, const RectF& 
                    u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y});
   }
   out.push_back(p2);
+}
+
+#if VELDRIN_CELLS_WIDE
+// The same for processors with AVX2, whose encodings take fewer instructions.
+VELDRIN_CELLS_WIDE_TARGET void flattenQuadWide(PointF p0, PointF p1, PointF p2, float tolerance,
+                                               const RectF& cull, std::vector<PointF>& out) {
+  flattenQuadIn(p0, p1, p2, tolerance, cull, out);
+}
+#endif
+}  // namespace
+
+void flattenQuad(PointF p0, PointF p1, PointF p2, float tolerance, const RectF& cull,
+                 std::vector<PointF>& out) {
+#if VELDRIN_CELLS_WIDE
+  if (wideCpu()) {
+    flattenQuadWide(p0, p1, p2, tolerance, cull, out);
+    return;
+  }
+#endif
+  flattenQuadIn(p0, p1, p2, tolerance, cull, out);
 }
 
 namespace {
@@ -99,12 +121,12 @@ void flattenQuadEven(PointF p0, PointF p1, PointF p2, float tolerance, const Rec
   out.push_back(p2);
 }
 
-void Stroker::unwarp(std::vector<PointF>& pts) const {
+inline void Stroker::unwarp(std::vector<PointF>& pts) const {
   if (!warped_) return;
   for (PointF& q : pts) q = {wa_ * q.x + wc_ * q.y, wb_ * q.x + wd_ * q.y};
 }
 
-void Stroker::polygon(const PointF* p, int n, Cells& cells) {
+inline void Stroker::polygon(const PointF* p, int n, Cells& cells) {
   if (n < 2) return;  // no edge, or one point's edge to itself
   float area = 0;
   for (int i = 0; i < n; ++i) area += cross(p[i], p[(i + 1) % n]);
@@ -117,7 +139,7 @@ void Stroker::polygon(const PointF* p, int n, Cells& cells) {
   }
 }
 
-void Stroker::circle(PointF c, float r, Cells& cells) {
+inline void Stroker::circle(PointF c, float r, Cells& cells) {
   int n = circlePieces(r);
   ring_.resize(n);
   for (int i = 0; i < n; ++i) {
@@ -128,7 +150,7 @@ void Stroker::circle(PointF c, float r, Cells& cells) {
   polygon(ring_.data(), n, cells);
 }
 
-void Stroker::emitRing(Cells& cells) {
+inline void Stroker::emitRing(Cells& cells) {
   unwarp(ring_);
   const size_t n = ring_.size();
   if (n) {
@@ -138,7 +160,7 @@ void Stroker::emitRing(Cells& cells) {
   ring_.clear();
 }
 
-void Stroker::arc(PointF c, PointF v0, float angle, float hw) {
+inline void Stroker::arc(PointF c, PointF v0, float angle, float hw) {
   // Points of the arc after its start, rotating v0 by `angle` (radians, signed).
   if (hw != arcRadius_) {
     arcRadius_ = hw;
@@ -152,7 +174,7 @@ void Stroker::arc(PointF c, PointF v0, float angle, float hw) {
   }
 }
 
-void Stroker::joinPoints(PointF p, PointF d0, PointF d1, const StrokeStyle& s) {
+inline void Stroker::joinPoints(PointF p, PointF d0, PointF d1, const StrokeStyle& s) {
   const float hw = s.halfWidth;
   PointF n0{-d0.y * hw, d0.x * hw}, n1{-d1.y * hw, d1.x * hw};
   const float dt = std::clamp(dot(d0, d1), -1.f, 1.f);
@@ -181,7 +203,7 @@ void Stroker::joinPoints(PointF p, PointF d0, PointF d1, const StrokeStyle& s) {
   ring_.push_back(add(p, n1));
 }
 
-void Stroker::side(const PointF* p, int m, bool closed, const StrokeStyle& s) {
+inline void Stroker::side(const PointF* p, int m, bool closed, const StrokeStyle& s) {
   const float hw = s.halfWidth;
   const int segs = closed ? m : m - 1;
   auto dirOf = [&](int i) {
@@ -200,7 +222,7 @@ void Stroker::side(const PointF* p, int m, bool closed, const StrokeStyle& s) {
   }
 }
 
-void Stroker::capPoints(PointF p, PointF v0, CapStyle cap, float hw) {
+inline void Stroker::capPoints(PointF p, PointF v0, CapStyle cap, float hw) {
   // v0 is the offset on the side the outline arrives from; the cap turns clockwise to -v0.
   if (cap == CapStyle::Round) {
     arc(p, v0, -kPi, hw);
@@ -212,6 +234,24 @@ void Stroker::capPoints(PointF p, PointF v0, CapStyle cap, float hw) {
 }
 
 void Stroker::stroke(const PointF* in, int n, bool closed, const StrokeStyle& s, Cells& cells) {
+#if VELDRIN_CELLS_WIDE
+  if (wideCpu()) {
+    strokeWide(in, n, closed, s, cells);
+    return;
+  }
+#endif
+  strokeIn(in, n, closed, s, cells);
+}
+
+#if VELDRIN_CELLS_WIDE
+VELDRIN_CELLS_WIDE_TARGET void Stroker::strokeWide(const PointF* in, int n, bool closed,
+                                                   const StrokeStyle& s, Cells& cells) {
+  strokeIn(in, n, closed, s, cells);
+}
+#endif
+
+inline void Stroker::strokeIn(const PointF* in, int n, bool closed, const StrokeStyle& s,
+                              Cells& cells) {
   pts_.clear();
   warped_ = false;
   float ia = 1, ib = 0, ic = 0, id = 1;

@@ -41,15 +41,25 @@ class Stroker {
   void stroke(const PointF* pts, int n, bool closed, const StrokeStyle& style, Cells& cells);
 
  private:
-  void polygon(const PointF* p, int n, Cells& cells);
-  void circle(PointF c, float r, Cells& cells);
+  // stroke's work, in a build for any processor and one for those with AVX2 (the same
+  // results in fewer instructions), chosen when the program runs. The helpers are forced
+  // inline so that each build has its own.
+#define VELDRIN_STROKE_INLINE [[gnu::always_inline]] inline
+  VELDRIN_STROKE_INLINE void strokeIn(const PointF* pts, int n, bool closed,
+                                      const StrokeStyle& style, Cells& cells);
+  VELDRIN_CELLS_WIDE_TARGET void strokeWide(const PointF* pts, int n, bool closed,
+                                            const StrokeStyle& style, Cells& cells);
+  VELDRIN_STROKE_INLINE void polygon(const PointF* p, int n, Cells& cells);
+  VELDRIN_STROKE_INLINE void circle(PointF c, float r, Cells& cells);
   // Builders of the outline in ring_.
-  void side(const PointF* p, int m, bool closed, const StrokeStyle& s);
-  void joinPoints(PointF p, PointF d0, PointF d1, const StrokeStyle& s);
-  void capPoints(PointF p, PointF v0, CapStyle cap, float hw);
-  void arc(PointF c, PointF v0, float angle, float hw);
-  void emitRing(Cells& cells);
-  void unwarp(std::vector<PointF>& pts) const;  // the pen's space to the device
+  VELDRIN_STROKE_INLINE void side(const PointF* p, int m, bool closed, const StrokeStyle& s);
+  VELDRIN_STROKE_INLINE void joinPoints(PointF p, PointF d0, PointF d1, const StrokeStyle& s);
+  VELDRIN_STROKE_INLINE void capPoints(PointF p, PointF v0, CapStyle cap, float hw);
+  VELDRIN_STROKE_INLINE void arc(PointF c, PointF v0, float angle, float hw);
+  VELDRIN_STROKE_INLINE void emitRing(Cells& cells);
+  // The pen's space to the device.
+  VELDRIN_STROKE_INLINE void unwarp(std::vector<PointF>& pts) const;
+#undef VELDRIN_STROKE_INLINE
 
   bool warped_ = false;
   float wa_ = 1, wb_ = 0, wc_ = 0, wd_ = 1;
