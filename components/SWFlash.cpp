@@ -278,12 +278,13 @@ bool TSWFlash::LoadBytes(const std::vector<uint8_t>& bytes) {
   try {
     auto player = std::make_unique<flash::Player>(hosts);
     player->setLimits(FLimits);
-    player->SetRenderThreads(0);  // every processor draws a band of each frame
+    player->SetRenderThreads(1);  // until its frames prove costly (see ChooseRenderThreads)
     if (!player->load(bytes)) {
       FHostCalls->Take();
       return false;
     }
     FPlayer = std::move(player);
+    FSlowFrames = FCheapFrames = 0;
   } catch (...) {
     EngineFault();
     return false;
@@ -546,10 +547,40 @@ void TSWFlash::RenderIfDirty() {
   flash::Surface s{FBits, FBufferWidth, FBufferHeight, FBufferWidth};
   const flash::View view = CurrentView();
   // The buffer holds the frame last drawn into it: only what changed since is drawn.
-  if (Engine([&](flash::Player& p) { p.RenderChanged(s, view); })) return;
+  const int64_t start = Now();
+  bool drew = false;
+  if (Engine([&](flash::Player& p) { drew = !p.RenderChanged(s, view).empty(); })) {
+    if (drew) ChooseRenderThreads(Now() - start);
+    return;
+  }
   const flash::RGBA c = ParseColor(FBGColor).value_or(flash::RGBA{255, 255, 255, 255});
   const uint32_t px = 0xFF000000u | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
   std::fill(FBits, FBits + static_cast<size_t>(FBufferWidth) * FBufferHeight, px);
+}
+
+void TSWFlash::ChooseRenderThreads(int64_t took) {
+  // More threads draw a frame sooner but cost more in all: each is woken and waited for
+  // (round trips to the window server under Wine) and walks every shape of its band. They
+  // pay off only for frames that take a good part of the movie's frame time on one thread.
+  constexpr int kSlowFramesToSpread = 3;   // a single slow frame may be another program's doing
+  constexpr int kCheapFramesToGather = 30;
+  const int threads = FPlayer->RenderThreads();
+  const double frameTicks = static_cast<double>(Frequency()) / TicksPerSecond(*FPlayer);
+  // What the frame would have taken one thread, in frame times.
+  const double load = static_cast<double>(took) * threads / frameTicks;
+  if (threads <= 1) {
+    FSlowFrames = load > 0.25 ? FSlowFrames + 1 : 0;
+    if (FSlowFrames >= kSlowFramesToSpread) {
+      FPlayer->SetRenderThreads(0);  // every processor draws a band of each frame
+      FSlowFrames = 0;
+    }
+  } else {
+    FCheapFrames = load < 0.1 ? FCheapFrames + 1 : 0;
+    if (FCheapFrames >= kCheapFramesToGather) {
+      FPlayer->SetRenderThreads(1);
+      FCheapFrames = 0;
+    }
+  }
 }
 
 flash::Surface TSWFlash::Frame() {

@@ -144,6 +144,7 @@ class TSWFlash : public ui::TControl {
   void ClockTick();
   void MovieChanged();  // something visible changed: redraw when Windows next paints
   void RenderIfDirty();
+  void ChooseRenderThreads(int64_t took);  // `took`: performance-counter ticks of one draw
   void ResizeBuffer();
   void Blit(HDC dc, const RECT& r);
   void Paint();
@@ -183,6 +184,9 @@ class TSWFlash : public ui::TControl {
   uint32_t* FBits = nullptr;
   int FBufferWidth = 0, FBufferHeight = 0;
   bool FDirty = true;
+
+  // Frames in a row that were slow on one thread, or cheap on several.
+  int FSlowFrames = 0, FCheapFrames = 0;
 
   // Mouse: the left button held (captured), the last client position, leave tracking on.
   bool FLeftDown = false;

@@ -5,6 +5,7 @@
 #include <windowsx.h>
 
 #include <stdexcept>
+#include <unordered_map>
 
 #include "ui/Application.h"
 #include "ui/Menus.h"
@@ -36,6 +37,44 @@ void RegisterOwnClass() {
                                            ICC_STANDARD_CLASSES | ICC_USEREX_CLASSES};
   InitCommonControlsEx(&icc);
   done = true;
+}
+
+// The control of each window attached to one, looked up on every message its procedure gets.
+// The window property stays the record (other windows carry it too, see FromHandle); reading
+// it costs a round trip to the window server under Wine, a few on every frame a movie plays.
+class AttachedControls {
+ public:
+  TControl* Find(HWND h) {
+    AcquireSRWLockShared(&FLock);
+    const auto it = FControls.find(h);
+    TControl* c = it == FControls.end() ? nullptr : it->second;
+    ReleaseSRWLockShared(&FLock);
+    return c;
+  }
+  void Add(HWND h, TControl* c) {
+    AcquireSRWLockExclusive(&FLock);
+    FControls[h] = c;
+    ReleaseSRWLockExclusive(&FLock);
+  }
+  void Remove(HWND h) {
+    AcquireSRWLockExclusive(&FLock);
+    FControls.erase(h);
+    ReleaseSRWLockExclusive(&FLock);
+  }
+
+ private:
+  SRWLOCK FLock = SRWLOCK_INIT;  // windows of other threads attach too
+  std::unordered_map<HWND, TControl*> FControls;
+};
+
+AttachedControls& Attached() {
+  static AttachedControls attached;
+  return attached;
+}
+
+void Detach(HWND h) {
+  Attached().Remove(h);
+  RemovePropW(h, kControlProp);
 }
 
 UINT NextControlId() {
@@ -81,7 +120,7 @@ LRESULT CALLBACK ControlSubclassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lPa
   auto* c = reinterpret_cast<TControl*>(data);
   if (msg == WM_NCDESTROY) {
     RemoveWindowSubclass(h, ControlSubclassProc, 0);
-    RemovePropW(h, kControlProp);
+    Detach(h);
     c->FHandle = nullptr;
     return DefSubclassProc(h, msg, wParam, lParam);
   }
@@ -114,12 +153,17 @@ TControl::~TControl() {
 void TControl::Loaded() { CreateHandle(); }
 
 TControl* TControl::FromHandle(HWND h) {
-  return h ? static_cast<TControl*>(GetPropW(h, kControlProp)) : nullptr;
+  if (!h) return nullptr;
+  if (TControl* c = Attached().Find(h)) return c;
+  // Windows a control made itself (a tool bar's tips, the tabs of a page control) carry only
+  // the property.
+  return static_cast<TControl*>(GetPropW(h, kControlProp));
 }
 
 void TControl::Attach(HWND h) {
   FHandle = h;
   SetPropW(h, kControlProp, this);
+  Attached().Add(h, this);
 }
 
 void TControl::CreateParams(TCreateParams& p) {
@@ -170,17 +214,18 @@ void TControl::RecreateWnd() {
 
 LRESULT TControl::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam) {
   // No exception may unwind into Windows: the command ends here and the user sees why.
+  LRESULT r = 0;
   try {
-    LRESULT r = WndProc(msg, wParam, lParam);
-    if (msg == WM_NCDESTROY && FOwnClass) {
-      RemovePropW(FHandle, kControlProp);
-      FHandle = nullptr;
-    }
-    return r;
+    r = WndProc(msg, wParam, lParam);
   } catch (...) {
     Application().HandleCurrentException();
   }
-  return 0;
+  // Also after a failure: a window handle freed now may come back for another window.
+  if (msg == WM_NCDESTROY && FOwnClass && FHandle) {
+    Detach(FHandle);
+    FHandle = nullptr;
+  }
+  return r;
 }
 
 LRESULT TControl::DefaultHandler(UINT msg, WPARAM wParam, LPARAM lParam) {
