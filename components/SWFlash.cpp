@@ -657,6 +657,24 @@ void TSWFlash::MouseButton(int button, bool down, int x, int y) {
     AfterInput(changed);
 }
 
+void TSWFlash::MouseWheel(int delta, int x, int y) {
+  FWheelRest += delta;
+  const int notches = FWheelRest / WHEEL_DELTA;
+  if (notches == 0) return;
+  FWheelRest -= notches * WHEEL_DELTA;
+  UINT perNotch = 3;
+  if (!SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &perNotch, 0)) perNotch = 3;
+  // "One screen at a time" has no meaning inside a movie's text field: a notch is 3 lines.
+  if (perNotch == WHEEL_PAGESCROLL || perNotch == 0) perNotch = 3;
+  const int lines = notches * static_cast<int>(std::min<UINT>(perNotch, 100));
+  bool changed = false;
+  const flash::View view = CurrentView();
+  if (Engine([&](flash::Player& p) {
+        changed = p.MouseWheel(p.WindowToStage(x, y, FBufferWidth, FBufferHeight, view), lines);
+      }))
+    AfterInput(changed);
+}
+
 void TSWFlash::KeyInput(UINT virtualKey, bool down) {
   if (!FPlayer || virtualKey > 255) return;
   // The character, if any, follows as WM_CHAR.
@@ -719,6 +737,18 @@ LRESULT TSWFlash::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       MouseButton(0, true, x, y);
       break;
+    case WM_MOUSEWHEEL: {
+      // The wheel comes to the window with the keyboard, at a point on the screen; turned
+      // with the pointer elsewhere it goes on to the parent as usual.
+      POINT pt{x, y};
+      RECT client{};
+      if (Handle() && ScreenToClient(Handle(), &pt) && GetClientRect(Handle(), &client) &&
+          PtInRect(&client, pt)) {
+        MouseWheel(GET_WHEEL_DELTA_WPARAM(wParam), pt.x, pt.y);
+        return 0;
+      }
+      break;
+    }
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:

@@ -121,6 +121,9 @@ class TSWFlash : public ui::TControl {
   // The left button drives the movie's buttons; keys reach button key conditions.
   virtual void MouseMove(int x, int y);
   virtual void MouseButton(int button, bool down, int x, int y);  // 0 left, 1 right, 2 middle
+  // The wheel turned by `delta` (WHEEL_DELTA a notch, positive away from the user) with the
+  // pointer at client x, y: the text field under it scrolls by the system's lines a notch.
+  virtual void MouseWheel(int delta, int x, int y);
   virtual void KeyInput(UINT virtualKey, bool down);
   virtual void CharInput(wchar_t ch);
   // The seams the engine calls back through for the next movie loaded.
@@ -192,4 +195,6 @@ class TSWFlash : public ui::TControl {
   bool FLeftDown = false;
   int FMouseX = 0, FMouseY = 0;
   bool FTrackingLeave = false;
+  // What the wheel turned short of a whole notch (fine-grained wheels and touch pads).
+  int FWheelRest = 0;
 };

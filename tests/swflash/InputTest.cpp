@@ -1,6 +1,8 @@
 // TSWFlash with movies that act: fscommands and URLs from actions, the quality toggle, and
 // buttons clicked through window messages.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
 #include <windows.h>
 
 #include "Fixtures.h"
@@ -74,6 +76,39 @@ Bytes ButtonMovie() {
   m.placeObject2(1, 2, &at);
   m.tag(12, DoAction({kStop}));
   for (int f = 0; f < 3; ++f) m.showFrame();
+  m.end();
+  return m.finish();
+}
+
+// Pushes strings for an ActionPush record.
+Bytes PushStrings(const std::vector<std::string>& items) {
+  ByteWriter op;
+  for (const std::string& s : items) op.u8(0).str(s);
+  Bytes operands = op.take();
+  ByteWriter w;
+  w.u8(0x96).u16(static_cast<uint16_t>(operands.size())).bytes(operands);
+  return w.take();
+}
+
+// A looping two-frame movie with a 100 x 60 px multiline text field "t" of 30 lines at the
+// stage's corner; each loop reports t.scroll as the argument of FSCommand "s".
+Bytes ScrollingTextMovie() {
+  SWFWriter m(8, 4000, 4000, 30);
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\r";
+  ByteWriter field;
+  field.u16(1).bytes(Rect(0, 2000, 0, 1200));
+  field.u8(0x80 | 0x20 | 0x08).u8(0);  // text, multiline, read-only
+  field.str("").str(text);
+  m.tag(37, field.take());
+  m.placeObject2(1, 1, nullptr, nullptr, -1, false, "t");
+  ByteWriter report;
+  report.bytes(PushStrings({"FSCommand:s", "t"})).u8(0x1C);  // GetVariable
+  report.bytes(PushStrings({"scroll"})).u8(0x4E);            // GetMember
+  report.u8(0x9A).u16(1).u8(0);                               // GetURL2
+  m.tag(12, DoAction({report.take()}));
+  m.showFrame();
+  m.showFrame();
   m.end();
   return m.finish();
 }
@@ -169,6 +204,34 @@ TEST_F(SWFlashInputTest, ClickingAButtonRunsGotoAndStop) {
   // A hidden pointer stays hidden over a button.
   c.SetCursor(ui::TCursor::crNone);
   EXPECT_EQ(CursorAfterSetCursor(), nullptr);
+}
+
+TEST_F(SWFlashInputTest, TheWheelScrollsTheTextFieldUnderThePointer) {
+  TempFile movie(ScrollingTextMovie());
+  f->Load(movie.Path());
+  auto lastScroll = [&] { return commands.empty() ? std::wstring() : commands.back().second; };
+  ASSERT_TRUE(PumpUntil([&] { return lastScroll() == L"1"; }, 3000));
+  UINT perNotch = 3;
+  SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &perNotch, 0);
+  if (perNotch == WHEEL_PAGESCROLL || perNotch == 0) perNotch = 3;
+  const int expected = 1 + static_cast<int>(std::min<UINT>(perNotch, 10));
+  auto wheel = [&](int delta, int x, int y) {
+    POINT pt{x, y};
+    ClientToScreen(c.Handle(), &pt);
+    SendMessageW(c.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
+                 MAKELPARAM(pt.x, pt.y));
+  };
+  // Beside the field: nothing scrolls. Half a notch twice makes one notch down.
+  wheel(-WHEEL_DELTA, 150, 150);
+  wheel(-WHEEL_DELTA / 2, 10, 10);
+  PumpFor(100);
+  EXPECT_EQ(lastScroll(), L"1");
+  wheel(-WHEEL_DELTA / 2, 10, 10);
+  EXPECT_TRUE(PumpUntil([&] { return lastScroll() == std::to_wstring(expected); }, 3000))
+      << "scroll " << std::string(lastScroll().begin(), lastScroll().end());
+  // Up past the top stops at the first line.
+  wheel(WHEEL_DELTA * 5, 10, 10);
+  EXPECT_TRUE(PumpUntil([&] { return lastScroll() == L"1"; }, 3000));
 }
 
 }  // namespace
