@@ -490,10 +490,29 @@ void blur(uint8_t* data, int width, int height, int channels, float bx, float by
   }
 }
 
+namespace {
+// Grows `m` by a filter's reach ex, ey on every side and by its offset on the side it
+// points to; a bevel's light and shadow fall on both sides.
+void growBy(FilterMargin& m, const Filter& f, float scale, int ex, int ey) {
+  int dx = 0, dy = 0;
+  if (usesOffset(f.kind)) offsetOf(f, scale, dx, dy);
+  if (f.kind == Filter::Kind::Bevel || f.kind == Filter::Kind::GradientBevel) {
+    dx = std::abs(dx);
+    dy = std::abs(dy);
+    m.left += dx;
+    m.top += dy;
+  }
+  m.left += ex + std::max(0, -dx);
+  m.right += ex + std::max(0, dx);
+  m.top += ey + std::max(0, -dy);
+  m.bottom += ey + std::max(0, dy);
+}
+}  // namespace
+
 FilterMargin filterMargin(const FilterList& filters, float scale) {
   FilterMargin m;
   for (const Filter& f : filters) {
-    int ex = 0, ey = 0, dx = 0, dy = 0;
+    int ex = 0, ey = 0;
     switch (f.kind) {
       case Filter::Kind::ColorMatrix:
         break;
@@ -505,20 +524,10 @@ FilterMargin filterMargin(const FilterList& filters, float scale) {
         const int passes = clampPasses(f.passes);
         ex = passes * reach(deviceBlur(f.blurX, scale));
         ey = passes * reach(deviceBlur(f.blurY, scale));
-        if (usesOffset(f.kind)) offsetOf(f, scale, dx, dy);
-        if (f.kind == Filter::Kind::Bevel || f.kind == Filter::Kind::GradientBevel) {
-          dx = std::abs(dx);
-          dy = std::abs(dy);
-          m.left += dx;
-          m.top += dy;
-        }
         break;
       }
     }
-    m.left += ex + std::max(0, -dx);
-    m.right += ex + std::max(0, dx);
-    m.top += ey + std::max(0, -dy);
-    m.bottom += ey + std::max(0, dy);
+    growBy(m, f, scale, ex, ey);
   }
   return m;
 }
@@ -528,20 +537,8 @@ FilterMargin surfaceMargin(const FilterList& filters, float scale) {
   for (const Filter& f : filters) {
     if (f.kind == Filter::Kind::ColorMatrix || f.kind == Filter::Kind::Convolution) continue;
     const int passes = clampPasses(f.passes);
-    const int ex = passes * (int)std::ceil(deviceBlur(f.blurX, scale));
-    const int ey = passes * (int)std::ceil(deviceBlur(f.blurY, scale));
-    int dx = 0, dy = 0;
-    if (usesOffset(f.kind)) offsetOf(f, scale, dx, dy);
-    if (f.kind == Filter::Kind::Bevel || f.kind == Filter::Kind::GradientBevel) {
-      dx = std::abs(dx);
-      dy = std::abs(dy);
-      m.left += dx;
-      m.top += dy;
-    }
-    m.left += ex + std::max(0, -dx);
-    m.right += ex + std::max(0, dx);
-    m.top += ey + std::max(0, -dy);
-    m.bottom += ey + std::max(0, dy);
+    growBy(m, f, scale, passes * (int)std::ceil(deviceBlur(f.blurX, scale)),
+           passes * (int)std::ceil(deviceBlur(f.blurY, scale)));
   }
   return m;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -140,6 +141,26 @@ class Asm {
 struct Lines : flash::TraceSink {
   std::vector<std::string> lines;
   void trace(const std::string& line) override { lines.push_back(line); }
+};
+
+// A player of a one-frame movie whose DoAction is `code`, its trace lines kept in `sink`;
+// tests then drive it with input and read what the scripts traced.
+struct ScriptedPlayer {
+  explicit ScriptedPlayer(const Asm& code, int version = 8) {
+    swftest::MovieW m;
+    m.version = version;
+    m.add(swftest::tag(12, code.bytes()));
+    m.frame();
+    hosts.trace = &sink;
+    player = std::make_unique<flash::Player>(hosts);
+    loaded = player->load(m.build());
+  }
+  ScriptedPlayer(const ScriptedPlayer&) = delete;
+  ScriptedPlayer& operator=(const ScriptedPlayer&) = delete;
+  Lines sink;
+  flash::Hosts hosts;
+  std::unique_ptr<flash::Player> player;
+  bool loaded = false;
 };
 
 // Plays `code` as frame 1's DoAction of a movie of `version`, then `ticks` more frames.

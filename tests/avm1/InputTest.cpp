@@ -70,15 +70,10 @@ std::vector<std::string> tabThrough(const std::vector<Clip>& clips, int tabs, bo
   Asm body;
   body.traceVar("n");
   a.append(listen("Selection", "onSetFocus", body, {"o", "n"}));
-  swftest::MovieW m;
-  m.version = 8;
-  m.add(swftest::tag(12, a.bytes()));
-  m.frame();
-  Lines sink;
-  flash::Hosts hosts;
-  hosts.trace = &sink;
-  flash::Player p(hosts);
-  if (!p.load(m.build())) return {"<load failed>"};
+  ScriptedPlayer movie(a);
+  if (!movie.loaded) return {"<load failed>"};
+  flash::Player& p = *movie.player;
+  Lines& sink = movie.sink;
   const bool back = tabs < 0;
   for (int i = 0; i < std::abs(tabs); ++i) {
     if (back) p.KeyDown(16);
@@ -139,15 +134,10 @@ TEST(Input, KeysReachListenersAndKeyState) {
   Asm a;
   a.append(listen("Key", "onKeyDown", trace));
   a.append(listen("Key", "onKeyUp", trace));
-  swftest::MovieW m;
-  m.version = 8;
-  m.add(swftest::tag(12, a.bytes()));
-  m.frame();
-  Lines sink;
-  flash::Hosts hosts;
-  hosts.trace = &sink;
-  flash::Player p(hosts);
-  ASSERT_TRUE(p.load(m.build()));
+  ScriptedPlayer movie(a);
+  ASSERT_TRUE(movie.loaded);
+  flash::Player& p = *movie.player;
+  Lines& sink = movie.sink;
   p.KeyDown(65, 'a');
   p.KeyUp(65, 'a');
   p.KeyDown(37);
@@ -194,15 +184,10 @@ std::vector<std::string> focusRun(const Asm& script, const std::vector<Step>& st
   focus.push({"focus "}).getVar("n").op(0x21).trace();
   a.append(listen("Selection", "onSetFocus", focus, {"o", "n"}));
   a.append(script);
-  swftest::MovieW m;
-  m.version = 8;
-  m.add(swftest::tag(12, a.bytes()));
-  m.frame();
-  Lines sink;
-  flash::Hosts hosts;
-  hosts.trace = &sink;
-  flash::Player p(hosts);
-  if (!p.load(m.build())) return {"<load failed>"};
+  ScriptedPlayer movie(a);
+  if (!movie.loaded) return {"<load failed>"};
+  flash::Player& p = *movie.player;
+  Lines& sink = movie.sink;
   for (const Step& s : steps) {
     const flash::PointF at{s.x * 20.0f, s.y * 20.0f};
     switch (s.kind) {
@@ -310,15 +295,10 @@ std::vector<std::string> wheelRun(const Asm& setup, const std::vector<Turn>& tur
   show.append(member("t", "scroll")).push({" "}).op(0x47);
   show.append(member("u", "scroll")).op(0x47).trace();
   a.append(listen("Key", "onKeyDown", show));
-  swftest::MovieW m;
-  m.version = 8;
-  m.add(swftest::tag(12, a.bytes()));
-  m.frame();
-  Lines sink;
-  flash::Hosts hosts;
-  hosts.trace = &sink;
-  flash::Player p(hosts);
-  if (!p.load(m.build())) return {"<load failed>"};
+  ScriptedPlayer movie(a);
+  if (!movie.loaded) return {"<load failed>"};
+  flash::Player& p = *movie.player;
+  Lines& sink = movie.sink;
   for (const Turn& t : turns) {
     p.MouseWheel({t.x * 20.0f, t.y * 20.0f}, t.lines);
     p.KeyDown(65, 'a');
