@@ -59,6 +59,12 @@ ByteWriter& ByteWriter::str(const std::string& s) {
   return u8(0);
 }
 
+Bytes ActionRecord(uint8_t code, const Bytes& operands) {
+  ByteWriter w;
+  w.u8(code).u16(static_cast<uint16_t>(operands.size())).bytes(operands);
+  return w.take();
+}
+
 Bytes Rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax) {
   unsigned n = 1;
   for (int32_t v : {xmin, xmax, ymin, ymax}) n = std::max(n, BitWriter::sbits(v));

@@ -41,6 +41,8 @@ class ByteWriter {
 };
 
 Bytes Rect(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax);
+// One action record with operands (a code of 0x80 and above): code, length, operands.
+Bytes ActionRecord(uint8_t code, const Bytes& operands);
 // Scale/rotate as 16.16 factors, translation in twips.
 Bytes Matrix(double a = 1, double b = 0, double c = 0, double d = 1, int32_t tx = 0, int32_t ty = 0);
 // Colour transform with alpha: multipliers 8.8 (256 = 1), additions.

@@ -67,10 +67,7 @@ Bytes DoAction(const Bytes& records) {
 Bytes FSCommand(const std::string& cmd) {
   ByteWriter op;
   op.str("FSCommand:" + cmd).str("");
-  Bytes operands = op.take();
-  ByteWriter w;
-  w.u8(0x83).u16(static_cast<uint16_t>(operands.size())).bytes(operands);
-  return w.take();
+  return ActionRecord(0x83, op.take());
 }
 
 // A movie whose second frame calls an fscommand while it plays.

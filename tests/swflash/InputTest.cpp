@@ -22,10 +22,7 @@ using Pair = std::pair<std::wstring, std::wstring>;
 Bytes GetURL(const std::string& url, const std::string& target) {
   ByteWriter op;
   op.str(url).str(target);
-  Bytes operands = op.take();
-  ByteWriter w;
-  w.u8(0x83).u16(static_cast<uint16_t>(operands.size())).bytes(operands);
-  return w.take();
+  return ActionRecord(0x83, op.take());
 }
 
 Bytes GotoFrame(uint16_t frame) {
@@ -84,10 +81,7 @@ Bytes ButtonMovie() {
 Bytes PushStrings(const std::vector<std::string>& items) {
   ByteWriter op;
   for (const std::string& s : items) op.u8(0).str(s);
-  Bytes operands = op.take();
-  ByteWriter w;
-  w.u8(0x96).u16(static_cast<uint16_t>(operands.size())).bytes(operands);
-  return w.take();
+  return ActionRecord(0x96, op.take());
 }
 
 // A looping two-frame movie with a 100 x 60 px multiline text field "t" of 30 lines at the
