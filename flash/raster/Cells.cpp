@@ -650,12 +650,13 @@ template <bool EvenOdd>
 #endif
 
 // Running sum over cells [c, c1) into coverage bytes, clearing the cells; returns the sum.
-// The cell and byte buffers have room for three more past any run.
+// The run holds at least one cell, and the cell and byte buffers have room for three more
+// past any run.
 template <bool EvenOdd>
 [[gnu::always_inline]] inline int sweepCells(int32_t* acc, uint8_t* row, int c, int c1,
                                               int sum) {
 #if defined(__SSE2__)
-  for (; c + 4 <= c1; c += 4) {
+  for (; c1 - c > 4; c += 4) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), _mm_setzero_si128());
     x = prefixSum(x, sum);
@@ -663,19 +664,18 @@ template <bool EvenOdd>
     const int32_t bytes = coverageBytes<EvenOdd>(x);
     std::memcpy(row + c, &bytes, 4);
   }
-  if (c < c1) {
-    // Runs are short, so their last one to three cells take one more step: the cells past
-    // the run are masked out of the sum and keep their values, and their bytes land in the
-    // padding or where a later run of the row writes its own.
-    static constexpr int32_t kLanes[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
-    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanes + 4 - (c1 - c)));
-    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), _mm_andnot_si128(keep, raw));
-    const __m128i x = prefixSum(_mm_and_si128(raw, keep), sum);
-    sum = _mm_cvtsi128_si32(_mm_shuffle_epi32(x, 0xFF));
-    const int32_t bytes = coverageBytes<EvenOdd>(x);
-    std::memcpy(row + c, &bytes, 4);
-  }
+  // Runs are short, so their last one to four cells always take one step of their own,
+  // which is most runs' only step: the cells past the run are masked out of the sum and
+  // keep their values, and their bytes land in the padding or where a later run of the
+  // row writes its own.
+  static constexpr int32_t kLanes[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
+  const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanes + 4 - (c1 - c)));
+  const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), _mm_andnot_si128(keep, raw));
+  const __m128i x = prefixSum(_mm_and_si128(raw, keep), sum);
+  sum = _mm_cvtsi128_si32(_mm_shuffle_epi32(x, 0xFF));
+  const int32_t bytes = coverageBytes<EvenOdd>(x);
+  std::memcpy(row + c, &bytes, 4);
 #else
   for (; c < c1; ++c) {
     sum += acc[c];
