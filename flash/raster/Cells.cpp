@@ -69,8 +69,8 @@ void Cells::reset(const IRect& clip, Sampling sampling, bool evenOdd, const IRec
   // Padding past the last row and column lets the sweep handle cells four at a time.
   if (acc_.size() < stride_ * h + 4) acc_.resize(stride_ * h + 4, 0);
   if (bits_.size() < words_ * h) bits_.resize(words_ * h, 0);
-  // Room past the last column for the bytes the sweep writes four and sixteen at a time.
-  if (covRow_.size() < w + 16) covRow_.resize(w + 16);
+  // Room past the last column for the bytes the sweep writes four and thirty-two at a time.
+  if (covRow_.size() < w + 32) covRow_.resize(w + 32);
   if (spans_.size() < w + 4) spans_.resize(w + 4);
 }
 
@@ -686,13 +686,16 @@ template <bool EvenOdd>
   return sum;
 }
 
-// The coverage bytes of a constant span, sixteen at a time. The last store may run up to
-// fifteen bytes past the span: into cells that the row's later spans write again, into
-// cells of no span, which nobody reads, or into the padding.
+// The coverage bytes of a constant span, thirty-two at a time in two stores. The last
+// stores may run up to thirty-one bytes past the span: into cells that the row's later
+// spans write again, into cells of no span, which nobody reads, or into the padding.
 [[gnu::always_inline]] inline void fillCoverage(uint8_t* p, int a, int n) {
 #if defined(__SSE2__)
   const __m128i v = _mm_set1_epi8((char)a);
-  for (int i = 0; i < n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+  for (int i = 0; i < n; i += 32) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), v);
+  }
 #else
   std::memset(p, a, (size_t)n);
 #endif
