@@ -509,6 +509,25 @@ template <bool reversed>
     int x, y;
     int where;
   };
+#if defined(__SSE2__)
+  // Both coordinates of a point at once, with the same tests and roundings as below: the
+  // unsigned comparisons of the offsets flip the sign bits to compare signed.
+  const __m128d lo = _mm_set_pd(cy0, cx0), hi = _mm_set_pd(cy1, cx1);
+  const __m128d scale = _mm_set1_pd(kOne), half = _mm_set1_pd(0.5);
+  const __m128i origin = _mm_set_epi32(0, 0, top, left);
+  const __m128i flip = _mm_set1_epi32(INT_MIN);
+  const __m128i limit = _mm_xor_si128(_mm_set_epi32(0, 0, (int)(spanY + 1), (int)spanX), flip);
+  auto fix = [&](const PointF& q) {
+    const __m128d v = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&q))));
+    if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(v, lo), _mm_cmple_pd(v, hi))) != 3)
+      return Fixed{0, 0, 0};
+    const __m128i f = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(v, scale), half));
+    const __m128i off = _mm_xor_si128(_mm_sub_epi32(f, origin), flip);
+    const bool inner = (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(limit, off))) & 3) == 3;
+    return Fixed{_mm_cvtsi128_si32(f), _mm_cvtsi128_si32(_mm_srli_si128(f, 4)),
+                 inner ? kInner : kIn};
+  };
+#else
   auto fix = [&](const PointF& q) {
     const double x = q.x, y = q.y;
     if (!(x >= cx0 && x <= cx1 && y >= cy0 && y <= cy1)) return Fixed{0, 0, 0};
@@ -516,6 +535,7 @@ template <bool reversed>
     const bool inner = (unsigned)(fx - left) < spanX && (unsigned)(fy - top) <= spanY;
     return Fixed{fx, fy, inner ? kInner : kIn};
   };
+#endif
   Fixed prev = fix(p[0]);
   for (int i = 1; i < n; ++i) {
     const Fixed cur = fix(p[i]);
