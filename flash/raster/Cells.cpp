@@ -511,18 +511,18 @@ template <bool reversed>
   };
 #if defined(__SSE2__)
   // Both coordinates of a point at once, with the same tests and roundings as below: the
-  // unsigned comparisons of the offsets flip the sign bits to compare signed.
+  // unsigned comparisons of the offsets flip the sign bits to compare signed, and flipping
+  // the sign bit of a difference is subtracting an origin whose sign bit is flipped.
   const __m128d lo = _mm_set_pd(cy0, cx0), hi = _mm_set_pd(cy1, cx1);
   const __m128d scale = _mm_set1_pd(kOne), half = _mm_set1_pd(0.5);
-  const __m128i origin = _mm_set_epi32(0, 0, top, left);
-  const __m128i flip = _mm_set1_epi32(INT_MIN);
-  const __m128i limit = _mm_xor_si128(_mm_set_epi32(0, 0, (int)(spanY + 1), (int)spanX), flip);
+  const __m128i origin = _mm_set_epi32(0, 0, top ^ INT_MIN, left ^ INT_MIN);
+  const __m128i limit = _mm_set_epi32(0, 0, (int)(spanY + 1) ^ INT_MIN, (int)spanX ^ INT_MIN);
   auto fix = [&](const PointF& q) {
     const __m128d v = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&q))));
     if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(v, lo), _mm_cmple_pd(v, hi))) != 3)
       return Fixed{0, 0, 0};
     const __m128i f = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(v, scale), half));
-    const __m128i off = _mm_xor_si128(_mm_sub_epi32(f, origin), flip);
+    const __m128i off = _mm_sub_epi32(f, origin);
     const bool inner = (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(limit, off))) & 3) == 3;
     return Fixed{_mm_cvtsi128_si32(f), _mm_cvtsi128_si32(_mm_srli_si128(f, 4)),
                  inner ? kInner : kIn};
