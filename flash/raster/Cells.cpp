@@ -637,16 +637,29 @@ template <bool EvenOdd>
 }
 
 #if defined(__SSE2__)
+// The constants of coverageBytes. The sweep builds them once and hides their values from
+// the compiler, which would otherwise build them again for every row after the row's call
+// out has clobbered the vector registers; hidden, they are read from where they are kept.
+struct CoverageConsts {
+  __m128i full, twoFull, half, fold;
+  [[gnu::always_inline]] static CoverageConsts make() {
+    CoverageConsts k{_mm_set1_epi32(kFullArea), _mm_set1_epi32(2 * kFullArea),
+                     _mm_set1_epi32(kFullArea / 2), _mm_set1_epi32(2 * kFullArea - 1)};
+    asm("" : "+x"(k.full), "+x"(k.twoFull), "+x"(k.half), "+x"(k.fold));
+    return k;
+  }
+};
+
 // Four cells' values x (already summed along the row) as coverage bytes, with the same
 // clamp and rounding as alphaOf, so both paths give identical bytes.
 template <bool EvenOdd>
-[[gnu::always_inline]] inline int32_t coverageBytes(__m128i x) {
-  const __m128i full = _mm_set1_epi32(kFullArea), half = _mm_set1_epi32(kFullArea / 2);
+[[gnu::always_inline]] inline int32_t coverageBytes(__m128i x, const CoverageConsts& k) {
+  const __m128i full = k.full, half = k.half;
   __m128i v;
   if (EvenOdd) {
     // As in alphaOf: the fold needs neither the sign nor the clamp.
-    v = _mm_and_si128(x, _mm_set1_epi32(2 * kFullArea - 1));
-    const __m128i back = _mm_sub_epi32(_mm_add_epi32(full, full), v);
+    v = _mm_and_si128(x, k.fold);
+    const __m128i back = _mm_sub_epi32(k.twoFull, v);
     const __m128i e = _mm_sub_epi32(v, back);
     v = _mm_add_epi32(back, _mm_and_si128(e, _mm_srai_epi32(e, 31)));
   } else {
@@ -672,16 +685,23 @@ template <bool EvenOdd>
 // Running sum over cells [c, c1) into coverage bytes, clearing the cells; returns the sum.
 // The run holds at least one cell, and the cell and byte buffers have room for three more
 // past any run.
+#if defined(__SSE2__)
+using CellConsts = CoverageConsts;
+[[gnu::always_inline]] inline CellConsts cellConsts() { return CoverageConsts::make(); }
+#else
+struct CellConsts {};
+inline CellConsts cellConsts() { return {}; }
+#endif
 template <bool EvenOdd>
-[[gnu::always_inline]] inline int sweepCells(int32_t* acc, uint8_t* row, int c, int c1,
-                                              int sum) {
+[[gnu::always_inline]] inline int sweepCells(int32_t* acc, uint8_t* row, int c, int c1, int sum,
+                                              [[maybe_unused]] const CellConsts& k) {
 #if defined(__SSE2__)
   for (; c1 - c > 4; c += 4) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), _mm_setzero_si128());
     x = prefixSum(x, sum);
     sum = _mm_cvtsi128_si32(_mm_shuffle_epi32(x, 0xFF));
-    const int32_t bytes = coverageBytes<EvenOdd>(x);
+    const int32_t bytes = coverageBytes<EvenOdd>(x, k);
     std::memcpy(row + c, &bytes, 4);
   }
   // Runs are short, so their last one to four cells always take one step of their own,
@@ -694,7 +714,7 @@ template <bool EvenOdd>
   _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), _mm_andnot_si128(keep, raw));
   const __m128i x = prefixSum(_mm_and_si128(raw, keep), sum);
   sum = _mm_cvtsi128_si32(_mm_shuffle_epi32(x, 0xFF));
-  const int32_t bytes = coverageBytes<EvenOdd>(x);
+  const int32_t bytes = coverageBytes<EvenOdd>(x, k);
   std::memcpy(row + c, &bytes, 4);
 #else
   for (; c < c1; ++c) {
@@ -729,6 +749,7 @@ struct RowSweep {
   size_t words;  // mark words that can hold marks
   int width, ox;
   bool fillRuns;
+  CellConsts consts;
 };
 
 // The spans of the row with the given marks and cells, leaving both cleared.
@@ -778,7 +799,7 @@ template <bool EvenOdd>
         if (fillRuns) fillCoverage(row + next, a, c0 - next);
       }
     }
-    sum = sweepCells<EvenOdd>(acc, row, c0, c1, sum);
+    sum = sweepCells<EvenOdd>(acc, row, c0, c1, sum, rs.consts);
     // A run cut by a word boundary continues the span before it.
     if (c0 == next && next != 0) out[-1].len += n;
     else *out++ = {ox + c0, n, 0, row + c0};
@@ -819,7 +840,7 @@ void Cells::sweepRows(RowOut out, void* ctx, bool fillRuns) {
 template <bool EvenOdd>
 [[gnu::always_inline]] inline void Cells::sweepRowsOf(RowOut out, void* ctx) {
   const RowSweep rs{covRow_.data(), spans_.data(), sweepWords_, clip_.x1 - clip_.x0, clip_.x0,
-                    fillRuns_};
+                    fillRuns_, cellConsts()};
   const size_t first = (size_t)(minY_ - clip_.y0), pitch = words_, stride = stride_;
   uint64_t* bits = bits_.data() + first * pitch;
   int32_t* acc = acc_.data() + first * stride;
