@@ -69,8 +69,8 @@ void Cells::reset(const IRect& clip, Sampling sampling, bool evenOdd, const IRec
   // Padding past the last row and column lets the sweep handle cells four at a time.
   if (acc_.size() < stride_ * h + 4) acc_.resize(stride_ * h + 4, 0);
   if (bits_.size() < words_ * h) bits_.resize(words_ * h, 0);
-  // Room past the last column for the bytes the sweep writes four and sixteen at a time.
-  if (covRow_.size() < w + 16) covRow_.resize(w + 16);
+  // Room past the last column for the bytes the sweep writes four and thirty-two at a time.
+  if (covRow_.size() < w + 32) covRow_.resize(w + 32);
   if (spans_.size() < w + 4) spans_.resize(w + 4);
 }
 
@@ -509,6 +509,25 @@ template <bool reversed>
     int x, y;
     int where;
   };
+#if defined(__SSE2__)
+  // Both coordinates of a point at once, with the same tests and roundings as below: the
+  // unsigned comparisons of the offsets flip the sign bits to compare signed, and flipping
+  // the sign bit of a difference is subtracting an origin whose sign bit is flipped.
+  const __m128d lo = _mm_set_pd(cy0, cx0), hi = _mm_set_pd(cy1, cx1);
+  const __m128d scale = _mm_set1_pd(kOne), half = _mm_set1_pd(0.5);
+  const __m128i origin = _mm_set_epi32(0, 0, top ^ INT_MIN, left ^ INT_MIN);
+  const __m128i limit = _mm_set_epi32(0, 0, (int)(spanY + 1) ^ INT_MIN, (int)spanX ^ INT_MIN);
+  auto fix = [&](const PointF& q) {
+    const __m128d v = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&q))));
+    if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(v, lo), _mm_cmple_pd(v, hi))) != 3)
+      return Fixed{0, 0, 0};
+    const __m128i f = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(v, scale), half));
+    const __m128i off = _mm_sub_epi32(f, origin);
+    const bool inner = (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(limit, off))) & 3) == 3;
+    return Fixed{_mm_cvtsi128_si32(f), _mm_cvtsi128_si32(_mm_srli_si128(f, 4)),
+                 inner ? kInner : kIn};
+  };
+#else
   auto fix = [&](const PointF& q) {
     const double x = q.x, y = q.y;
     if (!(x >= cx0 && x <= cx1 && y >= cy0 && y <= cy1)) return Fixed{0, 0, 0};
@@ -516,6 +535,7 @@ template <bool reversed>
     const bool inner = (unsigned)(fx - left) < spanX && (unsigned)(fy - top) <= spanY;
     return Fixed{fx, fy, inner ? kInner : kIn};
   };
+#endif
   Fixed prev = fix(p[0]);
   for (int i = 1; i < n; ++i) {
     const Fixed cur = fix(p[i]);
@@ -617,16 +637,29 @@ template <bool EvenOdd>
 }
 
 #if defined(__SSE2__)
+// The constants of coverageBytes. The sweep builds them once and hides their values from
+// the compiler, which would otherwise build them again for every row after the row's call
+// out has clobbered the vector registers; hidden, they are read from where they are kept.
+struct CoverageConsts {
+  __m128i full, twoFull, half, fold;
+  [[gnu::always_inline]] static CoverageConsts make() {
+    CoverageConsts k{_mm_set1_epi32(kFullArea), _mm_set1_epi32(2 * kFullArea),
+                     _mm_set1_epi32(kFullArea / 2), _mm_set1_epi32(2 * kFullArea - 1)};
+    asm("" : "+x"(k.full), "+x"(k.twoFull), "+x"(k.half), "+x"(k.fold));
+    return k;
+  }
+};
+
 // Four cells' values x (already summed along the row) as coverage bytes, with the same
 // clamp and rounding as alphaOf, so both paths give identical bytes.
 template <bool EvenOdd>
-[[gnu::always_inline]] inline int32_t coverageBytes(__m128i x) {
-  const __m128i full = _mm_set1_epi32(kFullArea), half = _mm_set1_epi32(kFullArea / 2);
+[[gnu::always_inline]] inline int32_t coverageBytes(__m128i x, const CoverageConsts& k) {
+  const __m128i full = k.full, half = k.half;
   __m128i v;
   if (EvenOdd) {
     // As in alphaOf: the fold needs neither the sign nor the clamp.
-    v = _mm_and_si128(x, _mm_set1_epi32(2 * kFullArea - 1));
-    const __m128i back = _mm_sub_epi32(_mm_add_epi32(full, full), v);
+    v = _mm_and_si128(x, k.fold);
+    const __m128i back = _mm_sub_epi32(k.twoFull, v);
     const __m128i e = _mm_sub_epi32(v, back);
     v = _mm_add_epi32(back, _mm_and_si128(e, _mm_srai_epi32(e, 31)));
   } else {
@@ -650,32 +683,39 @@ template <bool EvenOdd>
 #endif
 
 // Running sum over cells [c, c1) into coverage bytes, clearing the cells; returns the sum.
-// The cell and byte buffers have room for three more past any run.
-template <bool EvenOdd>
-[[gnu::always_inline]] inline int sweepCells(int32_t* acc, uint8_t* row, int c, int c1,
-                                              int sum) {
+// The run holds at least one cell, and the cell and byte buffers have room for three more
+// past any run.
 #if defined(__SSE2__)
-  for (; c + 4 <= c1; c += 4) {
+using CellConsts = CoverageConsts;
+[[gnu::always_inline]] inline CellConsts cellConsts() { return CoverageConsts::make(); }
+#else
+struct CellConsts {};
+inline CellConsts cellConsts() { return {}; }
+#endif
+template <bool EvenOdd>
+[[gnu::always_inline]] inline int sweepCells(int32_t* acc, uint8_t* row, int c, int c1, int sum,
+                                              [[maybe_unused]] const CellConsts& k) {
+#if defined(__SSE2__)
+  for (; c1 - c > 4; c += 4) {
     __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), _mm_setzero_si128());
     x = prefixSum(x, sum);
     sum = _mm_cvtsi128_si32(_mm_shuffle_epi32(x, 0xFF));
-    const int32_t bytes = coverageBytes<EvenOdd>(x);
+    const int32_t bytes = coverageBytes<EvenOdd>(x, k);
     std::memcpy(row + c, &bytes, 4);
   }
-  if (c < c1) {
-    // Runs are short, so their last one to three cells take one more step: the cells past
-    // the run are masked out of the sum and keep their values, and their bytes land in the
-    // padding or where a later run of the row writes its own.
-    static constexpr int32_t kLanes[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
-    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanes + 4 - (c1 - c)));
-    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), _mm_andnot_si128(keep, raw));
-    const __m128i x = prefixSum(_mm_and_si128(raw, keep), sum);
-    sum = _mm_cvtsi128_si32(_mm_shuffle_epi32(x, 0xFF));
-    const int32_t bytes = coverageBytes<EvenOdd>(x);
-    std::memcpy(row + c, &bytes, 4);
-  }
+  // Runs are short, so their last one to four cells always take one step of their own,
+  // which is most runs' only step: the cells past the run are masked out of the sum and
+  // keep their values, and their bytes land in the padding or where a later run of the
+  // row writes its own.
+  static constexpr int32_t kLanes[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
+  const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLanes + 4 - (c1 - c)));
+  const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + c));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + c), _mm_andnot_si128(keep, raw));
+  const __m128i x = prefixSum(_mm_and_si128(raw, keep), sum);
+  sum = _mm_cvtsi128_si32(_mm_shuffle_epi32(x, 0xFF));
+  const int32_t bytes = coverageBytes<EvenOdd>(x, k);
+  std::memcpy(row + c, &bytes, 4);
 #else
   for (; c < c1; ++c) {
     sum += acc[c];
@@ -686,13 +726,16 @@ template <bool EvenOdd>
   return sum;
 }
 
-// The coverage bytes of a constant span, sixteen at a time. The last store may run up to
-// fifteen bytes past the span: into cells that the row's later spans write again, into
-// cells of no span, which nobody reads, or into the padding.
+// The coverage bytes of a constant span, thirty-two at a time in two stores. The last
+// stores may run up to thirty-one bytes past the span: into cells that the row's later
+// spans write again, into cells of no span, which nobody reads, or into the padding.
 [[gnu::always_inline]] inline void fillCoverage(uint8_t* p, int a, int n) {
 #if defined(__SSE2__)
   const __m128i v = _mm_set1_epi8((char)a);
-  for (int i = 0; i < n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+  for (int i = 0; i < n; i += 32) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), v);
+  }
 #else
   std::memset(p, a, (size_t)n);
 #endif
@@ -706,6 +749,7 @@ struct RowSweep {
   size_t words;  // mark words that can hold marks
   int width, ox;
   bool fillRuns;
+  CellConsts consts;
 };
 
 // The spans of the row with the given marks and cells, leaving both cleared.
@@ -755,7 +799,7 @@ template <bool EvenOdd>
         if (fillRuns) fillCoverage(row + next, a, c0 - next);
       }
     }
-    sum = sweepCells<EvenOdd>(acc, row, c0, c1, sum);
+    sum = sweepCells<EvenOdd>(acc, row, c0, c1, sum, rs.consts);
     // A run cut by a word boundary continues the span before it.
     if (c0 == next && next != 0) out[-1].len += n;
     else *out++ = {ox + c0, n, 0, row + c0};
@@ -796,7 +840,7 @@ void Cells::sweepRows(RowOut out, void* ctx, bool fillRuns) {
 template <bool EvenOdd>
 [[gnu::always_inline]] inline void Cells::sweepRowsOf(RowOut out, void* ctx) {
   const RowSweep rs{covRow_.data(), spans_.data(), sweepWords_, clip_.x1 - clip_.x0, clip_.x0,
-                    fillRuns_};
+                    fillRuns_, cellConsts()};
   const size_t first = (size_t)(minY_ - clip_.y0), pitch = words_, stride = stride_;
   uint64_t* bits = bits_.data() + first * pitch;
   int32_t* acc = acc_.data() + first * stride;

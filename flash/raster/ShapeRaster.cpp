@@ -89,6 +89,28 @@ IRect ShapeRaster::cover(const RectF& b, float margin, const IRect& clip) {
 
 void ShapeRaster::flattenGroup(const ShapeDef& shape, uint32_t group, const Matrix& m,
                                float tol, bool evenCurves, const RectF& cull) {
+#if VELDRIN_CELLS_WIDE
+  if (wideCpu()) {
+    flattenGroupWide(shape, group, m, tol, evenCurves, cull);
+    return;
+  }
+#endif
+  flattenGroupIn(shape, group, m, tol, evenCurves, cull);
+}
+
+#if VELDRIN_CELLS_WIDE
+VELDRIN_CELLS_WIDE_TARGET void ShapeRaster::flattenGroupWide(const ShapeDef& shape,
+                                                             uint32_t group, const Matrix& m,
+                                                             float tol, bool evenCurves,
+                                                             const RectF& cull) {
+  flattenGroupIn(shape, group, m, tol, evenCurves, cull);
+}
+#endif
+
+[[gnu::always_inline]] inline void ShapeRaster::flattenGroupIn(const ShapeDef& shape,
+                                                               uint32_t group, const Matrix& m,
+                                                               float tol, bool evenCurves,
+                                                               const RectF& cull) {
   points_.clear();
   contours_.clear();
   for (const Path& p : shape.paths) {

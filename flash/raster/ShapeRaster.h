@@ -49,6 +49,15 @@ class ShapeRaster {
   // `evenCurves`: curves get pieces of equal error (flattenQuadEven) instead of equal steps.
   void flattenGroup(const ShapeDef& shape, uint32_t group, const Matrix& m, float tol,
                     bool evenCurves, const RectF& cull);
+  // Its loop, built once for any processor and once for those with AVX2 (see Cells.h).
+  [[gnu::always_inline]] inline void flattenGroupIn(const ShapeDef& shape, uint32_t group,
+                                                    const Matrix& m, float tol,
+                                                    bool evenCurves, const RectF& cull);
+#if VELDRIN_CELLS_WIDE
+  VELDRIN_CELLS_WIDE_TARGET void flattenGroupWide(const ShapeDef& shape, uint32_t group,
+                                                  const Matrix& m, float tol, bool evenCurves,
+                                                  const RectF& cull);
+#endif
 
   Cells cells_;
   Stroker stroker_;
