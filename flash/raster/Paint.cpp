@@ -538,6 +538,16 @@ void blendSpans(uint32_t* row, int anchor, const Span* sp, int n, const uint32_t
   }
 }
 
+// The end of the run of touching spans from sp[i]: returns the index past its last span
+// and sets x1 to where it ends.
+[[gnu::always_inline]] inline int runOfSpans(const Span* sp, int i, int n, int& x1) {
+  const Span *p = sp + i + 1, *end = sp + n;
+  int x = sp[i].x + sp[i].len;
+  for (; p != end && p->x == x; ++p) x += p->len;
+  x1 = x;
+  return (int)(p - sp);
+}
+
 // Where the table positions of a run start, with the sums and range checks of blendRun,
 // the row's share of the sums taken once per row.
 struct LinearRow {
@@ -569,16 +579,23 @@ struct LinearRow {
 #endif
 };
 
+// The larger magnitude of two steps, which a run's reach times stays within bounds exactly
+// when both do; infinite when either is NaN, which no run takes.
+inline float largerStep(float du, float dv) {
+  const float a = std::fabs(du), b = std::fabs(dv);
+  return a >= b ? a : (b > a ? b : INFINITY);
+}
+
 struct RadialRow {
   double ua, ucy, ue, vb, vdy, vf;
   float du, dv;
+  float step;  // the larger of |du| and |dv|, infinite if either is NaN
   // Distances scaled to 256ths of the radius.
   bool start(int x0, int len, float& u0, float& v0) const {
     const double px = x0 + 0.5;
     const float fu0 = (float)(ua * px + ucy + ue), fv0 = (float)(vb * px + vdy + vf);
     const float lim = 1e15f, reach = (float)len + 4;
-    if (!(std::fabs(fu0) < lim && std::fabs(fv0) < lim && std::fabs(du) * reach < lim &&
-          std::fabs(dv) * reach < lim))
+    if (!(std::fabs(fu0) < lim && std::fabs(fv0) < lim && step * reach < lim))
       return false;
     u0 = fu0 * 256;
     v0 = fv0 * 256;
@@ -606,9 +623,9 @@ template <class Indices, class Row>
 int blendRow4(uint32_t* row, int ox, const Span* sp, int n, const Cells& cells,
               const uint32_t* wide, const Row& geo) {
   for (int i = 0; i < n;) {
-    int j = i + 1;
-    while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
-    const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+    const int x0 = sp[i].x;
+    int x1;
+    const int j = runOfSpans(sp, i, n, x1);
     int r0 = x0, r1 = x1;
     cells.runBeforeCut(r0, r1);
     Indices at;
@@ -804,6 +821,10 @@ template <class Source>
       std::memcpy(&a, cov + j, 4);
       std::memcpy(&b, cov + len - 4, 4);
       c8 = a | (uint64_t)b << (8 * (rest - 4));
+    } else if (len >= 4) {
+      uint32_t b;  // the last four bytes, of which the first 4 - rest lie before j
+      std::memcpy(&b, cov + len - 4, 4);
+      c8 = b >> (8 * (4 - rest));
     } else {
       for (int k = 0; k < rest; ++k) c8 |= (uint64_t)cov[j + k] << (8 * k);
     }
@@ -850,9 +871,9 @@ template <class Indices8, class Row>
                                       const Cells& cells, const uint32_t* table, const Row& geo,
                                       const Indices8& steps) {
   for (int i = 0; i < n;) {
-    int j = i + 1;
-    while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
-    const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+    const int x0 = sp[i].x;
+    int x1;
+    const int j = runOfSpans(sp, i, n, x1);
     int r0 = x0, r1 = x1;
     cells.runBeforeCut(r0, r1);
     Indices8 at = steps;
@@ -871,9 +892,9 @@ template <class Row>
                                             const Cells& cells, const uint32_t* table,
                                             const Row& geo) {
   for (int i = 0; i < n;) {
-    int j = i + 1;
-    while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
-    const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+    const int x0 = sp[i].x;
+    int x1;
+    const int j = runOfSpans(sp, i, n, x1);
     int r0 = x0, r1 = x1;
     cells.runBeforeCut(r0, r1);
     LinearIndices8<> at;
@@ -905,7 +926,8 @@ struct RowBlends {
     const double py = y + 0.5;
     return blendRow4<RadialIndices>(
         row, ox, sp, n, cells, p.wide_,
-        RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, (float)p.ua_, (float)p.vb_});
+        RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, (float)p.ua_, (float)p.vb_,
+                  largerStep((float)p.ua_, (float)p.vb_)});
   }
 #if defined(VELDRIN_RASTER_AVX2)
   [[gnu::target("avx2")]] static int linear(Paint& p, uint32_t* row, int ox, int y, const Span* sp,
@@ -918,7 +940,8 @@ struct RowBlends {
     const double py = y + 0.5;
     const float du = (float)p.ua_, dv = (float)p.vb_;
     return blendRow8(row, ox, sp, n, cells, p.table_,
-                     RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, du, dv},
+                     RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, du, dv,
+                               largerStep(du, dv)},
                      RadialIndices8::make(0, du * 256, 0, dv * 256));
   }
   // blendSolid of each run of touching spans of a row, with the coverage of the run from
@@ -928,9 +951,9 @@ struct RowBlends {
     const uint32_t alpha = p.color_ >> 24, inv = 256 - widen(alpha);
     const Solid8 src{_mm256_set1_epi32((int)p.color_), _mm256_set1_epi16((short)inv), alpha};
     for (int i = 0; i < n;) {
-      int j = i + 1;
-      while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
-      const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+      const int x0 = sp[i].x;
+      int x1;
+      const int j = runOfSpans(sp, i, n, x1);
       blendBlocks8(row + (x0 - ox), x0, Span{x0, x1 - x0, 0, cells.coverage(x0)}, src);
       i = j;
     }
