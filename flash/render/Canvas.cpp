@@ -234,6 +234,16 @@ struct Canvas::Impl final : raster::StyleSink {
     paintSpans(cells, row, nullptr, y, sp, n, i, true);
   }
 
+  // Unites row y's spans with `touched`. Most rows widen nothing: a test per side rather
+  // than a store.
+  static void touchRow(IRect& touched, int y, const Span* sp, int n) {
+    const int x0 = sp[0].x, x1 = sp[n - 1].x + sp[n - 1].len;
+    if (x0 < touched.x0) touched.x0 = x0;
+    if (x1 > touched.x1) touched.x1 = x1;
+    if (y < touched.y0) touched.y0 = y;
+    if (y >= touched.y1) touched.y1 = y + 1;
+  }
+
   void paintRows(raster::Cells& cells) {
     if (Mask* m = building()) {
       if (m->coverage.size() != area()) return;
@@ -275,20 +285,14 @@ struct Canvas::Impl final : raster::StyleSink {
         uint32_t* const row = pixels + (size_t)(y - loy) * stride;
         const int i = paint.blendRow(row, lox, y, sp, n, cells);
         if (i < n) paintSpansLeft(cells, row, y, sp, n, i);
-        touched.x0 = std::min(touched.x0, sp[0].x);
-        touched.x1 = std::max(touched.x1, sp[n - 1].x + sp[n - 1].len);
-        touched.y0 = std::min(touched.y0, y);
-        touched.y1 = y + 1;
+        touchRow(touched, y, sp, n);
       }, true);
     } else {
       cells.sweep([&, pixels, stride, loy](int y, const Span* sp, int n) {
         uint32_t* const row = pixels + (size_t)(y - loy) * stride;
         const uint8_t* mrow = mask ? maskRow(*mask, y) : nullptr;
         paintSpans(cells, row, mrow, y, sp, n, 0, false);
-        touched.x0 = std::min(touched.x0, sp[0].x);
-        touched.x1 = std::max(touched.x1, sp[n - 1].x + sp[n - 1].len);
-        touched.y0 = std::min(touched.y0, y);
-        touched.y1 = y + 1;
+        touchRow(touched, y, sp, n);
       });
     }
     if (!touched.empty()) layer.dirty = layer.dirty.unite(touched);
