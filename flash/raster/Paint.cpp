@@ -654,6 +654,9 @@ namespace {
 
 [[gnu::target("avx2")]] inline __m256i overWeighted8(__m256i d, __m256i s, __m256i invLo,
                                                       __m256i invHi) {
+  // Held in a register: left to itself the compiler loads the destination pixels twice,
+  // once for each half.
+  asm("" : "+x"(d));
   const __m256i zero = _mm256_setzero_si256();
   const __m256i lo = mulRound8(_mm256_unpacklo_epi8(d, zero), invLo);
   const __m256i hi = mulRound8(_mm256_unpackhi_epi8(d, zero), invHi);
