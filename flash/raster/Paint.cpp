@@ -571,10 +571,7 @@ struct LinearRow {
 #if defined(VELDRIN_RASTER_AVX2)
   template <class Indices8>
   [[gnu::target("avx2")]] bool at(int x0, int len, Indices8& out) const {
-    int32_t t, dt;
-    if (!start(x0, len, t, dt)) return false;
-    out = {t, dt};
-    return true;
+    return start(x0, len, out.t, out.dt);  // the lanes are those of this row already
   }
 #endif
 };
@@ -694,12 +691,16 @@ namespace {
 template <bool Clamped = true>
 struct LinearIndices8 {
   int32_t t, dt;
+  __m256i lanes;  // dt times the lane, worked out once per paint and row
+  [[gnu::target("avx2")]] static __m256i lanesOf(int32_t dt) {
+    return _mm256_mullo_epi32(_mm256_set1_epi32(dt), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+  [[gnu::target("avx2")]] static LinearIndices8 make(int32_t t, int32_t dt) {
+    return {t, dt, lanesOf(dt)};
+  }
   [[gnu::target("avx2")]] __m256i at(int i) const {
     const uint32_t u = (uint32_t)dt;
-    return _mm256_add_epi32(_mm256_set1_epi32((int)((uint32_t)t + (uint32_t)i * u)),
-                            _mm256_setr_epi32(0, (int)u, (int)(2 * u), (int)(3 * u),
-                                              (int)(4 * u), (int)(5 * u), (int)(6 * u),
-                                              (int)(7 * u)));
+    return _mm256_add_epi32(_mm256_set1_epi32((int)((uint32_t)t + (uint32_t)i * u)), lanes);
   }
   [[gnu::target("avx2")]] void skip(__m256i& c) const {
     c = _mm256_add_epi32(c, _mm256_set1_epi32((int)(8 * (uint32_t)dt)));
@@ -894,19 +895,22 @@ template <class Row>
 [[gnu::target("avx2")]] int blendRowLinear8(uint32_t* row, int ox, const Span* sp, int n,
                                             const Cells& cells, const uint32_t* table,
                                             const Row& geo) {
+  // A step of 32768 or more leaves every run to the caller (start() fails): no lanes then.
+  const __m256i lanes =
+      LinearIndices8<>::lanesOf(std::fabs(geo.ua) < 32768 ? (int32_t)(geo.ua * 65536) : 0);
   for (int i = 0; i < n;) {
     const int x0 = sp[i].x;
     int x1;
     const int j = runOfSpans(sp, i, n, x1);
     int r0 = x0, r1 = x1;
     cells.runBeforeCut(r0, r1);
-    LinearIndices8<> at;
+    LinearIndices8<> at{0, 0, lanes};
     if (!geo.at(r0, r1 - r0, at)) return i;
     const Span whole{x0, x1 - x0, 0, cells.coverage(x0)};
     const int64_t last = (int64_t)at.t + (int64_t)(r1 - r0 - 1) * at.dt;
     if ((uint32_t)(at.t >> 16) <= 255 && (uint64_t)(last >> 16) <= 255)
       blendBlocks8(row + (x0 - ox), r0, whole,
-                   Gradient8<LinearIndices8<false>>{table, {at.t, at.dt}});
+                   Gradient8<LinearIndices8<false>>{table, {at.t, at.dt, lanes}});
     else
       blendBlocks8(row + (x0 - ox), r0, whole, Gradient8<LinearIndices8<>>{table, at});
     i = j;
@@ -988,7 +992,7 @@ bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n, Run run) {
                            _mm_set1_epi32((int)(4 * u))};
 #if defined(VELDRIN_RASTER_AVX2)
     if (n == 1 && sp[0].cov && haveAvx2())
-      return blendWide(row, x0, sp[0], table_, wide_, at, LinearIndices8<>{t, dt});
+      return blendWide(row, x0, sp[0], table_, wide_, at, LinearIndices8<>::make(t, dt));
 #endif
     blendSpans(row, x0, sp, n, wide_, at);
     return true;
