@@ -895,9 +895,10 @@ template <class Row>
 [[gnu::target("avx2")]] int blendRowLinear8(uint32_t* row, int ox, const Span* sp, int n,
                                             const Cells& cells, const uint32_t* table,
                                             const Row& geo) {
-  // A step of 32768 or more leaves every run to the caller (start() fails): no lanes then.
+  // The step held to int range: one beyond it leaves every run to the caller (start()
+  // fails), so its lanes go unused.
   const __m256i lanes =
-      LinearIndices8<>::lanesOf(std::fabs(geo.ua) < 32768 ? (int32_t)(geo.ua * 65536) : 0);
+      LinearIndices8<>::lanesOf((int32_t)std::clamp(geo.ua * 65536, -2e9, 2e9));
   for (int i = 0; i < n;) {
     const int x0 = sp[i].x;
     int x1;
