@@ -538,6 +538,16 @@ void blendSpans(uint32_t* row, int anchor, const Span* sp, int n, const uint32_t
   }
 }
 
+// The end of the run of touching spans from sp[i]: returns the index past its last span
+// and sets x1 to where it ends.
+[[gnu::always_inline]] inline int runOfSpans(const Span* sp, int i, int n, int& x1) {
+  const Span *p = sp + i + 1, *end = sp + n;
+  int x = sp[i].x + sp[i].len;
+  for (; p != end && p->x == x; ++p) x += p->len;
+  x1 = x;
+  return (int)(p - sp);
+}
+
 // Where the table positions of a run start, with the sums and range checks of blendRun,
 // the row's share of the sums taken once per row.
 struct LinearRow {
@@ -561,24 +571,28 @@ struct LinearRow {
 #if defined(VELDRIN_RASTER_AVX2)
   template <class Indices8>
   [[gnu::target("avx2")]] bool at(int x0, int len, Indices8& out) const {
-    int32_t t, dt;
-    if (!start(x0, len, t, dt)) return false;
-    out = {t, dt};
-    return true;
+    return start(x0, len, out.t, out.dt);  // the lanes are those of this row already
   }
 #endif
 };
 
+// The larger magnitude of two steps, which a run's reach times stays within bounds exactly
+// when both do; infinite when either is NaN, which no run takes.
+inline float largerStep(float du, float dv) {
+  const float a = std::fabs(du), b = std::fabs(dv);
+  return a >= b ? a : (b > a ? b : INFINITY);
+}
+
 struct RadialRow {
   double ua, ucy, ue, vb, vdy, vf;
   float du, dv;
+  float step;  // the larger of |du| and |dv|, infinite if either is NaN
   // Distances scaled to 256ths of the radius.
   bool start(int x0, int len, float& u0, float& v0) const {
     const double px = x0 + 0.5;
     const float fu0 = (float)(ua * px + ucy + ue), fv0 = (float)(vb * px + vdy + vf);
     const float lim = 1e15f, reach = (float)len + 4;
-    if (!(std::fabs(fu0) < lim && std::fabs(fv0) < lim && std::fabs(du) * reach < lim &&
-          std::fabs(dv) * reach < lim))
+    if (!(std::fabs(fu0) < lim && std::fabs(fv0) < lim && step * reach < lim))
       return false;
     u0 = fu0 * 256;
     v0 = fv0 * 256;
@@ -591,12 +605,10 @@ struct RadialRow {
     return true;
   }
 #if defined(VELDRIN_RASTER_AVX2)
+  // Sets the start of `out`, whose steps are those of this row.
   template <class Indices8>
   [[gnu::target("avx2")]] bool at(int x0, int len, Indices8& out) const {
-    float u0, v0;
-    if (!start(x0, len, u0, v0)) return false;
-    out = {u0, du * 256, v0, dv * 256};
-    return true;
+    return start(x0, len, out.u0, out.v0);
   }
 #endif
 };
@@ -608,9 +620,9 @@ template <class Indices, class Row>
 int blendRow4(uint32_t* row, int ox, const Span* sp, int n, const Cells& cells,
               const uint32_t* wide, const Row& geo) {
   for (int i = 0; i < n;) {
-    int j = i + 1;
-    while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
-    const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+    const int x0 = sp[i].x;
+    int x1;
+    const int j = runOfSpans(sp, i, n, x1);
     int r0 = x0, r1 = x1;
     cells.runBeforeCut(r0, r1);
     Indices at;
@@ -639,6 +651,9 @@ namespace {
 
 [[gnu::target("avx2")]] inline __m256i overWeighted8(__m256i d, __m256i s, __m256i invLo,
                                                       __m256i invHi) {
+  // Held in a register: left to itself the compiler loads the destination pixels twice,
+  // once for each half.
+  asm("" : "+x"(d));
   const __m256i zero = _mm256_setzero_si256();
   const __m256i lo = mulRound8(_mm256_unpacklo_epi8(d, zero), invLo);
   const __m256i hi = mulRound8(_mm256_unpackhi_epi8(d, zero), invHi);
@@ -671,14 +686,21 @@ namespace {
   return _mm256_packus_epi16(lo, hi);
 }
 
+// Clamped: whether positions may fall outside the table. A run whose first and last
+// positions lie within it needs no clamp, as the positions move one way along a run.
+template <bool Clamped = true>
 struct LinearIndices8 {
   int32_t t, dt;
+  __m256i lanes;  // dt times the lane, worked out once per paint and row
+  [[gnu::target("avx2")]] static __m256i lanesOf(int32_t dt) {
+    return _mm256_mullo_epi32(_mm256_set1_epi32(dt), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+  [[gnu::target("avx2")]] static LinearIndices8 make(int32_t t, int32_t dt) {
+    return {t, dt, lanesOf(dt)};
+  }
   [[gnu::target("avx2")]] __m256i at(int i) const {
     const uint32_t u = (uint32_t)dt;
-    return _mm256_add_epi32(_mm256_set1_epi32((int)((uint32_t)t + (uint32_t)i * u)),
-                            _mm256_setr_epi32(0, (int)u, (int)(2 * u), (int)(3 * u),
-                                              (int)(4 * u), (int)(5 * u), (int)(6 * u),
-                                              (int)(7 * u)));
+    return _mm256_add_epi32(_mm256_set1_epi32((int)((uint32_t)t + (uint32_t)i * u)), lanes);
   }
   [[gnu::target("avx2")]] void skip(__m256i& c) const {
     c = _mm256_add_epi32(c, _mm256_set1_epi32((int)(8 * (uint32_t)dt)));
@@ -688,19 +710,26 @@ struct LinearIndices8 {
     // 0..255 either way.
     const __m256i k = _mm256_srai_epi32(c, 16);
     skip(c);
+    if (!Clamped) return k;
     return _mm256_min_epi32(_mm256_max_epi32(k, _mm256_setzero_si256()), _mm256_set1_epi32(255));
   }
 };
 
 // Distances in 256ths of the radius, as RadialIndices takes them.
+// The steps du and dv are spread over the lanes once per paint and row, the start once
+// per run.
 struct RadialIndices8 {
-  float u0, du, v0, dv;
+  float u0, v0;
+  __m256 dux, dvx;
   struct Cursor {
     __m256 c, u0x, dux, v0x, dvx;
   };
+  [[gnu::target("avx2")]] static RadialIndices8 make(float u0, float du, float v0, float dv) {
+    return {u0, v0, _mm256_set1_ps(du), _mm256_set1_ps(dv)};
+  }
   [[gnu::target("avx2")]] Cursor at(int i) const {
     return {_mm256_add_ps(_mm256_set1_ps((float)i), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7)),
-            _mm256_set1_ps(u0), _mm256_set1_ps(du), _mm256_set1_ps(v0), _mm256_set1_ps(dv)};
+            _mm256_set1_ps(u0), dux, _mm256_set1_ps(v0), dvx};
   }
   [[gnu::target("avx2")]] void skip(Cursor& k) const {
     k.c = _mm256_add_ps(k.c, _mm256_set1_ps(8.f));
@@ -726,6 +755,11 @@ struct Gradient8 {
   [[gnu::target("avx2")]] __m256i next(Cursor& c) const {
     return _mm256_i32gather_epi32((const int*)table, at.next(c), 4);
   }
+  // Only the lanes of `mask`; the others read nothing and come out zero.
+  [[gnu::target("avx2")]] __m256i next(Cursor& c, __m256i mask) const {
+    return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), (const int*)table, at.next(c),
+                                       mask, 4);
+  }
   // Source-over of the colours under full coverage.
   [[gnu::target("avx2")]] __m256i over(__m256i d, __m256i color) const { return over8(d, color); }
   static constexpr bool hides(uint32_t) { return false; }
@@ -739,6 +773,7 @@ struct Solid8 {
   [[gnu::target("avx2")]] Cursor start(int) const { return {}; }
   [[gnu::target("avx2")]] void skip(Cursor&) const {}
   [[gnu::target("avx2")]] __m256i next(Cursor&) const { return color; }
+  [[gnu::target("avx2")]] __m256i next(Cursor&, __m256i) const { return color; }
   [[gnu::target("avx2")]] __m256i over(__m256i d, __m256i) const {
     return overWeighted8(d, color, inv, inv);
   }
@@ -774,7 +809,7 @@ template <class Source>
     }
     const __m256i color = src.next(c);
     const __m256i dv = _mm256_loadu_si256((const __m256i*)(dst + j));
-    __m256i w = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)c8));
+    __m256i w = _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)(cov + j)));
     w = _mm256_add_epi32(w, _mm256_srli_epi32(w, 7));
     __m256i wlo, whi;
     spread8(w, wlo, whi);
@@ -782,8 +817,7 @@ template <class Source>
   }
   if (j < len) {
     // Lanes past the span have no coverage, so they would keep their pixel anyway; the
-    // masked load and store leave them alone. Their table positions are clamped like the
-    // others', so the gather stays within the table.
+    // masked gather, load and store leave them alone.
     const int rest = len - j;
     uint64_t c8 = 0;
     if (rest >= 4) {
@@ -791,13 +825,17 @@ template <class Source>
       std::memcpy(&a, cov + j, 4);
       std::memcpy(&b, cov + len - 4, 4);
       c8 = a | (uint64_t)b << (8 * (rest - 4));
+    } else if (len >= 4) {
+      uint32_t b;  // the last four bytes, of which the first 4 - rest lie before j
+      std::memcpy(&b, cov + len - 4, 4);
+      c8 = b >> (8 * (4 - rest));
     } else {
       for (int k = 0; k < rest; ++k) c8 |= (uint64_t)cov[j + k] << (8 * k);
     }
     if (c8 != 0) {
       const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest),
                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-      const __m256i color = src.next(c);
+      const __m256i color = src.next(c, mask);
       const __m256i dv = _mm256_maskload_epi32((const int*)(dst + j), mask);
       __m256i w = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)c8));
       w = _mm256_add_epi32(w, _mm256_srli_epi32(w, 7));
@@ -834,17 +872,48 @@ bool haveAvx2() {
 // to the caller, or n.
 template <class Indices8, class Row>
 [[gnu::target("avx2")]] int blendRow8(uint32_t* row, int ox, const Span* sp, int n,
-                                      const Cells& cells, const uint32_t* table, const Row& geo) {
+                                      const Cells& cells, const uint32_t* table, const Row& geo,
+                                      const Indices8& steps) {
   for (int i = 0; i < n;) {
-    int j = i + 1;
-    while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
-    const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+    const int x0 = sp[i].x;
+    int x1;
+    const int j = runOfSpans(sp, i, n, x1);
     int r0 = x0, r1 = x1;
     cells.runBeforeCut(r0, r1);
-    Indices8 at;
+    Indices8 at = steps;
     if (!geo.at(r0, r1 - r0, at)) return i;
     blendBlocks8(row + (x0 - ox), r0, Span{x0, x1 - x0, 0, cells.coverage(x0)},
                  Gradient8<Indices8>{table, at});
+    i = j;
+  }
+  return n;
+}
+
+// blendRow8 of a linear gradient, which takes the runs whose positions all lie within the
+// table without the clamp.
+template <class Row>
+[[gnu::target("avx2")]] int blendRowLinear8(uint32_t* row, int ox, const Span* sp, int n,
+                                            const Cells& cells, const uint32_t* table,
+                                            const Row& geo) {
+  // The step held to int range: one beyond it leaves every run to the caller (start()
+  // fails), so its lanes go unused.
+  const __m256i lanes =
+      LinearIndices8<>::lanesOf((int32_t)std::clamp(geo.ua * 65536, -2e9, 2e9));
+  for (int i = 0; i < n;) {
+    const int x0 = sp[i].x;
+    int x1;
+    const int j = runOfSpans(sp, i, n, x1);
+    int r0 = x0, r1 = x1;
+    cells.runBeforeCut(r0, r1);
+    LinearIndices8<> at{0, 0, lanes};
+    if (!geo.at(r0, r1 - r0, at)) return i;
+    const Span whole{x0, x1 - x0, 0, cells.coverage(x0)};
+    const int64_t last = (int64_t)at.t + (int64_t)(r1 - r0 - 1) * at.dt;
+    if ((uint32_t)(at.t >> 16) <= 255 && (uint64_t)(last >> 16) <= 255)
+      blendBlocks8(row + (x0 - ox), r0, whole,
+                   Gradient8<LinearIndices8<false>>{table, {at.t, at.dt, lanes}});
+    else
+      blendBlocks8(row + (x0 - ox), r0, whole, Gradient8<LinearIndices8<>>{table, at});
     i = j;
   }
   return n;
@@ -865,20 +934,23 @@ struct RowBlends {
     const double py = y + 0.5;
     return blendRow4<RadialIndices>(
         row, ox, sp, n, cells, p.wide_,
-        RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, (float)p.ua_, (float)p.vb_});
+        RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, (float)p.ua_, (float)p.vb_,
+                  largerStep((float)p.ua_, (float)p.vb_)});
   }
 #if defined(VELDRIN_RASTER_AVX2)
   [[gnu::target("avx2")]] static int linear(Paint& p, uint32_t* row, int ox, int y, const Span* sp,
                                             int n, const Cells& cells) {
-    return blendRow8<LinearIndices8>(row, ox, sp, n, cells, p.table_,
-                                     LinearRow{p.ua_, p.uc_ * (y + 0.5), p.ue_});
+    return blendRowLinear8(row, ox, sp, n, cells, p.table_,
+                           LinearRow{p.ua_, p.uc_ * (y + 0.5), p.ue_});
   }
   [[gnu::target("avx2")]] static int radial(Paint& p, uint32_t* row, int ox, int y, const Span* sp,
                                             int n, const Cells& cells) {
     const double py = y + 0.5;
-    return blendRow8<RadialIndices8>(
-        row, ox, sp, n, cells, p.table_,
-        RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, (float)p.ua_, (float)p.vb_});
+    const float du = (float)p.ua_, dv = (float)p.vb_;
+    return blendRow8(row, ox, sp, n, cells, p.table_,
+                     RadialRow{p.ua_, p.uc_ * py, p.ue_, p.vb_, p.vd_ * py, p.vf_, du, dv,
+                               largerStep(du, dv)},
+                     RadialIndices8::make(0, du * 256, 0, dv * 256));
   }
   // blendSolid of each run of touching spans of a row, with the coverage of the run from
   // `cells`.
@@ -887,9 +959,9 @@ struct RowBlends {
     const uint32_t alpha = p.color_ >> 24, inv = 256 - widen(alpha);
     const Solid8 src{_mm256_set1_epi32((int)p.color_), _mm256_set1_epi16((short)inv), alpha};
     for (int i = 0; i < n;) {
-      int j = i + 1;
-      while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
-      const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+      const int x0 = sp[i].x;
+      int x1;
+      const int j = runOfSpans(sp, i, n, x1);
       blendBlocks8(row + (x0 - ox), x0, Span{x0, x1 - x0, 0, cells.coverage(x0)}, src);
       i = j;
     }
@@ -921,7 +993,7 @@ bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n, Run run) {
                            _mm_set1_epi32((int)(4 * u))};
 #if defined(VELDRIN_RASTER_AVX2)
     if (n == 1 && sp[0].cov && haveAvx2())
-      return blendWide(row, x0, sp[0], table_, wide_, at, LinearIndices8{t, dt});
+      return blendWide(row, x0, sp[0], table_, wide_, at, LinearIndices8<>::make(t, dt));
 #endif
     blendSpans(row, x0, sp, n, wide_, at);
     return true;
@@ -939,7 +1011,7 @@ bool Paint::blendRun(uint32_t* row, int y, const Span* sp, int n, Run run) {
 #if defined(VELDRIN_RASTER_AVX2)
   if (n == 1 && sp[0].cov && haveAvx2())
     return blendWide(row, x0, sp[0], table_, wide_, at,
-                     RadialIndices8{fu0 * 256, du * 256, v0 * 256, dv * 256});
+                     RadialIndices8::make(fu0 * 256, du * 256, v0 * 256, dv * 256));
 #endif
   blendSpans(row, x0, sp, n, wide_, at);
   return true;

@@ -193,6 +193,57 @@ struct Canvas::Impl final : raster::StyleSink {
     return true;
   }
 
+  // Spans sp[i..n) of row y onto `row` (surface x completes the offset), through fetch and
+  // the span compositor run by run; `mrow`: the active mask's row, if any. `merged`: the
+  // paint blends what runs it can straight onto the row, as blendRow does.
+  [[gnu::always_inline]] inline void paintSpans(raster::Cells& cells, uint32_t* row,
+                                                const uint8_t* mrow, int y, const Span* sp,
+                                                int n, int i, bool merged) {
+    const bool solid = paint.kind() == raster::Paint::Kind::Solid;
+    const uint32_t color = paint.solidColor();
+    const int lox = layers.back().ox, mox = win.x0;
+    while (i < n) {
+      // Fetch paint once per run of touching spans.
+      int j = i + 1;
+      while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
+      const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
+      if (!solid) {
+        raster::Paint::Run run{x0, x1};
+        cells.runBeforeCut(run.x0, run.x1);
+        paint.fetch(run, x0, y, x1 - x0, colors.data());
+      }
+      for (int k = i; k < j; ++k) {
+        const Span& s = sp[k];
+        const uint8_t* cov = s.cov;
+        if (mrow) {
+          raster::maskCoverage(covTmp.data(), s.len, s.alpha, cov, mrow + (s.x - mox));
+          cov = covTmp.data();
+        }
+        uint32_t* const dst = row + (s.x - lox);
+        if (solid) raster::blendSolid(dst, s.len, color, s.alpha, cov);
+        else raster::blendColors(dst, s.len, colors.data() + (s.x - x0), s.alpha, cov);
+      }
+      i = j;
+      if (merged && i < n) i += paint.blendRow(row, lox, y, sp + i, n - i, cells);
+    }
+  }
+
+  // paintSpans of the runs a row blend left, out of the way of the rows it takes whole.
+  [[gnu::noinline]] void paintSpansLeft(raster::Cells& cells, uint32_t* row, int y,
+                                        const Span* sp, int n, int i) {
+    paintSpans(cells, row, nullptr, y, sp, n, i, true);
+  }
+
+  // Unites row y's spans with `touched`. Most rows widen nothing: a test per side rather
+  // than a store.
+  static void touchRow(IRect& touched, int y, const Span* sp, int n) {
+    const int x0 = sp[0].x, x1 = sp[n - 1].x + sp[n - 1].len;
+    if (x0 < touched.x0) touched.x0 = x0;
+    if (x1 > touched.x1) touched.x1 = x1;
+    if (y < touched.y0) touched.y0 = y;
+    if (y >= touched.y1) touched.y1 = y + 1;
+  }
+
   void paintRows(raster::Cells& cells) {
     if (Mask* m = building()) {
       if (m->coverage.size() != area()) return;
@@ -217,11 +268,9 @@ struct Canvas::Impl final : raster::StyleSink {
     if (!layer.pixels) return;
     const Mask* mask = active();
     if (mask && mask->coverage.size() != area()) return;
-    const bool solid = paint.kind() == raster::Paint::Kind::Solid;
     // Paints blended straight onto the target take a run of touching spans as one array of
     // per-pixel coverage: one pass over the run rather than one per span and its ends.
     const bool merged = !mask && paint.blendsRows();
-    const uint32_t color = paint.solidColor();
     // Bounds of the rows painted, united with the dirty area once at the end.
     IRect touched{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     // Copies the rows can keep in registers across the calls that paint them. Rows are
@@ -229,42 +278,23 @@ struct Canvas::Impl final : raster::StyleSink {
     uint32_t* const pixels = layer.pixels;
     const size_t stride = layer.stride;
     const int lox = layer.ox, loy = layer.oy;
-    cells.sweep([&, pixels, stride, solid, lox, loy](int y, const Span* sp, int n) {
-      uint32_t* const row = pixels + (size_t)(y - loy) * stride;
-      const uint8_t* mrow = mask ? maskRow(*mask, y) : nullptr;
-      const int mox = win.x0;
-      // The paint blends what runs it can straight onto the row; the rest, and every run of
-      // the other paints, goes through fetch and the span compositor, run by run.
-      int i = merged ? paint.blendRow(row, lox, y, sp, n, cells) : 0;
-      while (i < n) {
-        // Fetch paint once per run of touching spans.
-        int j = i + 1;
-        while (j < n && sp[j].x == sp[j - 1].x + sp[j - 1].len) ++j;
-        const int x0 = sp[i].x, x1 = sp[j - 1].x + sp[j - 1].len;
-        if (!solid) {
-          raster::Paint::Run run{x0, x1};
-          cells.runBeforeCut(run.x0, run.x1);
-          paint.fetch(run, x0, y, x1 - x0, colors.data());
-        }
-        for (int k = i; k < j; ++k) {
-          const Span& s = sp[k];
-          const uint8_t* cov = s.cov;
-          if (mrow) {
-            raster::maskCoverage(covTmp.data(), s.len, s.alpha, cov, mrow + (s.x - mox));
-            cov = covTmp.data();
-          }
-          uint32_t* const dst = row + (s.x - lox);
-          if (solid) raster::blendSolid(dst, s.len, color, s.alpha, cov);
-          else raster::blendColors(dst, s.len, colors.data() + (s.x - x0), s.alpha, cov);
-        }
-        i = j;
-        if (merged && i < n) i += paint.blendRow(row, lox, y, sp + i, n - i, cells);
-      }
-      touched.x0 = std::min(touched.x0, sp[0].x);
-      touched.x1 = std::max(touched.x1, sp[n - 1].x + sp[n - 1].len);
-      touched.y0 = std::min(touched.y0, y);
-      touched.y1 = y + 1;
-    }, merged);
+    if (merged) {
+      // Most rows are taken whole by the paint: their callback does only that, and leaves
+      // any runs the paint gives back to the general loop.
+      cells.sweep([&, pixels, stride, lox, loy](int y, const Span* sp, int n) {
+        uint32_t* const row = pixels + (size_t)(y - loy) * stride;
+        const int i = paint.blendRow(row, lox, y, sp, n, cells);
+        if (i < n) paintSpansLeft(cells, row, y, sp, n, i);
+        touchRow(touched, y, sp, n);
+      }, true);
+    } else {
+      cells.sweep([&, pixels, stride, loy](int y, const Span* sp, int n) {
+        uint32_t* const row = pixels + (size_t)(y - loy) * stride;
+        const uint8_t* mrow = mask ? maskRow(*mask, y) : nullptr;
+        paintSpans(cells, row, mrow, y, sp, n, 0, false);
+        touchRow(touched, y, sp, n);
+      });
+    }
     if (!touched.empty()) layer.dirty = layer.dirty.unite(touched);
   }
 
