@@ -388,13 +388,8 @@ Matrix DisplayRenderer::stageMatrix(const Clip& clip) const {
   // Composed from the root down, the way drawing composes them, so both round alike.
   std::vector<const Matrix*> chain;
   int guard = 0;
-  for (const Clip* c = &clip; c->parent && guard < 256; c = c->parent, ++guard) {
-    for (const auto& [d, inst] : c->parent->list)
-      if (inst->clip.get() == c) {
-        chain.push_back(&inst->place.matrix);
-        break;
-      }
-  }
+  for (const Clip* c = &clip; c->parent && guard < 256; c = c->parent, ++guard)
+    if (const Instance* inst = instanceOf(*c)) chain.push_back(&inst->place.matrix);
   Matrix m = rootMatrix_;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = placed(m, **it);
   return m;
